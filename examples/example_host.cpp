@@ -1,0 +1,288 @@
+// An example host: answers "in which order will my candidates be tried?".
+//
+// With no arguments it plays one request from start to end: a decoder
+// policy, the CUDA H.264 decoder disabled, three candidates sorted and
+// filtered, the settings saved to a file and restored into a fresh policy.
+// With arguments it runs the same pipeline on the caller's candidates; see
+// Usage() below.
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <conf/IFormatCodec.h>
+#include <conf/IFormatCodecVideo.h>
+#include <core/FileStreams.h>
+#include <core/Property.h>
+#include <core/PropertySerializer.h>
+#include <core/StreamError.h>
+#include <proc/PolicyDefault.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Zeltra::Conf::IFormatCodec;
+using Zeltra::Conf::IFormatCodecVideo;
+using Zeltra::Proc::PolicyDefault;
+using Names = std::vector<std::string>;
+using PolicyPtr = boost::intrusive_ptr<PolicyDefault>;
+
+// A command-line mistake: reported with the usage text and exit status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const char* const kUsage =
+    "usage: zeltra_example_host                 play one request from start to end\n"
+    "       zeltra_example_host KIND CODEC [CANDIDATE...] [OPTION...]\n"
+    "       zeltra_example_host --names          list the known codec ids and names\n"
+    "\n"
+    "KIND is decoder, encoder, muxer or parser; CODEC a codec id such as h264.\n"
+    "Prints the order in which the candidates will be tried.\n"
+    "\n"
+    "options:\n"
+    "  --disable NAME     disable NAME for CODEC (repeatable)\n"
+    "  --exclusive NAME   use NAME exclusively for CODEC when it is a candidate\n"
+    "  --multipass        the encoder settings ask for multi-pass encoding\n"
+    "  --load FILE        merge the settings saved in FILE first\n"
+    "  --save FILE        save the resulting settings to FILE (replaced atomically)\n";
+
+std::string Join(const Names& names) {
+  if (names.empty()) {
+    return "(none)";
+  }
+  std::string joined;
+  for (const std::string& name : names) {
+    joined += (joined.empty() ? "" : ", ") + name;
+  }
+  return joined;
+}
+
+PolicyPtr CreatePolicy(const std::string& kind) {
+  if (kind == "decoder") return PolicyDefault::CreateDecoderPolicy();
+  if (kind == "encoder") return PolicyDefault::CreateEncoderPolicy();
+  if (kind == "muxer") return PolicyDefault::CreateMuxerPolicy();
+  if (kind == "parser") return PolicyDefault::CreateParserPolicy();
+  throw UsageError("unknown kind '" + kind + "'");
+}
+
+// Prints a settings tree, one node a line, indented by level.
+void PrintTree(std::ostream& out, const Zeltra::Core::Property& node, int level) {
+  for (std::size_t i = 0; i < node.Count(); ++i) {
+    const Zeltra::Core::Property& child = node[i];
+    out << std::string(2 * level + 4, ' ');
+    if (child.IsArray()) {
+      Names elements;
+      for (std::size_t j = 0; j < child.Count(); ++j) elements.push_back(child[j].GetString());
+      out << child.GetName() << " = [" << Join(elements) << "]\n";
+    } else {
+      out << child.GetName() << (child.Count() == 0 ? " (empty)" : "") << "\n";
+      PrintTree(out, child, level + 1);
+    }
+  }
+}
+
+void PrintSavedTree(std::ostream& out, const std::string& path) {
+  Zeltra::Core::Property root;
+  Zeltra::Core::PropertySerializer::Deserialize(root, new Zeltra::Core::FileDataInput(path), false);
+  PrintTree(out, root, 0);
+}
+
+// Writes the policy's settings to a new file beside `path`, then renames it
+// over `path`, so a failure at any point leaves the previous file intact.
+void SaveSettings(const PolicyDefault& policy, const std::string& path) {
+  std::random_device random;
+  const fs::path target(path);
+  const fs::path temporary =
+      target.parent_path() / (target.filename().string() + ".tmp-" + std::to_string(random()));
+  try {
+    boost::intrusive_ptr<Zeltra::Core::FileDataOutput> output(
+        new Zeltra::Core::FileDataOutput(temporary.string()));
+    policy.Serialize(output);
+    output->Close();
+    fs::rename(temporary, target);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    throw;
+  }
+}
+
+void LoadSettings(PolicyDefault& policy, const std::string& path) {
+  try {
+    policy.Deserialize(new Zeltra::Core::FileDataInput(path));
+  } catch (const Zeltra::Core::SerializationError& error) {
+    throw std::runtime_error("settings file '" + path + "' is unreadable: " + error.what());
+  }
+}
+
+int PlayOneRequest() {
+  const std::string& h264 = IFormatCodecVideo::CODEC_ID_H264;
+  std::cout << "One request, from start to end\n\n";
+
+  PolicyPtr policy = PolicyDefault::CreateDecoderPolicy();
+  std::cout << "1. CreateDecoderPolicy: the default order for " << h264 << " is\n     "
+            << Join(policy->GetImplementationListOrder(h264)) << "\n";
+
+  policy->SetImplementationDisabled(h264, IFormatCodecVideo::DECODER_CUDA_H264_IMPL, true);
+  std::cout << "2. SetImplementationDisabled(" << h264 << ", "
+            << IFormatCodecVideo::DECODER_CUDA_H264_IMPL << ", true)\n";
+
+  Names candidates = {IFormatCodecVideo::DECODER_CUDA_H264_IMPL, IFormatCodec::DECODER_FFMPEG_IMPL,
+                      IFormatCodecVideo::DECODER_IM_SW_H264_IMPL};
+  std::cout << "3. The host's candidates:\n     " << Join(candidates) << "\n";
+  policy->SortImplementationList(h264, candidates);
+  std::cout << "4. SortImplementationList:\n     " << Join(candidates) << "\n";
+  policy->FilterDisabledImplementations(h264, candidates);
+  std::cout << "5. FilterDisabledImplementations:\n     " << Join(candidates) << "\n";
+
+  std::random_device random;
+  const fs::path file =
+      fs::temp_directory_path() / ("zeltra-example-" + std::to_string(random()) + ".settings");
+  SaveSettings(*policy, file.string());
+  std::cout << "6. Serialize to a settings file, which holds:\n";
+  PrintSavedTree(std::cout, file.string());
+
+  PolicyPtr restored = PolicyDefault::CreateDecoderPolicy();
+  LoadSettings(*restored, file.string());
+  fs::remove(file);
+  const bool stillDisabled =
+      restored->IsImplementationDisabled(h264, IFormatCodecVideo::DECODER_CUDA_H264_IMPL);
+  std::cout << "7. Deserialize into a fresh decoder policy: "
+            << IFormatCodecVideo::DECODER_CUDA_H264_IMPL << " is "
+            << (stillDisabled ? "disabled" : "enabled") << "\n\n";
+
+  std::cout << "Trial order: " << Join(candidates) << "\n";
+  return EXIT_SUCCESS;
+}
+
+int ListNames() {
+  std::cout << "codec ids:\n";
+  for (const std::string* id :
+       {&IFormatCodecVideo::CODEC_ID_H264, &IFormatCodecVideo::CODEC_ID_MPEG1VIDEO,
+        &IFormatCodecVideo::CODEC_ID_MPEG2VIDEO, &IFormatCodecVideo::CODEC_ID_VC1,
+        &IFormatCodecVideo::CODEC_ID_WMV3}) {
+    std::cout << "  " << *id << "\n";
+  }
+  std::cout << "implementations:\n";
+  for (const std::string* name :
+       {&IFormatCodec::DECODER_FFMPEG_IMPL, &IFormatCodecVideo::DECODER_IM_HW_H264_IMPL,
+        &IFormatCodecVideo::DECODER_IM_SW_H264_IMPL, &IFormatCodecVideo::DECODER_CUDA_H264_IMPL,
+        &IFormatCodecVideo::DECODER_IM_HW_MPEG2_IMPL, &IFormatCodecVideo::DECODER_IM_SW_MPEG2_IMPL,
+        &IFormatCodecVideo::DECODER_CUDA_MPEG2_IMPL, &IFormatCodecVideo::DECODER_CUDA_VC1_IMPL,
+        &IFormatCodecVideo::DECODER_CUDA_WMV3_IMPL, &IFormatCodec::ENCODER_FFMPEG_IMPL,
+        &IFormatCodecVideo::ENCODER_IM_HW_H264_IMPL, &IFormatCodecVideo::ENCODER_IM_SW_H264_IMPL,
+        &IFormatCodecVideo::ENCODER_CUDA_H264_IMPL, &IFormatCodecVideo::ENCODER_NVENC_H264_IMPL,
+        &IFormatCodecVideo::ENCODER_IM_HW_MPEG2_IMPL,
+        &IFormatCodecVideo::ENCODER_IM_SW_MPEG2_IMPL}) {
+    std::cout << "  " << *name << "\n";
+  }
+  return EXIT_SUCCESS;
+}
+
+struct Request {
+  std::string kind;
+  std::string codec;
+  Names candidates;
+  Names disabled;
+  const std::string* exclusive = nullptr;
+  bool multipass = false;
+  std::string load;
+  std::string save;
+};
+
+Request ParseRequest(const std::vector<std::string>& args) {
+  Request request;
+  std::size_t i = 0;
+  const auto value = [&](const std::string& option) -> const std::string& {
+    if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
+    return args[++i];
+  };
+  std::vector<std::string> positional;
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--disable") {
+      request.disabled.push_back(value(arg));
+    } else if (arg == "--exclusive") {
+      request.exclusive = &value(arg);
+    } else if (arg == "--multipass") {
+      request.multipass = true;
+    } else if (arg == "--load") {
+      request.load = value(arg);
+    } else if (arg == "--save") {
+      request.save = value(arg);
+    } else if (arg.rfind("--", 0) == 0) {
+      throw UsageError("unknown option '" + arg + "'");
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() < 2) throw UsageError("KIND and CODEC are required");
+  request.kind = positional[0];
+  request.codec = positional[1];
+  request.candidates.assign(positional.begin() + 2, positional.end());
+  if (request.multipass && request.kind != "encoder") {
+    throw UsageError("--multipass applies to encoder policies only");
+  }
+  return request;
+}
+
+int AnswerRequest(const Request& request) {
+  PolicyPtr policy = CreatePolicy(request.kind);
+  if (!request.load.empty()) {
+    LoadSettings(*policy, request.load);
+  }
+  for (const std::string& name : request.disabled) {
+    policy->SetImplementationDisabled(request.codec, name, true);
+  }
+  if (request.exclusive != nullptr) {
+    policy->SetExclusiveImplementation(request.codec, *request.exclusive, true);
+  }
+
+  std::cout << "Policy order for " << request.codec << ": "
+            << Join(policy->GetImplementationListOrder(request.codec)) << "\n";
+  std::cout << "Candidates: " << Join(request.candidates) << "\n";
+  Names list = request.candidates;
+  policy->SortImplementationList(request.codec, list);
+  policy->FilterDisabledImplementations(request.codec, list);
+  if (request.kind == "encoder") {
+    Zeltra::Core::Property settings;
+    settings.SetChild(IFormatCodec::TAG_MULTIPASS_ENCODING)
+        .SetString(request.multipass ? "multi_pass" : IFormatCodec::TAG_ONE_PASS_MODE);
+    policy->FilterImplementationsByEncoderSettings(request.codec, list, settings);
+  }
+  std::cout << "Trial order: " << Join(list) << "\n";
+
+  if (!request.save.empty()) {
+    SaveSettings(*policy, request.save);
+    std::cout << "Saved the settings to " << request.save << "\n";
+  }
+  return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    if (args.empty()) return PlayOneRequest();
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+      std::cout << kUsage;
+      return EXIT_SUCCESS;
+    }
+    if (args.size() == 1 && args[0] == "--names") return ListNames();
+    return AnswerRequest(ParseRequest(args));
+  } catch (const UsageError& error) {
+    std::cerr << "zeltra_example_host: " << error.what() << "\n\n" << kUsage;
+    return 2;
+  } catch (const std::exception& error) {
+    std::cerr << "zeltra_example_host: " << error.what() << "\n";
+    return 1;
+  }
+}

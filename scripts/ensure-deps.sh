@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the named parts of the build need and
+# the machine lacks. As root it runs apt-get; otherwise it prints the exact
+# command and fails.
+#
+#   scripts/ensure-deps.sh build        compiler, CMake, Ninja, Boost
+#   scripts/ensure-deps.sh test         build + GoogleTest, Google Benchmark, pkg-config
+#   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail
+set -euo pipefail
+
+packages=(g++ cmake ninja-build libboost-dev)
+for part in "$@"; do
+  case "$part" in
+    build) ;;
+    test) packages+=(libgtest-dev libbenchmark-dev pkg-config) ;;
+    ci) packages+=(libgtest-dev libbenchmark-dev pkg-config clang clang-format clang-tidy
+                   libclang-rt-14-dev abigail-tools) ;;
+    *) echo "ensure-deps: unknown part '$part'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}" >/dev/null
+else
+  echo "Missing packages. Install them with:" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi

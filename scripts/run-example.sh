@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the library and runs the example host. Arguments go to the host;
+# with none it plays one request from start to end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/ensure-deps.sh build
+cmake -S . -B build -G Ninja -DZELTRA_POLICY_BUILD_TESTS=OFF -DZELTRA_POLICY_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build --target zeltra_example_host >/dev/null
+exec build/examples/zeltra_example_host "$@"

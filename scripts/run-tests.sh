@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds everything and runs all the tests. ZELTRA_WERROR=ON turns warnings
+# into errors.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/ensure-deps.sh test
+cmake -S . -B build -G Ninja -DZELTRA_POLICY_BUILD_TESTS=ON -DZELTRA_POLICY_BUILD_BENCHMARKS=ON \
+  -DZELTRA_POLICY_WERROR="${ZELTRA_WERROR:-OFF}" >/dev/null
+cmake --build build
+ctest --test-dir build --output-on-failure -j "$(nproc)"
