@@ -23,6 +23,7 @@
 #include <core/PropertySerializer.h>
 #include <core/StreamError.h>
 #include <proc/PolicyDefault.h>
+#include <proc/SelectionExplanation.h>
 
 namespace {
 
@@ -122,6 +123,18 @@ void LoadSettings(PolicyDefault& policy, const std::string& path) {
   }
 }
 
+// Prints the trial order and one line for every candidate that was dropped
+// and every name that was added, with the reason.
+void PrintTrialOrder(const Zeltra::Proc::SelectionExplanation& explanation) {
+  std::cout << "Trial order: " << Join(explanation.m_trialOrder) << "\n";
+  for (const Zeltra::Proc::CandidateAccount& account : explanation.m_accounts) {
+    if (account.m_fate == Zeltra::Proc::CandidateFate::kKept) continue;
+    const bool added = account.m_fate == Zeltra::Proc::CandidateFate::kAddedAsFallback;
+    std::cout << (added ? "  added   " : "  dropped ") << account.m_name << ": "
+              << Zeltra::Proc::DescribeFate(account.m_fate) << "\n";
+  }
+}
+
 int PlayOneRequest() {
   const std::string& h264 = IFormatCodecVideo::CODEC_ID_H264;
   std::cout << "One request, from start to end\n\n";
@@ -134,8 +147,10 @@ int PlayOneRequest() {
   std::cout << "2. SetImplementationDisabled(" << h264 << ", "
             << IFormatCodecVideo::DECODER_CUDA_H264_IMPL << ", true)\n";
 
-  Names candidates = {IFormatCodecVideo::DECODER_CUDA_H264_IMPL, IFormatCodec::DECODER_FFMPEG_IMPL,
-                      IFormatCodecVideo::DECODER_IM_SW_H264_IMPL};
+  const Names hostCandidates = {IFormatCodecVideo::DECODER_CUDA_H264_IMPL,
+                                IFormatCodec::DECODER_FFMPEG_IMPL,
+                                IFormatCodecVideo::DECODER_IM_SW_H264_IMPL};
+  Names candidates = hostCandidates;
   std::cout << "3. The host's candidates:\n     " << Join(candidates) << "\n";
   policy->SortImplementationList(h264, candidates);
   std::cout << "4. SortImplementationList:\n     " << Join(candidates) << "\n";
@@ -158,7 +173,7 @@ int PlayOneRequest() {
             << IFormatCodecVideo::DECODER_CUDA_H264_IMPL << " is "
             << (stillDisabled ? "disabled" : "enabled") << "\n\n";
 
-  std::cout << "Trial order: " << Join(candidates) << "\n";
+  PrintTrialOrder(Zeltra::Proc::ExplainSelection(*restored, h264, hostCandidates));
   return EXIT_SUCCESS;
 }
 
@@ -248,16 +263,14 @@ int AnswerRequest(const Request& request) {
   std::cout << "Policy order for " << request.codec << ": "
             << Join(policy->GetImplementationListOrder(request.codec)) << "\n";
   std::cout << "Candidates: " << Join(request.candidates) << "\n";
-  Names list = request.candidates;
-  policy->SortImplementationList(request.codec, list);
-  policy->FilterDisabledImplementations(request.codec, list);
-  if (request.kind == "encoder") {
-    Zeltra::Core::Property settings;
+  Zeltra::Core::Property settings;
+  const bool isEncoder = request.kind == "encoder";
+  if (isEncoder) {
     settings.SetChild(IFormatCodec::TAG_MULTIPASS_ENCODING)
         .SetString(request.multipass ? "multi_pass" : IFormatCodec::TAG_ONE_PASS_MODE);
-    policy->FilterImplementationsByEncoderSettings(request.codec, list, settings);
   }
-  std::cout << "Trial order: " << Join(list) << "\n";
+  PrintTrialOrder(Zeltra::Proc::ExplainSelection(*policy, request.codec, request.candidates,
+                                                 isEncoder ? &settings : nullptr));
 
   if (!request.save.empty()) {
     SaveSettings(*policy, request.save);

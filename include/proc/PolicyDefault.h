@@ -49,6 +49,8 @@
 namespace Zeltra {
 namespace Proc {
 
+class SelectionExplainer;
+
 class ZELTRA_POLICY_API PolicyDefault : public virtual IPolicyEx {
  public:
   // An empty policy: no orders, nothing switched off. It holds no reference
@@ -115,6 +117,9 @@ class ZELTRA_POLICY_API PolicyDefault : public virtual IPolicyEx {
   ~PolicyDefault() override;
 
  private:
+  // Reads the tables to tell why ExplainSelection saw a name removed.
+  friend class SelectionExplainer;
+
   RefCountImpl m_refCount;
   OrderTable m_defaultOrders;
   OrderTable m_customOrders;

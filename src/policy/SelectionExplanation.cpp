@@ -1,0 +1,131 @@
+#include <proc/SelectionExplanation.h>
+
+#include <algorithm>
+
+#include "TableLookup.h"
+
+namespace Zeltra {
+namespace Proc {
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::size_t CountOf(const Names& names, const std::string& name) {
+  return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
+}
+
+// Index of the `nth` (0-based) element of `names` equal to `name`.
+std::size_t NthPosition(const Names& names, const std::string& name, std::size_t nth) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name && nth-- == 0) {
+      return i;
+    }
+  }
+  return CandidateAccount::kNoPosition;
+}
+
+}  // namespace
+
+// The one place outside the policy's own operations that reads its tables.
+class SelectionExplainer {
+ public:
+  // Why FilterDisabledImplementations removed `name` for `codecId`, by the
+  // order of its passes.
+  static CandidateFate FilterReason(const PolicyDefault& policy, const std::string& codecId,
+                                    const std::string& name) noexcept {
+    if (IsMember(policy.m_disabled, codecId, name)) {
+      return CandidateFate::kDisabled;
+    }
+    if (IsMember(policy.m_restricted, codecId, name)) {
+      return CandidateFate::kRestricted;
+    }
+    return CandidateFate::kDisplacedByExclusive;
+  }
+};
+
+SelectionExplanation ExplainSelection(const PolicyDefault& policy, const std::string& codecId,
+                                      const std::vector<std::string>& candidates,
+                                      const Core::Property* encoderSettings) {
+  const IPolicy& pipeline = policy;
+  Names filtered = candidates;
+  pipeline.SortImplementationList(codecId, filtered);
+  pipeline.FilterDisabledImplementations(codecId, filtered);
+  Names trialOrder = filtered;
+  if (encoderSettings != nullptr) {
+    pipeline.FilterImplementationsByEncoderSettings(codecId, trialOrder, *encoderSettings);
+  }
+
+  // How many copies of `name` from the candidates reach the trial order.
+  const auto keptCopies = [&](const std::string& name) {
+    return std::min(
+        {CountOf(candidates, name), CountOf(filtered, name), CountOf(trialOrder, name)});
+  };
+
+  SelectionExplanation explanation;
+  explanation.m_accounts.reserve(candidates.size() + 1);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const std::string& name = candidates[i];
+    // This is copy number `copy` of the name in the host's order. The first
+    // copies are the kept ones, then come those the disabled filter removed,
+    // then those the encoder-settings filter removed.
+    const std::size_t copy =
+        static_cast<std::size_t>(std::count(candidates.begin(), candidates.begin() + i, name));
+    const std::size_t total = CountOf(candidates, name);
+    const std::size_t afterFilter = std::min(total, CountOf(filtered, name));
+    const std::size_t kept = keptCopies(name);
+    const std::size_t removedByFilter = total - afterFilter;
+
+    CandidateAccount account;
+    account.m_name = name;
+    if (copy < kept) {
+      account.m_fate = CandidateFate::kKept;
+      account.m_stage = SelectionStage::kSortImplementationList;
+      account.m_position = NthPosition(trialOrder, name, copy);
+    } else if (copy < kept + removedByFilter) {
+      account.m_fate = SelectionExplainer::FilterReason(policy, codecId, name);
+      account.m_stage = SelectionStage::kFilterDisabledImplementations;
+    } else {
+      account.m_fate = CandidateFate::kCannotServeMultiPass;
+      account.m_stage = SelectionStage::kFilterImplementationsByEncoderSettings;
+    }
+    explanation.m_accounts.push_back(std::move(account));
+  }
+
+  // Names the pipeline added: occurrences beyond the kept candidates.
+  for (std::size_t i = 0; i < trialOrder.size(); ++i) {
+    const std::string& name = trialOrder[i];
+    const std::size_t occurrence =
+        static_cast<std::size_t>(std::count(trialOrder.begin(), trialOrder.begin() + i, name));
+    if (occurrence >= keptCopies(name)) {
+      CandidateAccount account;
+      account.m_name = name;
+      account.m_fate = CandidateFate::kAddedAsFallback;
+      account.m_stage = SelectionStage::kFilterImplementationsByEncoderSettings;
+      account.m_position = i;
+      explanation.m_accounts.push_back(std::move(account));
+    }
+  }
+  explanation.m_trialOrder = std::move(trialOrder);
+  return explanation;
+}
+
+const char* DescribeFate(CandidateFate fate) noexcept {
+  switch (fate) {
+    case CandidateFate::kKept:
+      return "kept";
+    case CandidateFate::kDisabled:
+      return "disabled";
+    case CandidateFate::kRestricted:
+      return "restricted";
+    case CandidateFate::kDisplacedByExclusive:
+      return "displaced by the exclusive implementation";
+    case CandidateFate::kCannotServeMultiPass:
+      return "cannot serve a multi-pass request";
+    case CandidateFate::kAddedAsFallback:
+      return "added as the fallback encoder";
+  }
+  return "unknown";
+}
+
+}  // namespace Proc
+}  // namespace Zeltra
