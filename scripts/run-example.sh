@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh build
-cmake -S . -B build -G Ninja -DZELTRA_POLICY_BUILD_TESTS=OFF -DZELTRA_POLICY_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build --target zeltra_example_host >/dev/null
-exec build/examples/zeltra_example_host "$@"
+cmake -S . -B build-example -G Ninja -DZELTRA_POLICY_BUILD_TESTS=OFF \
+  -DZELTRA_POLICY_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-example --target zeltra_example_host >/dev/null
+exec build-example/examples/zeltra_example_host "$@"
