@@ -1,0 +1,65 @@
+// Floors: for each benchmarked operation, a reference that gives the same
+// result from the same inputs with the least work that the operation's
+// contract allows. They keep the work the interface forces (a getter returns
+// a fresh copy; the sort takes its order by value, copies the list once
+// and finds positions by linear search; the tree goes through the host's
+// property calls) and leave out nothing else. They are yardsticks written
+// plainly, not tuned, and live in their own translation unit so that they
+// are called out of line, like the library.
+#ifndef ZELTRA_BENCH_FLOORS_H
+#define ZELTRA_BENCH_FLOORS_H
+
+#include <string>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <core/IDataInput.h>
+#include <core/IDataOutput.h>
+#include <core/Property.h>
+#include <proc/PolicyDefault.h>
+#include <proc/PolicyTypes.h>
+
+#include "PolicyTables.h"
+
+namespace Zeltra {
+namespace Bench {
+
+// Each default name copied once into a list of exactly its size, the table
+// sized for its rows up front.
+Proc::OrderTable FloorDecoderOrders();
+Proc::OrderTable FloorEncoderOrders();
+
+// A new policy holding one reference, with the orders above installed.
+boost::intrusive_ptr<Proc::PolicyDefault> FloorCreateDecoderPolicy();
+boost::intrusive_ptr<Proc::PolicyDefault> FloorCreateEncoderPolicy();
+// A new, empty policy holding one reference (the muxer and parser policies).
+boost::intrusive_ptr<Proc::PolicyDefault> FloorCreateEmptyPolicy();
+
+// Two binary searches at most, then one copy of the list found.
+Proc::ImplementationList FloorGetImplementationListOrder(const PolicyTables& tables,
+                                                         const std::string& codecId);
+
+// One copy of the order, one of the list, std::sort with a comparator held by
+// reference that searches both linearly.
+void FloorSortImplementationList(const PolicyTables& tables, const std::string& codecId,
+                                 Proc::ImplementationList& list);
+
+// Three passes in place: remove-if-erase per set, then the exclusive name.
+void FloorFilterDisabledImplementations(const PolicyTables& tables, const std::string& codecId,
+                                        Proc::ImplementationList& list);
+
+// The pass mode read once, then one find and erase per unsuitable encoder.
+void FloorFilterImplementationsByEncoderSettings(const std::string& codecId,
+                                                 Proc::ImplementationList& list,
+                                                 const Core::Property& settings);
+
+// Builds the settings tree of `tables` and writes it once.
+void FloorSerialize(const PolicyTables& tables, boost::intrusive_ptr<Core::IDataOutput> output);
+
+// Reads a settings tree and applies it through the policy's public setters.
+void FloorDeserialize(Proc::PolicyDefault& policy, boost::intrusive_ptr<Core::IDataInput> input);
+
+}  // namespace Bench
+}  // namespace Zeltra
+
+#endif  // ZELTRA_BENCH_FLOORS_H

@@ -1,0 +1,204 @@
+// The benchmark suite: each operation a host runs when it opens a codec,
+// measured beside its floor, plus the sort and the disabled filter over
+// growing lists. scripts/run-benchmarks.sh runs it and prints the table.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <boost/intrusive_ptr.hpp>
+
+#include <conf/IFormatCodec.h>
+#include <conf/IFormatCodecVideo.h>
+#include <core/MemoryStreams.h>
+#include <core/Property.h>
+#include <proc/PolicyDefault.h>
+
+#include "Floors.h"
+#include "PolicyTables.h"
+#include "RegisterOperation.h"
+#include "Workloads.h"
+
+namespace Zeltra {
+namespace Bench {
+namespace {
+
+using Conf::IFormatCodecVideo;
+using Proc::ImplementationList;
+using Proc::PolicyDefault;
+using PolicyPtr = boost::intrusive_ptr<PolicyDefault>;
+
+const std::string& H264() { return IFormatCodecVideo::CODEC_ID_H264; }
+
+// What a policy holds for the known codec ids, and its reference count.
+std::vector<ImplementationList> ContentsOf(const PolicyPtr& policy) {
+  std::vector<ImplementationList> contents;
+  for (const std::string* codecId :
+       {&IFormatCodecVideo::CODEC_ID_H264, &IFormatCodecVideo::CODEC_ID_MPEG1VIDEO,
+        &IFormatCodecVideo::CODEC_ID_MPEG2VIDEO, &IFormatCodecVideo::CODEC_ID_VC1,
+        &IFormatCodecVideo::CODEC_ID_WMV3}) {
+    contents.push_back(policy->GetImplementationListOrder(*codecId));
+    contents.push_back(policy->GetCustomImplementationListOrder(*codecId));
+    const Proc::ImplementationSet disabled = policy->GetDisabledImplementations(*codecId);
+    contents.emplace_back(disabled.begin(), disabled.end());
+  }
+  contents.push_back({std::to_string(policy->GetRefCount())});
+  return contents;
+}
+
+void RegisterFactories() {
+  RegisterValueOperation("CreateDecoderPolicy", &PolicyDefault::CreateDecoderPolicy,
+                         &FloorCreateDecoderPolicy, ContentsOf);
+  RegisterValueOperation("CreateEncoderPolicy", &PolicyDefault::CreateEncoderPolicy,
+                         &FloorCreateEncoderPolicy, ContentsOf);
+  RegisterValueOperation("CreateMuxerPolicy", &PolicyDefault::CreateMuxerPolicy,
+                         &FloorCreateEmptyPolicy, ContentsOf);
+  RegisterValueOperation("CreateParserPolicy", &PolicyDefault::CreateParserPolicy,
+                         &FloorCreateEmptyPolicy, ContentsOf);
+}
+
+void RegisterQueries() {
+  const PolicyTables decoder = DecoderPolicyTables();
+  const PolicyPtr decoderPolicy = MakePolicy(decoder);
+  RegisterValueOperation(
+      "GetImplementationListOrder",
+      [decoderPolicy] { return decoderPolicy->GetImplementationListOrder(H264()); },
+      [decoder] { return FloorGetImplementationListOrder(decoder, H264()); },
+      [](const ImplementationList& order) { return order; });
+
+  RegisterListOperation(
+      "SortImplementationList", DecoderH264Candidates(),
+      [decoderPolicy](ImplementationList& list) {
+        decoderPolicy->SortImplementationList(H264(), list);
+      },
+      [decoder](ImplementationList& list) { FloorSortImplementationList(decoder, H264(), list); });
+
+  PolicyTables withDisabled = decoder;
+  withDisabled.disabled[H264()].insert(IFormatCodecVideo::DECODER_CUDA_H264_IMPL);
+  const PolicyPtr withDisabledPolicy = MakePolicy(withDisabled);
+  RegisterListOperation(
+      "FilterDisabledImplementations/disabled", SortedDecoderH264Candidates(),
+      [withDisabledPolicy](ImplementationList& list) {
+        withDisabledPolicy->FilterDisabledImplementations(H264(), list);
+      },
+      [withDisabled](ImplementationList& list) {
+        FloorFilterDisabledImplementations(withDisabled, H264(), list);
+      });
+
+  PolicyTables withExclusive = decoder;
+  withExclusive.exclusive[H264()] = IFormatCodecVideo::DECODER_IM_SW_H264_IMPL;
+  const PolicyPtr withExclusivePolicy = MakePolicy(withExclusive);
+  RegisterListOperation(
+      "FilterDisabledImplementations/exclusive", SortedDecoderH264Candidates(),
+      [withExclusivePolicy](ImplementationList& list) {
+        withExclusivePolicy->FilterDisabledImplementations(H264(), list);
+      },
+      [withExclusive](ImplementationList& list) {
+        FloorFilterDisabledImplementations(withExclusive, H264(), list);
+      });
+
+  const PolicyPtr encoderPolicy = PolicyDefault::CreateEncoderPolicy();
+  const Core::Property settings = MultiPassSettings();
+  RegisterListOperation(
+      "FilterImplementationsByEncoderSettings/multipass", EncoderH264Candidates(),
+      [encoderPolicy, settings](ImplementationList& list) {
+        encoderPolicy->FilterImplementationsByEncoderSettings(H264(), list, settings);
+      },
+      [settings](ImplementationList& list) {
+        FloorFilterImplementationsByEncoderSettings(H264(), list, settings);
+      });
+}
+
+void RegisterPersistence() {
+  const PolicyTables saved = SavedDecoderPolicyTables();
+  const PolicyPtr savedPolicy = MakePolicy(saved);
+  RegisterValueOperation(
+      "Serialize+Deserialize",
+      [savedPolicy] {
+        boost::intrusive_ptr<Core::MemoryDataOutput> output(new Core::MemoryDataOutput);
+        savedPolicy->Serialize(output);
+        PolicyPtr restored(new PolicyDefault);
+        restored->Deserialize(
+            boost::intrusive_ptr<Core::IDataInput>(new Core::MemoryDataInput(output->Data())));
+        return restored;
+      },
+      [saved] {
+        boost::intrusive_ptr<Core::MemoryDataOutput> output(new Core::MemoryDataOutput);
+        FloorSerialize(saved, output);
+        PolicyPtr restored(new PolicyDefault);
+        FloorDeserialize(*restored, boost::intrusive_ptr<Core::IDataInput>(
+                                        new Core::MemoryDataInput(output->Data())));
+        return restored;
+      },
+      ContentsOf);
+}
+
+// Create a decoder policy, disable the CUDA H.264 decoder, sort and filter
+// the candidates CUDA, FFmpeg, IM software. The floor keeps its tables in a
+// plain heap object.
+void RegisterOneRequest() {
+  RegisterListOperation(
+      "OneRequest", OneRequestCandidates(),
+      [](ImplementationList& list) {
+        const PolicyPtr policy = PolicyDefault::CreateDecoderPolicy();
+        policy->SetImplementationDisabled(H264(), IFormatCodecVideo::DECODER_CUDA_H264_IMPL, true);
+        policy->SortImplementationList(H264(), list);
+        policy->FilterDisabledImplementations(H264(), list);
+      },
+      [](ImplementationList& list) {
+        const auto tables = std::make_unique<PolicyTables>();
+        tables->defaultOrders = FloorDecoderOrders();
+        tables->disabled[H264()].insert(IFormatCodecVideo::DECODER_CUDA_H264_IMPL);
+        FloorSortImplementationList(*tables, H264(), list);
+        FloorFilterDisabledImplementations(*tables, H264(), list);
+      });
+}
+
+void RegisterGrowth() {
+  for (const std::size_t size : {4, 16, 64, 256}) {
+    const std::string suffix = "/names:" + std::to_string(size);
+
+    const SortCase sortCase = SortGrowthCase(size);
+    const PolicyPtr sortPolicy = MakePolicy(sortCase.tables);
+    const PolicyTables sortTables = sortCase.tables;
+    RegisterListOperation(
+        "SortImplementationList" + suffix, sortCase.list,
+        [sortPolicy](ImplementationList& list) {
+          sortPolicy->SortImplementationList(H264(), list);
+        },
+        [sortTables](ImplementationList& list) {
+          FloorSortImplementationList(sortTables, H264(), list);
+        });
+
+    const FilterCase filterCase = FilterGrowthCase(size);
+    const PolicyPtr filterPolicy = MakePolicy(filterCase.tables);
+    const PolicyTables filterTables = filterCase.tables;
+    RegisterListOperation(
+        "FilterDisabledImplementations" + suffix, filterCase.list,
+        [filterPolicy](ImplementationList& list) {
+          filterPolicy->FilterDisabledImplementations(H264(), list);
+        },
+        [filterTables](ImplementationList& list) {
+          FloorFilterDisabledImplementations(filterTables, H264(), list);
+        });
+  }
+}
+
+}  // namespace
+}  // namespace Bench
+}  // namespace Zeltra
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  Zeltra::Bench::RegisterFactories();
+  Zeltra::Bench::RegisterQueries();
+  Zeltra::Bench::RegisterPersistence();
+  Zeltra::Bench::RegisterOneRequest();
+  Zeltra::Bench::RegisterGrowth();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
