@@ -6,6 +6,7 @@
 #   scripts/ensure-deps.sh build        compiler, CMake, Ninja, Boost
 #   scripts/ensure-deps.sh test         build + GoogleTest, Google Benchmark, pkg-config
 #   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail
+#   scripts/ensure-deps.sh abi          build + libabigail (the ABI check)
 #   scripts/ensure-deps.sh style        build + clang-format, clang-tidy (the style check)
 set -euo pipefail
 
@@ -16,6 +17,7 @@ for part in "$@"; do
     test) packages+=(libgtest-dev libbenchmark-dev pkg-config) ;;
     ci) packages+=(libgtest-dev libbenchmark-dev pkg-config clang clang-format clang-tidy
                    libclang-rt-14-dev abigail-tools) ;;
+    abi) packages+=(abigail-tools) ;;
     style) packages+=(clang-format clang-tidy) ;;
     *) echo "ensure-deps: unknown part '$part'" >&2; exit 2 ;;
   esac
