@@ -7,6 +7,8 @@
 #   scripts/ensure-deps.sh test         build + GoogleTest, Google Benchmark, pkg-config
 #   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail
 #   scripts/ensure-deps.sh plot         gnuplot, for the benchmark plot
+#   scripts/ensure-deps.sh abi          build + libabigail (the ABI check)
+#   scripts/ensure-deps.sh style        build + clang-format, clang-tidy (the style check)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libboost-dev)
@@ -17,6 +19,8 @@ for part in "$@"; do
     ci) packages+=(libgtest-dev libbenchmark-dev pkg-config clang clang-format clang-tidy
                    libclang-rt-14-dev abigail-tools) ;;
     plot) packages+=(gnuplot-nox) ;;
+    abi) packages+=(abigail-tools) ;;
+    style) packages+=(clang-format clang-tidy) ;;
     *) echo "ensure-deps: unknown part '$part'" >&2; exit 2 ;;
   esac
 done

@@ -6,6 +6,17 @@
 
 namespace Zeltra {
 namespace Core {
+namespace {
+
+// The first of `children` named `name`, or null.
+const Property* FindChild(const std::vector<std::unique_ptr<Property>>& children,
+                          const std::string& name) noexcept {
+  const auto found = std::find_if(children.begin(), children.end(),
+                                  [&name](const auto& child) { return child->GetName() == name; });
+  return found == children.end() ? nullptr : found->get();
+}
+
+}  // namespace
 
 Property::Property(std::string value) noexcept : m_value(std::move(value)) {}
 
@@ -59,25 +70,19 @@ const Property& Property::operator[](std::size_t index) const {
   return *m_children[index];
 }
 
-const Property* Property::FindChild(const std::string& name) const noexcept {
-  const auto found = std::find_if(m_children.begin(), m_children.end(),
-                                  [&name](const auto& child) { return child->m_name == name; });
-  return found == m_children.end() ? nullptr : found->get();
-}
-
 bool Property::ChildExists(const std::string& name) const noexcept {
-  return FindChild(name) != nullptr;
+  return FindChild(m_children, name) != nullptr;
 }
 
 Property& Property::operator[](const std::string& name) {
-  if (const Property* child = FindChild(name)) {
+  if (const Property* child = FindChild(m_children, name)) {
     return const_cast<Property&>(*child);
   }
   return SetChild(name);
 }
 
 const Property& Property::operator[](const std::string& name) const {
-  if (const Property* child = FindChild(name)) {
+  if (const Property* child = FindChild(m_children, name)) {
     return *child;
   }
   throw std::out_of_range("Property '" + m_name + "' has no child named '" + name + "'");

@@ -210,6 +210,9 @@ SerializationError::SerializationError(const std::string& problem, std::uint64_t
 
 SerializationError::~SerializationError() = default;
 
+// The streams come by value, as everywhere in the host's interface: the call
+// holds its own reference for as long as it runs.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void PropertySerializer::Serialize(const Property& root, boost::intrusive_ptr<IDataOutput> output,
                                    bool raw) {
   if (!output) {
@@ -226,6 +229,7 @@ void PropertySerializer::Serialize(const Property& root, boost::intrusive_ptr<ID
   Writer(*output).WriteNode(root);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): see Serialize.
 void PropertySerializer::Deserialize(Property& root, boost::intrusive_ptr<IDataInput> input,
                                      bool raw) {
   if (!input) {

@@ -27,11 +27,11 @@ boost::intrusive_ptr<PolicyDefault> PolicyDefault::CreateEncoderPolicy() {
 }
 
 boost::intrusive_ptr<PolicyDefault> PolicyDefault::CreateMuxerPolicy() {
-  return boost::intrusive_ptr<PolicyDefault>(new PolicyDefault);
+  return {new PolicyDefault};
 }
 
 boost::intrusive_ptr<PolicyDefault> PolicyDefault::CreateParserPolicy() {
-  return boost::intrusive_ptr<PolicyDefault>(new PolicyDefault);
+  return {new PolicyDefault};
 }
 
 }  // namespace Proc

@@ -14,6 +14,7 @@
 #define ZELTRA_SRC_POLICY_IMPLEMENTATIONCOMPARATOR_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Zeltra {
@@ -21,11 +22,10 @@ namespace Proc {
 
 class ImplementationComparator {
  public:
-  // Copies `list` before any sorting; refers to `order`, which must outlive
-  // the comparator.
-  ImplementationComparator(const std::vector<std::string>& list,
-                           const std::vector<std::string>& order)
-      : m_originalList(list), m_order(order) {}
+  // Keeps `list` as it stood before any sorting; refers to `order`, which
+  // must outlive the comparator.
+  ImplementationComparator(std::vector<std::string> list, const std::vector<std::string>& order)
+      : m_originalList(std::move(list)), m_order(order) {}
 
   // Whether `a` goes before `b`.
   bool operator()(const std::string& a, const std::string& b) const;

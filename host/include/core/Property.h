@@ -90,8 +90,6 @@ class ZELTRA_HOST_API Property {
   const Property& operator[](const std::string& name) const;
 
  private:
-  const Property* FindChild(const std::string& name) const noexcept;
-
   std::string m_name;
   std::string m_value;
   bool m_isArray = false;
