@@ -10,8 +10,14 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// Number of elements equal to `name` among the first `end` of `names`.
+std::size_t CountBefore(const Names& names, std::size_t end, const std::string& name) {
+  const auto last = names.begin() + static_cast<Names::difference_type>(end);
+  return static_cast<std::size_t>(std::count(names.begin(), last, name));
+}
+
 std::size_t CountOf(const Names& names, const std::string& name) {
-  return static_cast<std::size_t>(std::count(names.begin(), names.end(), name));
+  return CountBefore(names, names.size(), name);
 }
 
 // Index of the `nth` (0-based) element of `names` equal to `name`.
@@ -68,8 +74,7 @@ SelectionExplanation ExplainSelection(const PolicyDefault& policy, const std::st
     // This is copy number `copy` of the name in the host's order. The first
     // copies are the kept ones, then come those the disabled filter removed,
     // then those the encoder-settings filter removed.
-    const std::size_t copy =
-        static_cast<std::size_t>(std::count(candidates.begin(), candidates.begin() + i, name));
+    const std::size_t copy = CountBefore(candidates, i, name);
     const std::size_t total = CountOf(candidates, name);
     const std::size_t afterFilter = std::min(total, CountOf(filtered, name));
     const std::size_t kept = keptCopies(name);
@@ -94,8 +99,7 @@ SelectionExplanation ExplainSelection(const PolicyDefault& policy, const std::st
   // Names the pipeline added: occurrences beyond the kept candidates.
   for (std::size_t i = 0; i < trialOrder.size(); ++i) {
     const std::string& name = trialOrder[i];
-    const std::size_t occurrence =
-        static_cast<std::size_t>(std::count(trialOrder.begin(), trialOrder.begin() + i, name));
+    const std::size_t occurrence = CountBefore(trialOrder, i, name);
     if (occurrence >= keptCopies(name)) {
       CandidateAccount account;
       account.m_name = name;
