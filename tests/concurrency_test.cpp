@@ -90,9 +90,8 @@ TEST(Concurrency, ConstCallsRunSideBySide) {
   settings.SetChild(IFormatCodec::TAG_MULTIPASS_ENCODING).SetString("two_pass");
 
   const Answers expected = Ask(*policy, settings);
-  ASSERT_EQ(expected.filtered,
-            (Names{V::ENCODER_IM_SW_H264_IMPL, IFormatCodec::ENCODER_FFMPEG_IMPL,
-                   V::ENCODER_IM_HW_H264_IMPL}));
+  ASSERT_EQ(expected.filtered, (Names{V::ENCODER_IM_SW_H264_IMPL, IFormatCodec::ENCODER_FFMPEG_IMPL,
+                                      V::ENCODER_IM_HW_H264_IMPL}));
   ASSERT_TRUE(expected.disabled);
 
   constexpr int kRounds = 200;
@@ -136,8 +135,9 @@ TEST(Concurrency, ReferencesOnManyThreadsEndInOneDestruction) {
 // The default orders of every codec id the factories know, in one list.
 Names DefaultOrders(const PolicyDefault& policy) {
   Names orders;
-  for (const std::string* codecId : {&V::CODEC_ID_H264, &V::CODEC_ID_MPEG1VIDEO,
-                                     &V::CODEC_ID_MPEG2VIDEO, &V::CODEC_ID_VC1, &V::CODEC_ID_WMV3}) {
+  for (const std::string* codecId :
+       {&V::CODEC_ID_H264, &V::CODEC_ID_MPEG1VIDEO, &V::CODEC_ID_MPEG2VIDEO, &V::CODEC_ID_VC1,
+        &V::CODEC_ID_WMV3}) {
     const Names order = policy.GetImplementationListOrder(*codecId);
     orders.push_back(*codecId + ":");
     orders.insert(orders.end(), order.begin(), order.end());

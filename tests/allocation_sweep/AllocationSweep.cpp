@@ -62,15 +62,16 @@ std::size_t SweepAllocationFailures(const std::string& operation, const std::str
     const std::int64_t leaked = LiveAllocations() - liveBefore;
     // A failure the attempt reported keeps its message allocated; the leak
     // check applies to attempts that reported nothing.
-    EXPECT_TRUE(leaked == 0 || TestPartReports() != reportsBefore) << operation << " (" << variant << "): " << leaked
-                         << " block(s) left alive with allocation " << failingIndex
-                         << (failed ? " failing" : " never reached");
+    EXPECT_TRUE(leaked == 0 || TestPartReports() != reportsBefore)
+        << operation << " (" << variant << "): " << leaked
+        << " block(s) left alive with allocation " << failingIndex
+        << (failed ? " failing" : " never reached");
     if (!failed) {
       break;
     }
     if (failingIndex == kMaxFailurePoints) {
-      ADD_FAILURE() << operation << " (" << variant << ") still fails after "
-                    << kMaxFailurePoints << " failure points";
+      ADD_FAILURE() << operation << " (" << variant << ") still fails after " << kMaxFailurePoints
+                    << " failure points";
       break;
     }
   }

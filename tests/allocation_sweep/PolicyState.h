@@ -52,10 +52,9 @@ inline std::string DescribePolicy(const Proc::PolicyDefault& policy, const Names
   probe.emplace_back();
   for (const std::string& codecId : codecIds) {
     Names restricted;
-    std::copy_if(names.begin(), names.end(), std::back_inserter(restricted),
-                 [&](const std::string& name) {
-                   return policy.IsImplementationRestricted(codecId, name);
-                 });
+    std::copy_if(
+        names.begin(), names.end(), std::back_inserter(restricted),
+        [&](const std::string& name) { return policy.IsImplementationRestricted(codecId, name); });
     Names filtered = probe;
     policy.FilterDisabledImplementations(codecId, filtered);
     text += "codec '" + Escaped(codecId) + "': order " +

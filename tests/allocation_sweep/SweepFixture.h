@@ -32,6 +32,11 @@ inline char EntryLetter(std::size_t index) { return static_cast<char>('b' + 2 * 
 // both ways of inserting (shifting in place, moving to new storage) are run.
 constexpr std::size_t kEntryCounts[] = {0, 1, 2, 4, 5, 7};
 
+// " beside N entries", for naming a variant.
+inline std::string Beside(std::size_t entries) {
+  return " beside " + std::to_string(entries) + " entries";
+}
+
 // Gives `policy` `count` custom orders, disabled sets, restricted sets and
 // exclusive names. Each order and disabled set holds `count` names; each
 // restricted set holds the same plus NameKey('p'), which no other set holds.
@@ -62,8 +67,11 @@ inline boost::intrusive_ptr<Proc::PolicyDefault> ConfiguredPolicy(std::size_t co
 // Every codec id and name the sweep uses, with the decoder defaults' codec
 // ids and the empty string.
 inline Names SweepCodecIds() {
-  Names codecIds = {"", IFormatCodecVideo::CODEC_ID_H264, IFormatCodecVideo::CODEC_ID_MPEG1VIDEO,
-                    IFormatCodecVideo::CODEC_ID_MPEG2VIDEO, IFormatCodecVideo::CODEC_ID_VC1,
+  Names codecIds = {"",
+                    IFormatCodecVideo::CODEC_ID_H264,
+                    IFormatCodecVideo::CODEC_ID_MPEG1VIDEO,
+                    IFormatCodecVideo::CODEC_ID_MPEG2VIDEO,
+                    IFormatCodecVideo::CODEC_ID_VC1,
                     IFormatCodecVideo::CODEC_ID_WMV3};
   for (char letter = 'a'; letter <= 'p'; ++letter) {
     codecIds.push_back(CodecKey(letter));

@@ -45,13 +45,14 @@ void SweepTreeChange(const std::string& operation, const std::string& variant,
 TEST(PropertyTreeSweep, CopyConstruction) {
   const Property source = SampleTree();
   const std::string bytes = TreeBytes(source);
-  SweepAllocationFailures("Property copy constructor", "sample tree", [&](std::size_t failingIndex) {
-    std::optional<Property> copy;
-    const bool failed = FailsWithBadAlloc(failingIndex, [&] { copy.emplace(source); });
-    EXPECT_EQ(failed, !copy.has_value());
-    EXPECT_EQ(TreeBytes(copy ? *copy : source), bytes);
-    return failed;
-  });
+  SweepAllocationFailures(
+      "Property copy constructor", "sample tree", [&](std::size_t failingIndex) {
+        std::optional<Property> copy;
+        const bool failed = FailsWithBadAlloc(failingIndex, [&] { copy.emplace(source); });
+        EXPECT_EQ(failed, !copy.has_value());
+        EXPECT_EQ(TreeBytes(copy ? *copy : source), bytes);
+        return failed;
+      });
 }
 
 TEST(PropertyTreeSweep, CopyAssignmentAndAdditions) {
@@ -73,8 +74,8 @@ TEST(PropertyTreeSweep, CopyAssignmentAndAdditions) {
 TEST(PropertyTreeSweep, SerializerReading) {
   const std::string sampleBytes = TreeBytes(SampleTree());
   const std::string settingsBytes = SerializedBytes(*ConfiguredPolicy(5));
-  for (const auto& [variant, bytes] :
-       {std::make_pair("sample tree", &sampleBytes), std::make_pair("settings tree", &settingsBytes)}) {
+  for (const auto& [variant, bytes] : {std::make_pair("sample tree", &sampleBytes),
+                                       std::make_pair("settings tree", &settingsBytes)}) {
     const Property start = SampleTree();
     const std::string before = TreeBytes(start);
     SweepAllocationFailures(
@@ -93,20 +94,18 @@ TEST(PropertyTreeSweep, SerializerReading) {
 TEST(PropertyTreeSweep, SerializerWriting) {
   const Property tree = SampleTree();
   const std::string bytes = TreeBytes(tree);
-  SweepAllocationFailures("PropertySerializer::Serialize", "sample tree",
-                          [&](std::size_t failingIndex) {
-                            boost::intrusive_ptr<Core::MemoryDataOutput> output(
-                                new Core::MemoryDataOutput);
-                            const bool failed = FailsWithBadAlloc(failingIndex, [&] {
-                              Core::PropertySerializer::Serialize(tree, output, false);
-                            });
-                            EXPECT_EQ(TreeBytes(tree), bytes);
-                            EXPECT_EQ(output->GetRefCount(), 1);
-                            if (!failed) {
-                              EXPECT_EQ(output->Data(), bytes);
-                            }
-                            return failed;
-                          });
+  SweepAllocationFailures(
+      "PropertySerializer::Serialize", "sample tree", [&](std::size_t failingIndex) {
+        boost::intrusive_ptr<Core::MemoryDataOutput> output(new Core::MemoryDataOutput);
+        const bool failed = FailsWithBadAlloc(
+            failingIndex, [&] { Core::PropertySerializer::Serialize(tree, output, false); });
+        EXPECT_EQ(TreeBytes(tree), bytes);
+        EXPECT_EQ(output->GetRefCount(), 1);
+        if (!failed) {
+          EXPECT_EQ(output->Data(), bytes);
+        }
+        return failed;
+      });
 }
 
 }  // namespace

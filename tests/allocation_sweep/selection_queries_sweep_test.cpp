@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "AllocationSweep.h"
+#include "QuerySweep.h"
 #include "SweepFixture.h"
 
 namespace Zeltra {
@@ -25,7 +26,8 @@ std::size_t SweepListQuery(const std::string& operation, const std::string& vari
   const std::string before = Describe(*reference);
   Names expected = list;
   query(*reference, expected);
-  const std::string label = operation + " (" + variant + ", " + std::to_string(entries) + " entries)";
+  const std::string label =
+      operation + " (" + variant + ", " + std::to_string(entries) + " entries)";
   return SweepAllocationFailures(operation, variant, [&](std::size_t failingIndex) {
     const auto policy = ConfiguredPolicy(entries);
     Names candidates = list;
@@ -64,14 +66,14 @@ TEST(SelectionQueriesSweep, FilterDisabledImplementationsAllocatesNothing) {
   for (const std::size_t entries : kEntryCounts) {
     for (const char letter : {'b', 'a'}) {
       const std::string codecId = CodecKey(letter);
-      EXPECT_EQ(SweepListQuery("FilterDisabledImplementations",
-                               letter == 'b' ? "configured codec id" : "unknown codec id", entries,
-                               list,
-                               [&](const PolicyDefault& p, Names& l) {
-                                 p.FilterDisabledImplementations(codecId, l);
-                               },
-                               {}),
-                0u);
+      EXPECT_EQ(
+          SweepListQuery("FilterDisabledImplementations",
+                         letter == 'b' ? "configured codec id" : "unknown codec id", entries, list,
+                         [&](const PolicyDefault& p, Names& l) {
+                           p.FilterDisabledImplementations(codecId, l);
+                         },
+                         {}),
+          0u);
     }
   }
 }
@@ -102,32 +104,15 @@ TEST(SelectionQueriesSweep, FilterImplementationsByEncoderSettings) {
 TEST(SelectionQueriesSweep, SingleNameQueries) {
   const std::string codecId = CodecKey('b');
   for (const std::size_t entries : kEntryCounts) {
-    const auto reference = ConfiguredPolicy(entries);
-    const std::string before = Describe(*reference);
+    // Held by both sets, by the restricted set alone, by neither.
     for (const char letter : {'b', 'p', 'z'}) {
       const std::string name = NameKey(letter);
-      for (const bool restrictedOnly : {false, true}) {
-        const std::string operation =
-            restrictedOnly ? "IsImplementationRestricted" : "IsImplementationDisabled";
-        const bool expected = restrictedOnly
-                                  ? reference->IsImplementationRestricted(codecId, name)
-                                  : reference->IsImplementationDisabled(codecId, name);
-        SweepAllocationFailures(operation, "name " + std::string(1, letter),
-                                [&](std::size_t failingIndex) {
-                                  const auto policy = ConfiguredPolicy(entries);
-                                  bool answer = !expected;
-                                  const bool failed = FailsWithBadAlloc(failingIndex, [&] {
-                                    answer = restrictedOnly
-                                                 ? policy->IsImplementationRestricted(codecId, name)
-                                                 : policy->IsImplementationDisabled(codecId, name);
-                                  });
-                                  EXPECT_EQ(Describe(*policy), before);
-                                  if (!failed) {
-                                    EXPECT_EQ(answer, expected) << operation;
-                                  }
-                                  return failed;
-                                });
-      }
+      const std::string variant = "name " + std::string(1, letter) + Beside(entries);
+      SweepQuery("IsImplementationDisabled", variant, entries,
+                 [&](const PolicyDefault& p) { return p.IsImplementationDisabled(codecId, name); });
+      SweepQuery("IsImplementationRestricted", variant, entries, [&](const PolicyDefault& p) {
+        return p.IsImplementationRestricted(codecId, name);
+      });
     }
   }
 }

@@ -4,11 +4,11 @@
 // leaves the previous contents only. A failed getter leaves the policy as it
 // was. Nothing is left allocated.
 #include <functional>
-#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "AllocationSweep.h"
+#include "QuerySweep.h"
 #include "SweepFixture.h"
 
 namespace Zeltra {
@@ -21,8 +21,8 @@ using PolicyCall = std::function<void(PolicyDefault&)>;
 
 struct SetterVariant {
   std::string description;
-  std::size_t entries;      // the configured policy it starts from
-  PolicyCall call;          // the call under test
+  std::size_t entries;       // the configured policy it starts from
+  PolicyCall call;           // the call under test
   PolicyCall newEmptyEntry;  // makes the empty entry a failure may leave; null for none
 };
 
@@ -48,15 +48,13 @@ void SweepSetter(const std::string& operation, const SetterVariant& variant) {
       ADD_FAILURE() << operation << " (" << variant.description << ") with allocation "
                     << failingIndex << " failing left a state other than before:\n"
                     << StateDifference(state, before)
-                    << (withEmptyEntry != before
-                            ? "nor the one with a new empty entry:\n" + StateDifference(state, withEmptyEntry)
-                            : "");
+                    << (withEmptyEntry != before ? "nor the one with a new empty entry:\n" +
+                                                       StateDifference(state, withEmptyEntry)
+                                                 : "");
     }
     return failed;
   });
 }
-
-std::string Beside(std::size_t entries) { return " beside " + std::to_string(entries) + " entries"; }
 
 // Where a new key goes among a configured table's keys.
 constexpr struct {
@@ -91,9 +89,9 @@ std::vector<SetterVariant> MembershipVariants(MembershipSetter set) {
     }
     for (const auto& key : kNewKeys) {
       const std::string name = NameKey(key.letter);
-      variants.push_back({std::string("new name ") + key.place + " in a set of " +
-                              std::to_string(entries),
-                          entries, [=](PolicyDefault& p) { (p.*set)(held, name, true); }, nullptr});
+      variants.push_back(
+          {std::string("new name ") + key.place + " in a set of " + std::to_string(entries),
+           entries, [=](PolicyDefault& p) { (p.*set)(held, name, true); }, nullptr});
     }
     variants.push_back({"a name already held" + Beside(entries), entries,
                         [=](PolicyDefault& p) { (p.*set)(held, first, true); }, nullptr});
@@ -104,7 +102,8 @@ std::vector<SetterVariant> MembershipVariants(MembershipSetter set) {
 }
 
 TEST(SettingsStoreSweep, SetImplementationDisabled) {
-  for (const SetterVariant& variant : MembershipVariants(&PolicyDefault::SetImplementationDisabled)) {
+  for (const SetterVariant& variant :
+       MembershipVariants(&PolicyDefault::SetImplementationDisabled)) {
     SweepSetter("SetImplementationDisabled", variant);
   }
 }
@@ -129,21 +128,21 @@ TEST(SettingsStoreSweep, SetExclusiveImplementation) {
                    [&](PolicyDefault& p) { p.SetExclusiveImplementation(codecId, name, true); },
                    [&](PolicyDefault& p) { p.SetExclusiveImplementation(codecId, empty, true); }});
     }
-    SweepSetter("SetExclusiveImplementation",
-                {"clearing a codec id without an entry" + Beside(entries), entries,
-                 [&](PolicyDefault& p) { p.SetExclusiveImplementation(unknown, empty, false); },
-                 nullptr});
+    SweepSetter(
+        "SetExclusiveImplementation",
+        {"clearing a codec id without an entry" + Beside(entries), entries,
+         [&](PolicyDefault& p) { p.SetExclusiveImplementation(unknown, empty, false); }, nullptr});
     if (entries == 0) {
       continue;
     }
-    SweepSetter("SetExclusiveImplementation",
-                {"replacing a name" + Beside(entries), entries,
-                 [&](PolicyDefault& p) { p.SetExclusiveImplementation(held, name, true); },
-                 nullptr});
-    SweepSetter("SetExclusiveImplementation",
-                {"clearing a name" + Beside(entries), entries,
-                 [&](PolicyDefault& p) { p.SetExclusiveImplementation(held, empty, false); },
-                 nullptr});
+    SweepSetter(
+        "SetExclusiveImplementation",
+        {"replacing a name" + Beside(entries), entries,
+         [&](PolicyDefault& p) { p.SetExclusiveImplementation(held, name, true); }, nullptr});
+    SweepSetter(
+        "SetExclusiveImplementation",
+        {"clearing a name" + Beside(entries), entries,
+         [&](PolicyDefault& p) { p.SetExclusiveImplementation(held, empty, false); }, nullptr});
   }
 }
 
@@ -155,10 +154,10 @@ TEST(SettingsStoreSweep, SetImplementationListOrder) {
   for (const std::size_t entries : kEntryCounts) {
     for (const auto& key : kNewKeys) {
       const std::string codecId = CodecKey(key.letter);
-      SweepSetter("SetImplementationListOrder",
-                  {std::string("new codec id ") + key.place + Beside(entries), entries,
-                   [&](PolicyDefault& p) { p.SetImplementationListOrder(codecId, order); },
-                   nullptr});
+      SweepSetter(
+          "SetImplementationListOrder",
+          {std::string("new codec id ") + key.place + Beside(entries), entries,
+           [&](PolicyDefault& p) { p.SetImplementationListOrder(codecId, order); }, nullptr});
     }
     SweepSetter("SetImplementationListOrder",
                 {"empty order for a new codec id" + Beside(entries), entries,
@@ -191,42 +190,23 @@ TEST(SettingsStoreSweep, SetDefaultImplementationListOrderAllocatesNothing) {
   }
 }
 
-// Sweeps a const call on a configured policy: a failure leaves the policy
-// unchanged, and a completed call returns what it returns unarmed.
-template <class Query>
-void SweepQuery(const std::string& operation, const std::string& variant, std::size_t entries,
-                Query query) {
-  const auto reference = ConfiguredPolicy(entries);
-  const std::string before = Describe(*reference);
-  const auto expected = query(*reference);
-  SweepAllocationFailures(operation, variant + Beside(entries), [&](std::size_t failingIndex) {
-    const auto policy = ConfiguredPolicy(entries);
-    std::optional<decltype(query(*policy))> result;
-    const bool failed = FailsWithBadAlloc(failingIndex, [&] { result.emplace(query(*policy)); });
-    EXPECT_EQ(Describe(*policy), before) << operation << " (" << variant << ")";
-    if (!failed) {
-      EXPECT_TRUE(result && *result == expected) << operation << " (" << variant << ")";
-    }
-    return failed;
-  });
-}
-
 TEST(SettingsStoreSweep, Getters) {
   const std::string& h264 = IFormatCodecVideo::CODEC_ID_H264;
   const std::string configured = CodecKey('b');
   const std::string unknown = CodecKey('a');
   for (const std::size_t entries : kEntryCounts) {
-    SweepQuery("GetCustomImplementationListOrder", "configured codec id", entries,
-               [&](const PolicyDefault& p) { return p.GetCustomImplementationListOrder(configured); });
-    SweepQuery("GetImplementationListOrder", "custom order", entries,
+    SweepQuery(
+        "GetCustomImplementationListOrder", "configured codec id", entries,
+        [&](const PolicyDefault& p) { return p.GetCustomImplementationListOrder(configured); });
+    SweepQuery("GetImplementationListOrder", "custom order" + Beside(entries), entries,
                [&](const PolicyDefault& p) { return p.GetImplementationListOrder(configured); });
-    SweepQuery("GetImplementationListOrder", "default order", entries,
+    SweepQuery("GetImplementationListOrder", "default order" + Beside(entries), entries,
                [&](const PolicyDefault& p) { return p.GetImplementationListOrder(h264); });
-    SweepQuery("GetImplementationListOrder", "no order", entries,
+    SweepQuery("GetImplementationListOrder", "no order" + Beside(entries), entries,
                [&](const PolicyDefault& p) { return p.GetImplementationListOrder(unknown); });
-    SweepQuery("GetDisabledImplementations", "configured codec id", entries,
+    SweepQuery("GetDisabledImplementations", "configured codec id" + Beside(entries), entries,
                [&](const PolicyDefault& p) { return p.GetDisabledImplementations(configured); });
-    SweepQuery("GetExclusiveImplementation", "configured codec id", entries,
+    SweepQuery("GetExclusiveImplementation", "configured codec id" + Beside(entries), entries,
                [&](const PolicyDefault& p) { return p.GetExclusiveImplementation(configured); });
   }
 }
