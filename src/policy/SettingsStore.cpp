@@ -4,6 +4,7 @@
 
 #include <proc/PolicyDefault.h>
 
+#include "TableInsertion.h"
 #include "TableLookup.h"
 
 namespace Zeltra {
@@ -16,7 +17,7 @@ namespace {
 void SetMembership(SetTable& table, const std::string& codecId, const std::string& name,
                    bool member) {
   if (member) {
-    table[codecId].insert(name);
+    AddName(FindOrAddEntry(table, codecId), name);
   } else if (ImplementationSet* names = FindEntry(table, codecId)) {
     names->erase(name);
   }
@@ -37,7 +38,7 @@ void PolicyDefault::SetImplementationRestricted(const std::string& codecId, cons
 void PolicyDefault::SetExclusiveImplementation(const std::string& codecId, const std::string& name,
                                                bool exclusive) {
   if (exclusive) {
-    m_exclusive[codecId] = name;
+    AssignEntry(m_exclusive, codecId, name);
   } else {
     m_exclusive.erase(codecId);
   }
@@ -45,9 +46,7 @@ void PolicyDefault::SetExclusiveImplementation(const std::string& codecId, const
 
 void PolicyDefault::SetImplementationListOrder(const std::string& codecId,
                                                const std::vector<std::string>& order) {
-  // Copy first, so that running out of memory leaves the table as it was.
-  ImplementationList copy(order);
-  m_customOrders.insert_or_assign(codecId, std::move(copy));
+  AssignEntry(m_customOrders, codecId, order);
 }
 
 void PolicyDefault::SetDefaultImplementationListOrder(OrderTable& defaults) {

@@ -1,0 +1,88 @@
+// Writes the fuzzer's seed corpus: what Serialize writes for a few policies
+// that between them use every part of the settings tree.
+//
+//   zeltra_fuzz_seed_writer DIRECTORY
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <conf/IFormatCodec.h>
+#include <conf/IFormatCodecVideo.h>
+#include <core/MemoryStreams.h>
+#include <proc/PolicyDefault.h>
+
+namespace {
+
+using Zeltra::Conf::IFormatCodec;
+using Zeltra::Conf::IFormatCodecVideo;
+using Zeltra::Proc::PolicyDefault;
+
+struct Seed {
+  const char* file;
+  std::function<boost::intrusive_ptr<PolicyDefault>()> make;
+};
+
+const std::vector<Seed> kSeeds = {
+    {"empty.settings", [] { return PolicyDefault::CreateMuxerPolicy(); }},
+    {"one-disabled-decoder.settings",
+     [] {
+       auto policy = PolicyDefault::CreateDecoderPolicy();
+       policy->SetImplementationDisabled(IFormatCodecVideo::CODEC_ID_H264,
+                                         IFormatCodecVideo::DECODER_CUDA_H264_IMPL, true);
+       return policy;
+     }},
+    {"orders-and-disabled-sets.settings",
+     [] {
+       auto policy = PolicyDefault::CreateEncoderPolicy();
+       policy->SetImplementationListOrder(
+           IFormatCodecVideo::CODEC_ID_H264,
+           {IFormatCodecVideo::ENCODER_NVENC_H264_IMPL, IFormatCodec::ENCODER_FFMPEG_IMPL,
+            IFormatCodecVideo::ENCODER_NVENC_H264_IMPL, ""});
+       policy->SetImplementationListOrder(IFormatCodecVideo::CODEC_ID_MPEG2VIDEO, {});
+       policy->SetImplementationDisabled(IFormatCodecVideo::CODEC_ID_H264,
+                                         IFormatCodecVideo::ENCODER_CUDA_H264_IMPL, true);
+       policy->SetImplementationDisabled(IFormatCodecVideo::CODEC_ID_H264,
+                                         IFormatCodecVideo::ENCODER_IM_HW_H264_IMPL, true);
+       policy->SetImplementationDisabled("emptied", "x", true);
+       policy->SetImplementationDisabled("emptied", "x", false);
+       return policy;
+     }},
+    {"odd-strings.settings",
+     [] {
+       // Bytes outside ASCII, NUL, a name of more than 127 bytes (a
+       // two-byte length) and more than 127 codec ids (a two-byte count).
+       auto policy = PolicyDefault::CreateParserPolicy();
+       policy->SetImplementationListOrder(std::string("nul\0inside", 10),
+                                          {"\xC3\xA9t\xC3\xA9", std::string(300, 'n')});
+       policy->SetImplementationDisabled("", "", true);
+       for (int i = 0; i < 130; ++i) {
+         policy->SetImplementationDisabled("codec" + std::to_string(i), "name", true);
+       }
+       return policy;
+     }},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  for (const Seed& seed : kSeeds) {
+    boost::intrusive_ptr<Zeltra::Core::MemoryDataOutput> output(new Zeltra::Core::MemoryDataOutput);
+    seed.make()->Serialize(output);
+    const std::string path = std::string(argv[1]) + "/" + seed.file;
+    std::ofstream file(path, std::ios::binary);
+    file.write(output->Data().data(), static_cast<std::streamsize>(output->Data().size()));
+    if (!file.flush()) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
