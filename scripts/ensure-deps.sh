@@ -3,7 +3,8 @@
 # the machine lacks. As root it runs apt-get; otherwise it prints the exact
 # command and fails.
 #
-#   scripts/ensure-deps.sh build        compiler, CMake, Ninja, Boost
+#   scripts/ensure-deps.sh build        compiler, CMake, Ninja, Boost, CLI11, nlohmann/json,
+#                                       help2man (the tools and their man pages)
 #   scripts/ensure-deps.sh test         build + GoogleTest, Google Benchmark, pkg-config
 #   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail
 #   scripts/ensure-deps.sh plot         gnuplot, for the benchmark plot
@@ -11,7 +12,7 @@
 #   scripts/ensure-deps.sh style        build + clang-format, clang-tidy (the style check)
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libboost-dev)
+packages=(g++ cmake ninja-build libboost-dev libcli11-dev nlohmann-json3-dev help2man)
 for part in "$@"; do
   case "$part" in
     build) ;;
