@@ -53,6 +53,7 @@ const char* const kCommandFooter =
     "the fault), 2 wrong arguments.";
 
 constexpr double kDefaultWaitSeconds = 10;
+constexpr double kLongestWaitSeconds = 86400;
 
 // CLI11's help, with each command shown by its synopsis: in the program's
 // list of commands, each followed by its description on a line of its own,
@@ -118,7 +119,15 @@ void AddWait(CLI::App& command, Arguments& arguments) {
       .add_option("--wait", arguments.m_waitSeconds,
                   "How long to wait for another editor's lock, in seconds")
       ->type_name("SECONDS")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            double seconds = 0;
+            const bool valid = CLI::detail::lexical_cast(text, seconds) && seconds >= 0 &&
+                               seconds <= kLongestWaitSeconds;
+            return valid ? std::string()
+                         : "'" + text + "' is not a number of seconds from 0 to 86400";
+          },
+          ""))
       ->capture_default_str();
 }
 
