@@ -89,7 +89,7 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
     if (m_level == Level::kTop) {
       m_groupPointer = Pointer() / name;
       if (name != kOrderKey && name != kDisabledKey) {
-        return Fail(m_groupPointer, "unknown key; the keys are \"order\" and \"disabled\"");
+        return Fail(m_groupPointer, R"(unknown key; the keys are "order" and "disabled")");
       }
       if (!m_groupsSeen.insert(name).second) {
         return Fail(m_groupPointer, "the key is given twice");
@@ -172,7 +172,7 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
   const char* Expected() const {
     switch (m_level) {
       case Level::kDocument:
-        return "an object with the keys \"order\" and \"disabled\"";
+        return R"(an object with the keys "order" and "disabled")";
       case Level::kGroupValue:
         return "an object from codec ids to lists of names";
       case Level::kNamesValue:

@@ -58,8 +58,13 @@ SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::millise
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) {
       ::close(m_fd);
-      throw Failure(lockPath + ": another editor holds the lock of " + settingsPath + " (waited " +
-                    Seconds(wait) + ")");
+      std::string message = lockPath;
+      message.append(": another editor holds the lock of ")
+          .append(settingsPath)
+          .append(" (waited ")
+          .append(Seconds(wait))
+          .append(")");
+      throw Failure(message);
     }
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(pause, deadline - now));

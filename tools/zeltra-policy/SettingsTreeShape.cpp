@@ -26,7 +26,7 @@ std::string FindGroupProblem(const Core::Property& group, const std::string& gro
       }
     }
   }
-  return std::string();
+  return {};
 }
 
 }  // namespace
@@ -35,12 +35,12 @@ std::string FindSettingsTreeProblem(const Core::Property& root) {
   std::array<bool, kGroups.size()> seen{};
   for (std::size_t i = 0; i < root.Count(); ++i) {
     const std::string& name = root[i].GetName();
-    const auto known = std::find(kGroups.begin(), kGroups.end(), name);
-    if (known == kGroups.end()) {
+    const auto group =
+        static_cast<std::size_t>(std::find(kGroups.begin(), kGroups.end(), name) - kGroups.begin());
+    if (group == kGroups.size()) {
       return "unexpected node " + Quoted("/" + name) +
              " at the top; a settings tree holds 'Order' and 'Disabled' only";
     }
-    const auto group = static_cast<std::size_t>(known - kGroups.begin());
     if (seen[group]) {
       return "the group " + Quoted("/" + name) + " occurs twice";
     }
@@ -55,7 +55,7 @@ std::string FindSettingsTreeProblem(const Core::Property& root) {
       return "the group " + Quoted("/" + kGroups[group]) + " is missing";
     }
   }
-  return std::string();
+  return {};
 }
 
 }  // namespace PolicyTool
