@@ -18,6 +18,8 @@
 
 #include <conf/IFormatCodec.h>
 #include <conf/IFormatCodecVideo.h>
+#include <conf/KnownFormatNames.h>
+#include <core/AtomicFileOutput.h>
 #include <core/FileStreams.h>
 #include <core/Property.h>
 #include <core/PropertySerializer.h>
@@ -95,24 +97,13 @@ void PrintSavedTree(std::ostream& out, const std::string& path) {
   PrintTree(out, root, 0);
 }
 
-// Writes the policy's settings to a new file beside `path`, then renames it
-// over `path`, so a failure at any point leaves the previous file intact.
+// Replaces the file at `path` with the policy's settings, atomically and
+// durably: a failure at any point leaves the previous file intact.
 void SaveSettings(const PolicyDefault& policy, const std::string& path) {
-  std::random_device random;
-  const fs::path target(path);
-  const fs::path temporary =
-      target.parent_path() / (target.filename().string() + ".tmp-" + std::to_string(random()));
-  try {
-    boost::intrusive_ptr<Zeltra::Core::FileDataOutput> output(
-        new Zeltra::Core::FileDataOutput(temporary.string()));
-    policy.Serialize(output);
-    output->Close();
-    fs::rename(temporary, target);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw;
-  }
+  const boost::intrusive_ptr<Zeltra::Core::AtomicFileOutput> output(
+      new Zeltra::Core::AtomicFileOutput(path));
+  policy.Serialize(output);
+  output->Commit();
 }
 
 void LoadSettings(PolicyDefault& policy, const std::string& path) {
@@ -179,24 +170,15 @@ int PlayOneRequest() {
 
 int ListNames() {
   std::cout << "codec ids:\n";
-  for (const std::string* id :
-       {&IFormatCodecVideo::CODEC_ID_H264, &IFormatCodecVideo::CODEC_ID_MPEG1VIDEO,
-        &IFormatCodecVideo::CODEC_ID_MPEG2VIDEO, &IFormatCodecVideo::CODEC_ID_VC1,
-        &IFormatCodecVideo::CODEC_ID_WMV3}) {
-    std::cout << "  " << *id << "\n";
+  for (const std::string& id : Zeltra::Conf::KnownCodecIds()) {
+    std::cout << "  " << id << "\n";
   }
   std::cout << "implementations:\n";
-  for (const std::string* name :
-       {&IFormatCodec::DECODER_FFMPEG_IMPL, &IFormatCodecVideo::DECODER_IM_HW_H264_IMPL,
-        &IFormatCodecVideo::DECODER_IM_SW_H264_IMPL, &IFormatCodecVideo::DECODER_CUDA_H264_IMPL,
-        &IFormatCodecVideo::DECODER_IM_HW_MPEG2_IMPL, &IFormatCodecVideo::DECODER_IM_SW_MPEG2_IMPL,
-        &IFormatCodecVideo::DECODER_CUDA_MPEG2_IMPL, &IFormatCodecVideo::DECODER_CUDA_VC1_IMPL,
-        &IFormatCodecVideo::DECODER_CUDA_WMV3_IMPL, &IFormatCodec::ENCODER_FFMPEG_IMPL,
-        &IFormatCodecVideo::ENCODER_IM_HW_H264_IMPL, &IFormatCodecVideo::ENCODER_IM_SW_H264_IMPL,
-        &IFormatCodecVideo::ENCODER_CUDA_H264_IMPL, &IFormatCodecVideo::ENCODER_NVENC_H264_IMPL,
-        &IFormatCodecVideo::ENCODER_IM_HW_MPEG2_IMPL,
-        &IFormatCodecVideo::ENCODER_IM_SW_MPEG2_IMPL}) {
-    std::cout << "  " << *name << "\n";
+  for (const auto* names :
+       {&Zeltra::Conf::KnownDecoderNames(), &Zeltra::Conf::KnownEncoderNames()}) {
+    for (const std::string& name : *names) {
+      std::cout << "  " << name << "\n";
+    }
   }
   return EXIT_SUCCESS;
 }
