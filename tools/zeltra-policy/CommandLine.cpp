@@ -13,6 +13,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <ZeltraPolicyVersion.h>
+
 #include "Commands.h"
 #include "ToolErrors.h"
 
