@@ -1,15 +1,14 @@
-// An example host: answers "in which order will my candidates be tried?".
+// An example host: plays one request from start to end, step by step. A
+// decoder policy, the CUDA H.264 decoder disabled, three candidates sorted
+// and filtered, the settings saved to a file and restored into a fresh
+// policy, and why each candidate was kept or dropped.
 //
-// With no arguments it plays one request from start to end: a decoder
-// policy, the CUDA H.264 decoder disabled, three candidates sorted and
-// filtered, the settings saved to a file and restored into a fresh policy.
-// With arguments it runs the same pipeline on the caller's candidates; see
-// Usage() below.
+// For the caller's own candidates and settings files there is the settings
+// tool: zeltra-policy explain decoder|encoder CODEC CANDIDATE...
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,12 +17,10 @@
 
 #include <conf/IFormatCodec.h>
 #include <conf/IFormatCodecVideo.h>
-#include <conf/KnownFormatNames.h>
 #include <core/AtomicFileOutput.h>
 #include <core/FileStreams.h>
 #include <core/Property.h>
 #include <core/PropertySerializer.h>
-#include <core/StreamError.h>
 #include <proc/PolicyDefault.h>
 #include <proc/SelectionExplanation.h>
 
@@ -38,26 +35,12 @@ using Zeltra::Proc::PolicyDefault;
 using Names = std::vector<std::string>;
 using PolicyPtr = boost::intrusive_ptr<PolicyDefault>;
 
-// A command-line mistake: reported with the usage text and exit status 2.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
 const char* const kUsage =
-    "usage: zeltra_example_host                 play one request from start to end\n"
-    "       zeltra_example_host KIND CODEC [CANDIDATE...] [OPTION...]\n"
-    "       zeltra_example_host --names          list the known codec ids and names\n"
-    "       zeltra_example_host --version        print the library's version\n"
+    "usage: zeltra_example_host             play one request from start to end\n"
+    "       zeltra_example_host --version   print the library's version\n"
     "\n"
-    "KIND is decoder, encoder, muxer or parser; CODEC a codec id such as h264.\n"
-    "Prints the order in which the candidates will be tried.\n"
-    "\n"
-    "options:\n"
-    "  --disable NAME     disable NAME for CODEC (repeatable)\n"
-    "  --exclusive NAME   use NAME exclusively for CODEC when it is a candidate\n"
-    "  --multipass        the encoder settings ask for multi-pass encoding\n"
-    "  --load FILE        merge the settings saved in FILE first\n"
-    "  --save FILE        save the resulting settings to FILE (replaced atomically)\n";
+    "To see in which order your own candidates will be tried, run\n"
+    "  zeltra-policy explain decoder|encoder CODEC CANDIDATE... [--settings FILE]\n";
 
 std::string Join(const Names& names) {
   if (names.empty()) {
@@ -68,14 +51,6 @@ std::string Join(const Names& names) {
     joined += (joined.empty() ? "" : ", ") + name;
   }
   return joined;
-}
-
-PolicyPtr CreatePolicy(const std::string& kind) {
-  if (kind == "decoder") return PolicyDefault::CreateDecoderPolicy();
-  if (kind == "encoder") return PolicyDefault::CreateEncoderPolicy();
-  if (kind == "muxer") return PolicyDefault::CreateMuxerPolicy();
-  if (kind == "parser") return PolicyDefault::CreateParserPolicy();
-  throw UsageError("unknown kind '" + kind + "'");
 }
 
 // Prints a settings tree, one node a line, indented by level.
@@ -171,120 +146,26 @@ int PlayOneRequest() {
   return EXIT_SUCCESS;
 }
 
-int ListNames() {
-  std::cout << "codec ids:\n";
-  for (const std::string& id : Zeltra::Conf::KnownCodecIds()) {
-    std::cout << "  " << id << "\n";
-  }
-  std::cout << "implementations:\n";
-  for (const auto* names :
-       {&Zeltra::Conf::KnownDecoderNames(), &Zeltra::Conf::KnownEncoderNames()}) {
-    for (const std::string& name : *names) {
-      std::cout << "  " << name << "\n";
-    }
-  }
-  return EXIT_SUCCESS;
-}
-
-struct Request {
-  std::string kind;
-  std::string codec;
-  Names candidates;
-  Names disabled;
-  const std::string* exclusive = nullptr;
-  bool multipass = false;
-  std::string load;
-  std::string save;
-};
-
-Request ParseRequest(const std::vector<std::string>& args) {
-  Request request;
-  std::size_t i = 0;
-  const auto value = [&](const std::string& option) -> const std::string& {
-    if (i + 1 >= args.size()) throw UsageError(option + " needs a value");
-    return args[++i];
-  };
-  std::vector<std::string> positional;
-  for (; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--disable") {
-      request.disabled.push_back(value(arg));
-    } else if (arg == "--exclusive") {
-      request.exclusive = &value(arg);
-    } else if (arg == "--multipass") {
-      request.multipass = true;
-    } else if (arg == "--load") {
-      request.load = value(arg);
-    } else if (arg == "--save") {
-      request.save = value(arg);
-    } else if (arg.rfind("--", 0) == 0) {
-      throw UsageError("unknown option '" + arg + "'");
-    } else {
-      positional.push_back(arg);
-    }
-  }
-  if (positional.size() < 2) throw UsageError("KIND and CODEC are required");
-  request.kind = positional[0];
-  request.codec = positional[1];
-  request.candidates.assign(positional.begin() + 2, positional.end());
-  if (request.multipass && request.kind != "encoder") {
-    throw UsageError("--multipass applies to encoder policies only");
-  }
-  return request;
-}
-
-int AnswerRequest(const Request& request) {
-  PolicyPtr policy = CreatePolicy(request.kind);
-  if (!request.load.empty()) {
-    LoadSettings(*policy, request.load);
-  }
-  for (const std::string& name : request.disabled) {
-    policy->SetImplementationDisabled(request.codec, name, true);
-  }
-  if (request.exclusive != nullptr) {
-    policy->SetExclusiveImplementation(request.codec, *request.exclusive, true);
-  }
-
-  std::cout << "Policy order for " << request.codec << ": "
-            << Join(policy->GetImplementationListOrder(request.codec)) << "\n";
-  std::cout << "Candidates: " << Join(request.candidates) << "\n";
-  Zeltra::Core::Property settings;
-  const bool isEncoder = request.kind == "encoder";
-  if (isEncoder) {
-    settings.SetChild(IFormatCodec::TAG_MULTIPASS_ENCODING)
-        .SetString(request.multipass ? "multi_pass" : IFormatCodec::TAG_ONE_PASS_MODE);
-  }
-  PrintTrialOrder(Zeltra::Proc::ExplainSelection(*policy, request.codec, request.candidates,
-                                                 isEncoder ? &settings : nullptr));
-
-  if (!request.save.empty()) {
-    SaveSettings(*policy, request.save);
-    std::cout << "Saved the settings to " << request.save << "\n";
-  }
-  return EXIT_SUCCESS;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  try {
-    if (args.empty()) return PlayOneRequest();
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-      std::cout << kUsage;
-      return EXIT_SUCCESS;
-    }
-    if (args.size() == 1 && args[0] == "--names") return ListNames();
-    if (args.size() == 1 && args[0] == "--version") {
-      std::cout << "zeltra_example_host " << ZELTRA_POLICY_VERSION << "\n";
-      return EXIT_SUCCESS;
-    }
-    return AnswerRequest(ParseRequest(args));
-  } catch (const UsageError& error) {
-    std::cerr << "zeltra_example_host: " << error.what() << "\n\n" << kUsage;
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage;
+    return EXIT_SUCCESS;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "zeltra_example_host " << ZELTRA_POLICY_VERSION << "\n";
+    return EXIT_SUCCESS;
+  }
+  if (!args.empty()) {
+    std::cerr << kUsage;
     return 2;
+  }
+  try {
+    return PlayOneRequest();
   } catch (const std::exception& error) {
     std::cerr << "zeltra_example_host: " << error.what() << "\n";
-    return 1;
+    return EXIT_FAILURE;
   }
 }
