@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <map>
@@ -123,11 +124,13 @@ void AddWait(CLI::App& command, Arguments& arguments) {
       ->type_name("SECONDS")
       ->check(CLI::Validator(
           [](std::string& text) {
-            double seconds = 0;
-            const bool valid = CLI::detail::lexical_cast(text, seconds) && seconds >= 0 &&
-                               seconds <= kLongestWaitSeconds;
+            char* end = nullptr;
+            const double seconds = std::strtod(text.c_str(), &end);
+            const bool valid =
+                !text.empty() && *end == '\0' && seconds >= 0 && seconds <= kLongestWaitSeconds;
             return valid ? std::string()
-                         : "'" + text + "' is not a number of seconds from 0 to 86400";
+                         : "'" + text + "' is not a number of seconds from 0 to " +
+                               std::to_string(static_cast<int>(kLongestWaitSeconds));
           },
           ""))
       ->capture_default_str();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -19,16 +20,16 @@ using Pointer = Json::json_pointer;
 const std::string kOrderKey = "order";
 const std::string kDisabledKey = "disabled";
 
-// Where in `text` the parser stopped: `position` counts the characters it
-// read, the offending one included, as line and column, both from 1.
+// Where in `text` the parser stopped, as LINE:COLUMN, both from 1.
+// `position` counts the characters it read, the offending one included (the
+// end of the input counts as one character).
 std::string LineAndColumn(const std::string& text, std::size_t position) {
-  const std::size_t before = std::min(position == 0 ? 0 : position - 1, text.size());
-  const auto end = text.begin() + static_cast<std::ptrdiff_t>(before);
-  const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.begin(), end, '\n'));
-  const std::size_t lastNewline = text.rfind('\n', before == 0 ? std::string::npos : before - 1);
-  const std::size_t lineStart =
-      before == 0 || lastNewline == std::string::npos ? 0 : lastNewline + 1;
-  return std::to_string(line) + ":" + std::to_string(position - lineStart);
+  const std::size_t offending = std::clamp<std::size_t>(position, 1, text.size() + 1);
+  const std::string_view before(text.data(), offending - 1);
+  const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+  const std::size_t lastNewline = before.rfind('\n');
+  const std::size_t lineStart = lastNewline == std::string_view::npos ? 0 : lastNewline + 1;
+  return std::to_string(line) + ":" + std::to_string(offending - lineStart);
 }
 
 // The parser's description of a syntax error, without the position it
