@@ -6,6 +6,7 @@
 
 #include <conf/IFormatCodec.h>
 #include <conf/IFormatCodecVideo.h>
+#include <conf/KnownFormatNames.h>
 #include <proc/PolicyDefault.h>
 
 namespace Zeltra {
@@ -15,17 +16,12 @@ namespace {
 using Conf::IFormatCodec;
 using Conf::IFormatCodecVideo;
 
-const std::string* const kCodecIds[] = {
-    &IFormatCodecVideo::CODEC_ID_H264, &IFormatCodecVideo::CODEC_ID_MPEG1VIDEO,
-    &IFormatCodecVideo::CODEC_ID_MPEG2VIDEO, &IFormatCodecVideo::CODEC_ID_VC1,
-    &IFormatCodecVideo::CODEC_ID_WMV3};
-
 PolicyTables TablesOf(const Proc::PolicyDefault& policy) {
   PolicyTables tables;
-  for (const std::string* codecId : kCodecIds) {
-    Proc::ImplementationList order = policy.GetImplementationListOrder(*codecId);
+  for (const std::string& codecId : Conf::KnownCodecIds()) {
+    Proc::ImplementationList order = policy.GetImplementationListOrder(codecId);
     if (!order.empty()) {
-      tables.defaultOrders[*codecId] = std::move(order);
+      tables.defaultOrders[codecId] = std::move(order);
     }
   }
   return tables;
