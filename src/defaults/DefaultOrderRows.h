@@ -12,6 +12,10 @@
 // A row holds the addresses of the constants, not their values: the rows are
 // constant data that need no code to run when the library is loaded, and the
 // constants are read only when a row is.
+//
+// A new codec id with a default order takes its constant, its entry in
+// Zeltra::Conf::KnownCodecIds(), its row here and its row in the factories'
+// test.
 #ifndef ZELTRA_SRC_DEFAULTS_DEFAULTORDERROWS_H
 #define ZELTRA_SRC_DEFAULTS_DEFAULTORDERROWS_H
 
