@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <utility>
 
 #include <conf/IFormatCodec.h>
@@ -18,10 +19,9 @@ using Conf::IFormatCodecVideo;
 using Proc::ImplementationList;
 using Proc::ImplementationSet;
 
-template <std::size_t kRows>
-Proc::OrderTable OrdersOf(const Proc::DefaultOrderRow (&rows)[kRows]) {
+Proc::OrderTable OrdersOf(std::initializer_list<Proc::DefaultOrderRow> rows) {
   Proc::OrderTable orders;
-  orders.reserve(kRows);
+  orders.reserve(rows.size());
   for (const Proc::DefaultOrderRow& row : rows) {
     ImplementationList& list = orders[*row.m_codecId];
     list.reserve(row.m_names.size());

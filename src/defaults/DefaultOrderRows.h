@@ -35,7 +35,7 @@ struct DefaultOrderRow {
 };
 
 // The rows of CreateDecoderPolicy, in the order they are stored.
-constexpr DefaultOrderRow kDecoderDefaultRows[] = {
+constexpr std::initializer_list<DefaultOrderRow> kDecoderDefaultRows = {
     {&Conf::IFormatCodecVideo::CODEC_ID_H264,
      {&Conf::IFormatCodec::DECODER_FFMPEG_IMPL, &Conf::IFormatCodecVideo::DECODER_IM_HW_H264_IMPL,
       &Conf::IFormatCodecVideo::DECODER_IM_SW_H264_IMPL,
@@ -55,7 +55,7 @@ constexpr DefaultOrderRow kDecoderDefaultRows[] = {
 };
 
 // The rows of CreateEncoderPolicy, in the order they are stored.
-constexpr DefaultOrderRow kEncoderDefaultRows[] = {
+constexpr std::initializer_list<DefaultOrderRow> kEncoderDefaultRows = {
     {&Conf::IFormatCodecVideo::CODEC_ID_H264,
      {&Conf::IFormatCodecVideo::ENCODER_IM_HW_H264_IMPL,
       &Conf::IFormatCodecVideo::ENCODER_NVENC_H264_IMPL,

@@ -1,6 +1,6 @@
 #include "DefaultOrders.h"
 
-#include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -14,10 +14,9 @@ namespace {
 // copied once into storage of exactly their number. Rows are stored by
 // look-up-or-create and assignment, so a codec id that two constants shared
 // would keep the later row.
-template <std::size_t kRows>
-OrderTable BuildOrders(const DefaultOrderRow (&rows)[kRows]) {
+OrderTable BuildOrders(std::initializer_list<DefaultOrderRow> rows) {
   OrderTable orders;
-  orders.reserve(kRows);
+  orders.reserve(rows.size());
   for (const DefaultOrderRow& row : rows) {
     ImplementationList list;
     list.reserve(row.m_names.size());
