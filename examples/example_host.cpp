@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     return EXIT_SUCCESS;
   }
   if (!args.empty()) {
-    std::cerr << kUsage;
+    std::cerr << "zeltra_example_host: unknown argument '" << args[0] << "'\n\n" << kUsage;
     return 2;
   }
   try {
