@@ -90,6 +90,7 @@ void CheckSettingsStream(const std::string& path, const std::string& bytes) {
   }
 }
 
+// The bytes of the settings file at `path`, checked.
 std::string ReadSettingsBytes(const std::string& path) {
   std::optional<std::string> bytes = ReadFileBytes(path);
   if (!bytes) {
@@ -97,6 +98,13 @@ std::string ReadSettingsBytes(const std::string& path) {
   }
   CheckSettingsStream(path, *bytes);
   return *std::move(bytes);
+}
+
+// The settings that Deserialize reads from `bytes` into a fresh policy.
+Settings DeserializedSettings(std::string bytes) {
+  const boost::intrusive_ptr<RecordingPolicy> policy(new RecordingPolicy);
+  policy->Deserialize(new Core::MemoryDataInput(std::move(bytes)));
+  return policy->RecordedSettings();
 }
 
 }  // namespace
@@ -107,17 +115,11 @@ std::optional<Settings> ReadSettingsFile(const std::string& path) {
     return std::nullopt;
   }
   CheckSettingsStream(path, *bytes);
-  const boost::intrusive_ptr<RecordingPolicy> policy(new RecordingPolicy);
-  policy->Deserialize(new Core::MemoryDataInput(*std::move(bytes)));
-  return policy->RecordedSettings();
+  return DeserializedSettings(*std::move(bytes));
 }
 
 Settings ReadExistingSettingsFile(const std::string& path) {
-  std::optional<Settings> settings = ReadSettingsFile(path);
-  if (!settings) {
-    throw Failure(path + ": no such settings file");
-  }
-  return *std::move(settings);
+  return DeserializedSettings(ReadSettingsBytes(path));
 }
 
 void ApplySettingsFile(Proc::PolicyDefault& policy, const std::string& path) {
