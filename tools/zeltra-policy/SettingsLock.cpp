@@ -40,7 +40,9 @@ std::string SettingsLock::LockPathFor(const std::string& settingsPath) {
 SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::milliseconds wait)
     : m_fd(-1) {
   const std::string lockPath = LockPathFor(settingsPath);
-  m_fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // Read access is all that flock needs, so editors that may not write the
+  // lock file that another user created can still take the lock.
+  m_fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (m_fd < 0) {
     throw Failure(lockPath + ": cannot open the lock file: " + std::strerror(errno));
   }
