@@ -63,12 +63,17 @@ constexpr double kLongestWaitSeconds = 86400;
 // and in a command's usage line.
 class HelpFormatter final : public CLI::Formatter {
  public:
+  static constexpr std::size_t kDescriptionIndent = 22;
+
   void AddSynopsis(const std::string& command, std::string synopsis) {
     m_synopses[command] = std::move(synopsis);
   }
 
+  // The description goes on a line of its own, indented far enough for
+  // help2man to make the synopsis the term of a tagged paragraph.
   std::string make_subcommand(const CLI::App* command) const override {
-    return "  " + Synopsis(command) + "\n      " + command->get_description() + "\n";
+    return "  " + Synopsis(command) + "\n" + std::string(kDescriptionIndent, ' ') +
+           command->get_description() + "\n";
   }
 
   std::string make_usage(const CLI::App* app, std::string name) const override {
@@ -221,21 +226,21 @@ std::vector<Command> DefineCommands(CLI::App& app, HelpFormatter& help, Argument
       ->type_name("");
   AddWait(import, arguments);
 
-  CLI::App& explain =
-      define("explain",
-             "explain decoder|encoder CODEC [CANDIDATE...] [--settings FILE] [--disable NAME]...\n"
-             "          [--exclusive NAME] [--multipass] [--json]",
-             "Print the trial order of the CANDIDATEs and the fate of each", [&] {
-               ExplainRequest& request = arguments.m_explain;
-               request.m_kind =
-                   arguments.m_kind == "encoder" ? PolicyKind::kEncoder : PolicyKind::kDecoder;
-               request.m_codecId = arguments.m_codecId;
-               request.m_candidates = arguments.m_names;
-               if (!arguments.m_settingsPath.empty()) {
-                 request.m_settingsPath = arguments.m_settingsPath;
-               }
-               RunExplain(request, arguments.m_json, out, err);
-             });
+  CLI::App& explain = define("explain",
+                             "explain decoder|encoder CODEC [CANDIDATE...] [--settings FILE] "
+                             "[--disable NAME]... [--exclusive NAME] [--multipass] [--json]",
+                             "Print the trial order of the CANDIDATEs and the fate of each", [&] {
+                               ExplainRequest& request = arguments.m_explain;
+                               request.m_kind = arguments.m_kind == "encoder"
+                                                    ? PolicyKind::kEncoder
+                                                    : PolicyKind::kDecoder;
+                               request.m_codecId = arguments.m_codecId;
+                               request.m_candidates = arguments.m_names;
+                               if (!arguments.m_settingsPath.empty()) {
+                                 request.m_settingsPath = arguments.m_settingsPath;
+                               }
+                               RunExplain(request, arguments.m_json, out, err);
+                             });
   explain
       .add_option("KIND", arguments.m_kind,
                   "decoder or encoder: the policy that the kind's factory makes")
