@@ -21,10 +21,10 @@ namespace Zeltra {
 namespace Proc {
 namespace {
 
-// Character arrays, not std::string objects: constants that need no code to
+// Plain character constants, not std::string objects: they need no code to
 // run when the library is loaded and no destructor when it is unloaded.
-constexpr char kOrderGroup[] = "Order";
-constexpr char kDisabledGroup[] = "Disabled";
+constexpr const char* kOrderGroup = "Order";
+constexpr const char* kDisabledGroup = "Disabled";
 
 // Adds to `group` one array per table entry, named by its codec id and
 // holding its names in the container's order.
