@@ -108,11 +108,14 @@ TEST_P(InterruptedSave, TheFileIsAlwaysAWholeTree) {
   const unsigned seed = std::random_device()();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> pause(0, 20000);  // microseconds
 
   std::uint64_t last = 0;
   int killedWithTemporary = 0;
-  for (int kill = 0; kill < kKills; ++kill) {
+  int kill = 0;
+  // On a slow machine no save may complete in the first pauses: they grow
+  // until one has.
+  for (; kill < kKills || (last == 0 && kill < 8 * kKills); ++kill) {
+    std::uniform_int_distribution<int> pause(0, 20000 << (kill / kKills));  // microseconds
     const pid_t parent = ::getpid();
     const pid_t saver = ::fork();
     ASSERT_GE(saver, 0);
@@ -145,7 +148,7 @@ TEST_P(InterruptedSave, TheFileIsAlwaysAWholeTree) {
     killedWithTemporary += temporaries;
   }
   EXPECT_GT(last, 0u) << "no save completed";
-  std::cout << "[          ] " << kKills << " kills, " << last << " saves completed, "
+  std::cout << "[          ] " << kill << " kills, " << last << " saves completed, "
             << killedWithTemporary << " kills left a temporary\n";
 
   // A save by a live process clears what the last killed one left.
