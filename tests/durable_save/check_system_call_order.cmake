@@ -32,6 +32,13 @@ set(saver_args "${target}")
 if(KIND STREQUAL "named")
   list(APPEND saver_args --named-temporary)
 endif()
+# LeakSanitizer cannot work in a traced process; a sanitizer build of the
+# saver runs without it here.
+if(DEFINED ENV{ASAN_OPTIONS} AND NOT "$ENV{ASAN_OPTIONS}" STREQUAL "")
+  set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:detect_leaks=0")
+else()
+  set(ENV{ASAN_OPTIONS} "detect_leaks=0")
+endif()
 execute_process(
   COMMAND "${STRACE}" -f -y -qq -o "${log}"
           -e trace=openat,open,creat,write,fsync,fdatasync,linkat,close,rename,renameat,renameat2
