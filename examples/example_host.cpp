@@ -84,12 +84,11 @@ void SaveSettings(const PolicyDefault& policy, const std::string& path) {
   output->Commit();
 }
 
+// Merges the settings saved at `path`, which this program wrote a moment
+// ago, into `policy`. (zeltra-policy reads and checks files of unknown
+// origin whole before it applies them.)
 void LoadSettings(PolicyDefault& policy, const std::string& path) {
-  try {
-    policy.Deserialize(new Zeltra::Core::FileDataInput(path));
-  } catch (const Zeltra::Core::SerializationError& error) {
-    throw std::runtime_error("settings file '" + path + "' is unreadable: " + error.what());
-  }
+  policy.Deserialize(new Zeltra::Core::FileDataInput(path));
 }
 
 // Prints the trial order and one line for every candidate that was dropped

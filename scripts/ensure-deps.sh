@@ -5,7 +5,7 @@
 #
 #   scripts/ensure-deps.sh build        compiler, CMake, Ninja, Boost, CLI11, nlohmann/json,
 #                                       help2man (the tools and their man pages)
-#   scripts/ensure-deps.sh test         build + GoogleTest, Google Benchmark, pkg-config
+#   scripts/ensure-deps.sh test         build + GoogleTest, Google Benchmark, pkg-config, strace
 #   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail,
 #                                       packages, docs
 #   scripts/ensure-deps.sh packages     what makes and checks the Debian packages
@@ -19,8 +19,8 @@ packages=(g++ cmake ninja-build libboost-dev libcli11-dev nlohmann-json3-dev hel
 for part in "$@"; do
   case "$part" in
     build) ;;
-    test) packages+=(libgtest-dev libbenchmark-dev pkg-config) ;;
-    ci) packages+=(libgtest-dev libbenchmark-dev pkg-config clang clang-format clang-tidy
+    test) packages+=(libgtest-dev libbenchmark-dev pkg-config strace) ;;
+    ci) packages+=(libgtest-dev libbenchmark-dev pkg-config strace clang clang-format clang-tidy
                    libclang-rt-14-dev abigail-tools dpkg-dev file lintian doxygen) ;;
     packages) packages+=(pkg-config dpkg-dev file lintian) ;;
     docs) packages+=(doxygen) ;;

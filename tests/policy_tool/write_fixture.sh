@@ -7,8 +7,12 @@
 #           child count | children
 set -eu
 case "$1" in
+  # Nothing at all.
+  empty) printf '' ;;
   # Not a property stream at all.
   garbage) printf 'garbage' ;;
+  # The magic bytes without the format version.
+  truncated_header) printf 'ZPT' ;;
   # A root that promises two groups, then ends inside the name "Order".
   truncated) printf 'ZPT\001\000\000\000\002\000\005Ord' ;;
   # A well-formed tree with a third group beside "Order" and "Disabled".
@@ -19,5 +23,7 @@ case "$1" in
   not_an_array) printf 'ZPT\001\000\000\000\002\000\005Order\000\001\000\004h264\000\000\000\010Disabled\000\000' ;;
   # Disabled/h264 whose only element has a child of its own.
   nested_element) printf 'ZPT\001\000\000\000\002\000\005Order\000\000\000\010Disabled\000\001\001\004h264\000\001\000\000\001x\001\000\000\001y\000' ;;
+  # A settings tree without entries, and then more bytes.
+  trailing_bytes) printf 'ZPT\001\000\000\000\002\000\005Order\000\000\000\010Disabled\000\000tail' ;;
   *) echo "write_fixture.sh: unknown kind '$1'" >&2; exit 2 ;;
 esac >"$2"

@@ -75,18 +75,28 @@ std::string SerializerProblem(const Core::SerializationError& error) {
   return problem;
 }
 
-// Throws Failure unless `bytes` hold a settings tree.
+// Throws Failure unless `bytes` hold a settings tree and nothing else.
 void CheckSettingsStream(const std::string& path, const std::string& bytes) {
+  const std::string refusal = path + ": not a settings file: ";
+  if (bytes.empty()) {
+    throw Failure(refusal + "the file is empty");
+  }
   Core::Property root;
+  const boost::intrusive_ptr<Core::MemoryDataInput> input(new Core::MemoryDataInput(bytes));
   try {
-    Core::PropertySerializer::Deserialize(root, new Core::MemoryDataInput(bytes), false);
+    Core::PropertySerializer::Deserialize(root, input, false);
   } catch (const Core::SerializationError& error) {
-    throw Failure(path + ": not a settings file: " + SerializerProblem(error) + ", at byte " +
+    throw Failure(refusal + SerializerProblem(error) + ", at byte " +
                   std::to_string(error.Offset()));
+  }
+  if (input->Remaining() != 0) {
+    throw Failure(refusal + std::to_string(input->Remaining()) +
+                  " bytes follow the tree, at byte " +
+                  std::to_string(bytes.size() - input->Remaining()));
   }
   const std::string problem = FindSettingsTreeProblem(root);
   if (!problem.empty()) {
-    throw Failure(path + ": not a settings file: " + problem);
+    throw Failure(refusal + problem);
   }
 }
 
