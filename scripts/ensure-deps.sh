@@ -4,7 +4,9 @@
 # command and fails.
 #
 #   scripts/ensure-deps.sh build        compiler, CMake, Ninja, Boost
-#   scripts/ensure-deps.sh test         build + GoogleTest, Google Benchmark, pkg-config
+#   scripts/ensure-deps.sh media        build + FFmpeg's libraries, CLI11, nlohmann/json
+#                                       (the media host)
+#   scripts/ensure-deps.sh test         build + media + GoogleTest, Google Benchmark
 #   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail
 #   scripts/ensure-deps.sh plot         gnuplot, for the benchmark plot
 #   scripts/ensure-deps.sh abi          build + libabigail (the ABI check)
@@ -12,11 +14,13 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libboost-dev)
+media=(pkg-config libavformat-dev libavcodec-dev libavutil-dev libcli11-dev nlohmann-json3-dev)
 for part in "$@"; do
   case "$part" in
     build) ;;
-    test) packages+=(libgtest-dev libbenchmark-dev pkg-config) ;;
-    ci) packages+=(libgtest-dev libbenchmark-dev pkg-config clang clang-format clang-tidy
+    media) packages+=("${media[@]}") ;;
+    test) packages+=(libgtest-dev libbenchmark-dev "${media[@]}") ;;
+    ci) packages+=(libgtest-dev libbenchmark-dev "${media[@]}" clang clang-format clang-tidy
                    libclang-rt-14-dev abigail-tools) ;;
     plot) packages+=(gnuplot-nox) ;;
     abi) packages+=(abigail-tools) ;;
