@@ -1,0 +1,34 @@
+// Decoding one input in the decoder policy's trial order.
+//
+//   auto policy = CreateConfiguredPolicy(CodecKind::kDecoder, options, timings);
+//   for (const std::string& path : inputs) {
+//     report.m_jobs.push_back(DecodeInput(*policy, path));
+//   }
+//
+// The candidates are what libavcodec offers for the stream's codec (see
+// Candidates.h). Each is tried until its first frame: some decoders open
+// and then fail on their first packet, so opening alone proves nothing.
+// When a trial has read packets, the next one starts again from the first
+// packet, so that no frame is lost. The first decoder to give a frame
+// decodes the whole stream. An implementation whose every codec failed is
+// restricted in the policy, for the rest of the run.
+#ifndef ZELTRA_MEDIA_HOST_DECODETRIALS_H
+#define ZELTRA_MEDIA_HOST_DECODETRIALS_H
+
+#include <string>
+
+#include <proc/PolicyDefault.h>
+
+#include "Report.h"
+
+namespace Zeltra {
+namespace MediaHost {
+
+// Decodes `path`; failures end up in the job's m_error, never thrown
+// (except std::bad_alloc).
+Job DecodeInput(Proc::PolicyDefault& policy, const std::string& path);
+
+}  // namespace MediaHost
+}  // namespace Zeltra
+
+#endif  // ZELTRA_MEDIA_HOST_DECODETRIALS_H
