@@ -42,6 +42,7 @@ class DecoderRun {
       if (m_input.ReadPacket(*m_packet)) {
         sent = avcodec_send_packet(m_context.get(), m_packet.get());
         av_packet_unref(m_packet.get());
+        ++m_packetsSent;
       } else {
         sent = avcodec_send_packet(m_context.get(), nullptr);
         m_flushed = true;
@@ -50,10 +51,13 @@ class DecoderRun {
     }
   }
 
+  std::int64_t PacketsSent() const noexcept { return m_packetsSent; }
+
  private:
   MediaInput& m_input;
   CodecContextPtr m_context;
   PacketPtr m_packet;
+  std::int64_t m_packetsSent = 0;
   bool m_flushed = false;
 };
 
@@ -90,6 +94,7 @@ DecoderTrial TryDecoder(MediaInput& input, const std::string& name, const AVCode
   auto run = std::make_unique<DecoderRun>(input, std::move(context));
   const int got = run->NextFrame(frame);
   attempt.m_firstOutputMs = first.ElapsedMs();
+  attempt.m_fed = run->PacketsSent();
   attempt.m_ms = watch.ElapsedMs();
   if (got == 1) {
     attempt.m_outcome = AttemptOutcome::kServed;
@@ -163,7 +168,7 @@ void DecodeRest(const MediaInput& input, const Attempt& served, DecoderRun& run,
   CheckComplete(input, lastTimestamp, frames);
 }
 
-void Decode(Proc::PolicyDefault& policy, Job& job) {
+void Decode(Proc::PolicyDefault& policy, const CandidateFinder& findCandidates, Job& job) {
   const std::string& path = job.m_file;
   Stopwatch total;
   Stopwatch probe;
@@ -181,7 +186,7 @@ void Decode(Proc::PolicyDefault& policy, Job& job) {
   }
   job.m_codecId = *codecId;
 
-  const CandidateSet candidates = FindCandidates(CodecKind::kDecoder, *codecId);
+  const CandidateSet candidates = findCandidates(CodecKind::kDecoder, *codecId);
   job.m_candidates = candidates.m_candidates;
   if (candidates.m_candidates.empty()) {
     throw MediaError(path + ": no " + *codecId + " decoder candidate on this machine");
@@ -217,12 +222,13 @@ void Decode(Proc::PolicyDefault& policy, Job& job) {
 
 }  // namespace
 
-Job DecodeInput(Proc::PolicyDefault& policy, const std::string& path) {
+Job DecodeInput(Proc::PolicyDefault& policy, const std::string& path,
+                const CandidateFinder& findCandidates) {
   Job job;
   job.m_kind = CodecKind::kDecoder;
   job.m_file = path;
   try {
-    Decode(policy, job);
+    Decode(policy, findCandidates, job);
   } catch (const MediaError& error) {
     job.m_error = error.what();
   }

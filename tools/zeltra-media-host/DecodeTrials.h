@@ -15,18 +15,25 @@
 #ifndef ZELTRA_MEDIA_HOST_DECODETRIALS_H
 #define ZELTRA_MEDIA_HOST_DECODETRIALS_H
 
+#include <functional>
 #include <string>
 
 #include <proc/PolicyDefault.h>
 
+#include "Candidates.h"
 #include "Report.h"
 
 namespace Zeltra {
 namespace MediaHost {
 
+// Gives the candidates for a codec id; FindCandidates unless a host has
+// another table.
+using CandidateFinder = std::function<CandidateSet(CodecKind kind, const std::string& codecId)>;
+
 // Decodes `path`; failures end up in the job's m_error, never thrown
 // (except std::bad_alloc).
-Job DecodeInput(Proc::PolicyDefault& policy, const std::string& path);
+Job DecodeInput(Proc::PolicyDefault& policy, const std::string& path,
+                const CandidateFinder& findCandidates = FindCandidates);
 
 }  // namespace MediaHost
 }  // namespace Zeltra

@@ -179,6 +179,7 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, const Enc
   auto run = std::make_unique<EncoderRun>(std::move(opened.m_context), request, statsOut);
   const int got = run->NextPacket(packet);
   attempt.m_firstOutputMs = first.ElapsedMs();
+  attempt.m_fed = run->FramesSent();
   attempt.m_ms = watch.ElapsedMs();
   if (got == 1) {
     attempt.m_outcome = AttemptOutcome::kServed;

@@ -29,7 +29,7 @@ boost::intrusive_ptr<PolicyDefault> CreateConfiguredPolicy(CodecKind kind,
     } catch (const Core::StreamError& error) {
       throw MediaError(std::string("settings: ") + error.what());
     } catch (const Core::SerializationError& error) {
-      throw MediaError(options.m_settingsFile + ": not a settings file: " + error.what());
+      throw MediaError(options.m_settingsFile + ": cannot read the settings: " + error.what());
     }
     timings.m_settingsMs = settings.ElapsedMs();
   }

@@ -31,6 +31,9 @@ struct Attempt {
   double m_ms = 0;             // the whole trial, rewinding the input afterwards included
   double m_openMs = 0;         // setting up and opening the codec context
   double m_firstOutputMs = 0;  // from the open to the first frame or packet
+  // What the codec was fed before it served or failed: packets for a
+  // decoder, frames for an encoder.
+  std::int64_t m_fed = 0;
 };
 
 // One encoding pass over every frame.

@@ -108,8 +108,9 @@ void PrintJob(std::ostream& out, const Job& job) {
   const bool decoding = job.m_kind == CodecKind::kDecoder;
   if (decoding) {
     if (job.m_streamCodec.empty()) return;  // nothing was read
-    out << job.m_file << ": " << job.m_streamCodec << " video, " << job.m_width << "x"
-        << job.m_height << "\n";
+    out << job.m_file << ": " << job.m_streamCodec << " video";
+    if (job.m_width > 0) out << ", " << job.m_width << "x" << job.m_height;
+    out << "\n";
   } else {
     out << job.m_file << ": " << job.m_codecId << " video, " << job.m_width << "x" << job.m_height
         << ", " << job.m_bitrateKbits << " kbit/s, "
@@ -125,6 +126,10 @@ void PrintJob(std::ostream& out, const Job& job) {
     out << "  Attempt " << ++number << ": " << attempt.m_name;
     if (!attempt.m_codec.empty()) out << " (" << attempt.m_codec << ")";
     out << ": " << DescribeOutcome(attempt.m_outcome, job.m_kind);
+    if (attempt.m_outcome == AttemptOutcome::kFailedBeforeFirstOutput) {
+      const char* unit = decoding ? " packet" : " frame";
+      out << " after " << attempt.m_fed << unit << (attempt.m_fed == 1 ? "" : "s");
+    }
     if (!attempt.m_reason.empty()) out << ": " << attempt.m_reason;
     out << ", " << Milliseconds(attempt.m_ms) << "\n";
   }
@@ -177,6 +182,7 @@ void AddJob(Json& json, const Job& job) {
     entry["ms"] = attempt.m_ms;
     entry["open_ms"] = attempt.m_openMs;
     entry[decoding ? "first_frame_ms" : "first_packet_ms"] = attempt.m_firstOutputMs;
+    entry[decoding ? "packets_fed" : "frames_fed"] = attempt.m_fed;
     attempts.push_back(entry);
     if (attempt.m_outcome == AttemptOutcome::kServed) {
       served = &attempt;
