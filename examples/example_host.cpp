@@ -27,6 +27,8 @@
 #include <proc/PolicyDefault.h>
 #include <proc/SelectionExplanation.h>
 
+#include <ZeltraPolicyVersion.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,6 +47,7 @@ const char* const kUsage =
     "usage: zeltra_example_host                 play one request from start to end\n"
     "       zeltra_example_host KIND CODEC [CANDIDATE...] [OPTION...]\n"
     "       zeltra_example_host --names          list the known codec ids and names\n"
+    "       zeltra_example_host --version        print the library's version\n"
     "\n"
     "KIND is decoder, encoder, muxer or parser; CODEC a codec id such as h264.\n"
     "Prints the order in which the candidates will be tried.\n"
@@ -272,6 +275,10 @@ int main(int argc, char** argv) {
       return EXIT_SUCCESS;
     }
     if (args.size() == 1 && args[0] == "--names") return ListNames();
+    if (args.size() == 1 && args[0] == "--version") {
+      std::cout << "zeltra_example_host " << ZELTRA_POLICY_VERSION << "\n";
+      return EXIT_SUCCESS;
+    }
     return AnswerRequest(ParseRequest(args));
   } catch (const UsageError& error) {
     std::cerr << "zeltra_example_host: " << error.what() << "\n\n" << kUsage;

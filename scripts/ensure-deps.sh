@@ -7,7 +7,10 @@
 #   scripts/ensure-deps.sh media        build + FFmpeg's libraries, CLI11, nlohmann/json
 #                                       (the media host)
 #   scripts/ensure-deps.sh test         build + media + GoogleTest, Google Benchmark
-#   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail
+#   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail,
+#                                       packages, docs
+#   scripts/ensure-deps.sh packages     what makes and checks the Debian packages
+#   scripts/ensure-deps.sh docs         Doxygen, for the API reference
 #   scripts/ensure-deps.sh plot         gnuplot, for the benchmark plot
 #   scripts/ensure-deps.sh abi          build + libabigail (the ABI check)
 #   scripts/ensure-deps.sh style        build + clang-format, clang-tidy (the style check)
@@ -21,7 +24,9 @@ for part in "$@"; do
     media) packages+=("${media[@]}") ;;
     test) packages+=(libgtest-dev libbenchmark-dev "${media[@]}") ;;
     ci) packages+=(libgtest-dev libbenchmark-dev "${media[@]}" clang clang-format clang-tidy
-                   libclang-rt-14-dev abigail-tools) ;;
+                   libclang-rt-14-dev abigail-tools dpkg-dev file lintian doxygen) ;;
+    packages) packages+=(pkg-config dpkg-dev file lintian) ;;
+    docs) packages+=(doxygen) ;;
     plot) packages+=(gnuplot-nox) ;;
     abi) packages+=(abigail-tools) ;;
     style) packages+=(clang-format clang-tidy) ;;
