@@ -17,6 +17,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <ZeltraPolicyVersion.h>
+
 #include <conf/IFormatCodec.h>
 #include <conf/KnownFormatNames.h>
 #include <core/Property.h>
@@ -33,10 +35,6 @@ extern "C" {
 #include "PolicySelection.h"
 #include "Report.h"
 #include "ReportPrinter.h"
-
-#ifndef ZELTRA_MEDIA_HOST_VERSION
-#error "ZELTRA_MEDIA_HOST_VERSION must name the project's version"
-#endif
 
 namespace {
 
@@ -179,7 +177,7 @@ int RunEncode(const Arguments& arguments) {
 int main(int argc, char** argv) {
   Arguments arguments;
   CLI::App app("Decodes and encodes video in the policy's trial order, with fallback.", kProgram);
-  app.set_version_flag("--version", std::string(kProgram) + " " + ZELTRA_MEDIA_HOST_VERSION);
+  app.set_version_flag("--version", std::string(kProgram) + " " + ZELTRA_POLICY_VERSION);
   app.add_flag("--verbose", arguments.m_verbose, "show FFmpeg's own log on standard error");
   app.require_subcommand(1);
   app.fallthrough();
