@@ -41,7 +41,7 @@ const AVCodec* Decoder(const char* name) {
 }
 
 // A table that gives each name the decoders listed for it.
-CandidateFinder Table(std::vector<Candidate> candidates) {
+CandidateFinder Table(const std::vector<Candidate>& candidates) {
   return [candidates](CodecKind, const std::string&) {
     CandidateSet set;
     set.m_candidates = candidates;

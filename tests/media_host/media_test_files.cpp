@@ -33,17 +33,23 @@ using Bytes = std::vector<char>;
 void Save(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write '" + path + "'");
+  if (!out.flush()) {
+    throw std::runtime_error("cannot write '" + path + "'");
+  }
 }
 
 Bytes Load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read '" + path + "'");
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in) {
+    throw std::runtime_error("cannot read '" + path + "'");
+  }
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void AppendLittleEndian(Bytes& bytes, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+  for (int i = 0; i < size; ++i) {
+    bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+  }
 }
 
 void Append(Bytes& bytes, const std::string& text) {
@@ -74,10 +80,10 @@ int Head(const std::vector<std::string>& args) {
 
 // 8 kHz, mono, 16 bits.
 int Wav(const std::vector<std::string>& args) {
-  const std::uint32_t samples = 8000;
+  const std::size_t samples = 8000;
   Bytes bytes;
   Append(bytes, "RIFF");
-  AppendLittleEndian(bytes, 36 + samples * 2, 4);
+  AppendLittleEndian(bytes, static_cast<std::uint32_t>(36 + samples * 2), 4);
   Append(bytes, "WAVEfmt ");
   AppendLittleEndian(bytes, 16, 4);
   AppendLittleEndian(bytes, 1, 2);  // PCM
@@ -87,7 +93,7 @@ int Wav(const std::vector<std::string>& args) {
   AppendLittleEndian(bytes, 2, 2);
   AppendLittleEndian(bytes, 16, 2);
   Append(bytes, "data");
-  AppendLittleEndian(bytes, samples * 2, 4);
+  AppendLittleEndian(bytes, static_cast<std::uint32_t>(samples * 2), 4);
   bytes.resize(bytes.size() + samples * 2, 0);
   Save(args.at(0), bytes);
   return EXIT_SUCCESS;
@@ -127,9 +133,13 @@ int Only(const std::vector<std::string>& args) {
   }
   std::sort(expected.begin(), expected.end());
   std::sort(found.begin(), found.end());
-  if (found == expected) return EXIT_SUCCESS;
+  if (found == expected) {
+    return EXIT_SUCCESS;
+  }
   std::cerr << "media_test_files: " << directory << " holds:";
-  for (const std::string& name : found) std::cerr << " " << name;
+  for (const std::string& name : found) {
+    std::cerr << " " << name;
+  }
   std::cerr << "\n";
   return EXIT_FAILURE;
 }
@@ -140,13 +150,27 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
   const std::string command = argc > 1 ? argv[1] : "";
   try {
-    if (command == "random") return Random(args);
-    if (command == "truncate") return Truncate(args);
-    if (command == "head") return Head(args);
-    if (command == "wav") return Wav(args);
-    if (command == "y4m") return Y4m(args);
-    if (command == "order") return Order(args);
-    if (command == "only") return Only(args);
+    if (command == "random") {
+      return Random(args);
+    }
+    if (command == "truncate") {
+      return Truncate(args);
+    }
+    if (command == "head") {
+      return Head(args);
+    }
+    if (command == "wav") {
+      return Wav(args);
+    }
+    if (command == "y4m") {
+      return Y4m(args);
+    }
+    if (command == "order") {
+      return Order(args);
+    }
+    if (command == "only") {
+      return Only(args);
+    }
   } catch (const std::exception& error) {
     std::cerr << "media_test_files " << command << ": " << error.what() << "\n";
     return EXIT_FAILURE;

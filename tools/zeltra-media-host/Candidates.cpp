@@ -41,13 +41,19 @@ const Candidate* CandidateSet::Find(const std::string& name) const {
 CandidateSet FindCandidates(CodecKind kind, const std::string& codecId) {
   CandidateSet set;
   const AVCodecID id = LibavcodecId(codecId);
-  if (id == AV_CODEC_ID_NONE) return set;
+  if (id == AV_CODEC_ID_NONE) {
+    return set;
+  }
   std::vector<const char*> mappedNames;
   for (const CodecMapping& row : CodecMappings()) {
-    if (row.m_kind != kind || *row.m_codecId != codecId) continue;
+    if (row.m_kind != kind || *row.m_codecId != codecId) {
+      continue;
+    }
     mappedNames.push_back(row.m_libavcodecName);
     const AVCodec* codec = FindCodec(kind, row.m_libavcodecName, id);
-    if (codec == nullptr) continue;
+    if (codec == nullptr) {
+      continue;
+    }
     Candidate* candidate = nullptr;
     const auto found =
         std::find_if(set.m_candidates.begin(), set.m_candidates.end(),
@@ -62,11 +68,15 @@ CandidateSet FindCandidates(CodecKind kind, const std::string& codecId) {
 
   void* iteration = nullptr;
   while (const AVCodec* codec = av_codec_iterate(&iteration)) {
-    if (codec->id != id || !IsKind(*codec, kind)) continue;
+    if (codec->id != id || !IsKind(*codec, kind)) {
+      continue;
+    }
     const bool mapped =
         std::any_of(mappedNames.begin(), mappedNames.end(),
                     [codec](const char* name) { return std::strcmp(name, codec->name) == 0; });
-    if (!mapped) set.m_unmapped.push_back(codec);
+    if (!mapped) {
+      set.m_unmapped.push_back(codec);
+    }
   }
   return set;
 }

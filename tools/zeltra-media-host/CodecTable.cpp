@@ -1,6 +1,7 @@
 #include "CodecTable.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include <conf/IFormatCodec.h>
@@ -13,13 +14,13 @@ namespace {
 using Conf::IFormatCodec;
 using Conf::IFormatCodecVideo;
 
-const std::pair<AVCodecID, const std::string*> kCodecIds[] = {
+const std::array<std::pair<AVCodecID, const std::string*>, 5> kCodecIds = {{
     {AV_CODEC_ID_H264, &IFormatCodecVideo::CODEC_ID_H264},
     {AV_CODEC_ID_MPEG1VIDEO, &IFormatCodecVideo::CODEC_ID_MPEG1VIDEO},
     {AV_CODEC_ID_MPEG2VIDEO, &IFormatCodecVideo::CODEC_ID_MPEG2VIDEO},
     {AV_CODEC_ID_VC1, &IFormatCodecVideo::CODEC_ID_VC1},
     {AV_CODEC_ID_WMV3, &IFormatCodecVideo::CODEC_ID_WMV3},
-};
+}};
 
 }  // namespace
 
@@ -59,16 +60,16 @@ const std::vector<CodecMapping>& CodecMappings() {
 }
 
 const std::string* PolicyCodecId(AVCodecID id) noexcept {
-  const auto* const found = std::find_if(std::begin(kCodecIds), std::end(kCodecIds),
+  const auto* const found = std::find_if(kCodecIds.begin(), kCodecIds.end(),
                                          [id](const auto& entry) { return entry.first == id; });
-  return found == std::end(kCodecIds) ? nullptr : found->second;
+  return found == kCodecIds.end() ? nullptr : found->second;
 }
 
 AVCodecID LibavcodecId(const std::string& codecId) noexcept {
   const auto* const found =
-      std::find_if(std::begin(kCodecIds), std::end(kCodecIds),
+      std::find_if(kCodecIds.begin(), kCodecIds.end(),
                    [&codecId](const auto& entry) { return *entry.second == codecId; });
-  return found == std::end(kCodecIds) ? AV_CODEC_ID_NONE : found->first;
+  return found == kCodecIds.end() ? AV_CODEC_ID_NONE : found->first;
 }
 
 }  // namespace MediaHost

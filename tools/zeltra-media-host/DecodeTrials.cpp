@@ -1,7 +1,6 @@
 #include "DecodeTrials.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 #include <utility>
 
@@ -32,12 +31,20 @@ class DecoderRun {
   int NextFrame(AVFrame& frame) {
     for (;;) {
       const int received = avcodec_receive_frame(m_context.get(), &frame);
-      if (received == 0) return 1;
-      if (received == AVERROR_EOF) return 0;
-      if (received != AVERROR(EAGAIN)) return received;
+      if (received == 0) {
+        return 1;
+      }
+      if (received == AVERROR_EOF) {
+        return 0;
+      }
+      if (received != AVERROR(EAGAIN)) {
+        return received;
+      }
       // A drained decoder answers AVERROR_EOF; one that still asks for
       // input after the flush has nothing more to give.
-      if (m_flushed) return 0;
+      if (m_flushed) {
+        return 0;
+      }
       int sent = 0;
       if (m_input.ReadPacket(*m_packet)) {
         sent = avcodec_send_packet(m_context.get(), m_packet.get());
@@ -47,7 +54,9 @@ class DecoderRun {
         sent = avcodec_send_packet(m_context.get(), nullptr);
         m_flushed = true;
       }
-      if (sent < 0) return sent;
+      if (sent < 0) {
+        return sent;
+      }
     }
   }
 
@@ -76,7 +85,9 @@ DecoderTrial TryDecoder(MediaInput& input, const std::string& name, const AVCode
   Stopwatch watch;
 
   CodecContextPtr context(avcodec_alloc_context3(&codec));
-  if (!context) throw std::bad_alloc();
+  if (!context) {
+    throw std::bad_alloc();
+  }
   int result = avcodec_parameters_to_context(context.get(), input.Stream().codecpar);
   if (result >= 0) {
     context->pkt_timebase = input.Stream().time_base;
@@ -113,11 +124,15 @@ DecoderTrial TryDecoder(MediaInput& input, const std::string& name, const AVCode
 // about a cut; nor does the whole file's duration when other streams could
 // make it longer.
 std::int64_t AnnouncedEnd(const AVFormatContext& format, const AVStream& stream) {
-  if (format.duration_estimation_method != AVFMT_DURATION_FROM_STREAM) return AV_NOPTS_VALUE;
+  if (format.duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
+    return AV_NOPTS_VALUE;
+  }
   const std::int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
-  if (stream.duration > 0) return start + stream.duration;
+  if (stream.duration > 0) {
+    return start + stream.duration;
+  }
   if (format.nb_streams == 1 && format.duration > 0) {
-    return start + av_rescale_q(format.duration, AV_TIME_BASE_Q, stream.time_base);
+    return start + av_rescale_q(format.duration, AVRational{1, AV_TIME_BASE}, stream.time_base);
   }
   return AV_NOPTS_VALUE;
 }
@@ -129,14 +144,15 @@ void CheckComplete(const MediaInput& input, std::int64_t lastTimestamp, std::int
   const std::int64_t announcedEnd = AnnouncedEnd(input.Format(), stream);
   const AVRational rate =
       stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
-  if (announcedEnd == AV_NOPTS_VALUE || lastTimestamp == AV_NOPTS_VALUE || rate.num <= 0) return;
+  if (announcedEnd == AV_NOPTS_VALUE || lastTimestamp == AV_NOPTS_VALUE || rate.num <= 0) {
+    return;
+  }
   const std::int64_t frameDuration = av_rescale_q(1, av_inv_q(rate), stream.time_base);
-  if (lastTimestamp + 2 * frameDuration > announcedEnd) return;
+  if (lastTimestamp + 2 * frameDuration > announcedEnd) {
+    return;
+  }
   const auto seconds = [&stream](std::int64_t timestamp) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s",
-                  static_cast<double>(timestamp) * av_q2d(stream.time_base));
-    return std::string(text);
+    return Fixed(static_cast<double>(timestamp) * av_q2d(stream.time_base), 2) + " s";
   };
   throw MediaError(input.Path() + ": truncated: " + std::to_string(frames) +
                    " frames decoded, up to " + seconds(lastTimestamp + frameDuration) + " of the " +
@@ -153,7 +169,9 @@ void DecodeRest(const MediaInput& input, const Attempt& served, DecoderRun& run,
   for (;;) {
     av_frame_unref(&frame);
     const int got = run.NextFrame(frame);
-    if (got == 0) break;
+    if (got == 0) {
+      break;
+    }
     if (got < 0) {
       throw MediaError(input.Path() + ": " + served.m_name + " (" + served.m_codec +
                        ") failed after " + std::to_string(frames) + " frames: " + AvErrorText(got));

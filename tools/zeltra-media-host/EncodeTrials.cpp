@@ -47,9 +47,13 @@ bool TakesStatsFile(const AVCodec& codec) {
 }
 
 bool TakesYuv420p(const AVCodec& codec) {
-  if (codec.pix_fmts == nullptr) return true;
+  if (codec.pix_fmts == nullptr) {
+    return true;
+  }
   for (const AVPixelFormat* format = codec.pix_fmts; *format != AV_PIX_FMT_NONE; ++format) {
-    if (*format == AV_PIX_FMT_YUV420P) return true;
+    if (*format == AV_PIX_FMT_YUV420P) {
+      return true;
+    }
   }
   return false;
 }
@@ -68,7 +72,9 @@ OpenedEncoder OpenEncoder(const AVCodec& codec, const EncodeRequest& request, bo
     return opened;
   }
   CodecContextPtr context(avcodec_alloc_context3(&codec));
-  if (!context) throw std::bad_alloc();
+  if (!context) {
+    throw std::bad_alloc();
+  }
   context->width = request.m_width;
   context->height = request.m_height;
   context->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -77,19 +83,29 @@ OpenedEncoder OpenEncoder(const AVCodec& codec, const EncodeRequest& request, bo
   context->bit_rate = request.m_bitrateKbits * 1000;
   context->gop_size = 12;
   context->max_b_frames = 2;
-  if (globalHeader) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (role == PassRole::kFirst) context->flags |= AV_CODEC_FLAG_PASS1;
-  if (role == PassRole::kSecond) context->flags |= AV_CODEC_FLAG_PASS2;
+  if (globalHeader) {
+    context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  }
+  if (role == PassRole::kFirst) {
+    context->flags |= AV_CODEC_FLAG_PASS1;
+  }
+  if (role == PassRole::kSecond) {
+    context->flags |= AV_CODEC_FLAG_PASS2;
+  }
 
   AVDictionary* options = nullptr;
   if (role != PassRole::kOnly && !statistics.m_file.empty()) {
-    if (av_dict_set(&options, "stats", statistics.m_file.c_str(), 0) < 0) throw std::bad_alloc();
+    if (av_dict_set(&options, "stats", statistics.m_file.c_str(), 0) < 0) {
+      throw std::bad_alloc();
+    }
   }
   DictionaryPtr ownedOptions(options);
   if (role == PassRole::kSecond && statistics.m_file.empty()) {
     // The context frees stats_in with av_free.
     context->stats_in = av_strdup(statistics.m_text.c_str());
-    if (context->stats_in == nullptr) throw std::bad_alloc();
+    if (context->stats_in == nullptr) {
+      throw std::bad_alloc();
+    }
   }
   options = ownedOptions.release();
   const int result = avcodec_open2(context.get(), &codec, &options);
@@ -123,9 +139,15 @@ class EncoderRun {
         }
         return 1;
       }
-      if (received == AVERROR_EOF) return 0;
-      if (received != AVERROR(EAGAIN)) return received;
-      if (m_flushed) return 0;
+      if (received == AVERROR_EOF) {
+        return 0;
+      }
+      if (received != AVERROR(EAGAIN)) {
+        return received;
+      }
+      if (m_flushed) {
+        return 0;
+      }
       int sent = 0;
       if (m_sent < m_frames) {
         const FramePtr frame = m_pattern.Frame(m_sent);
@@ -135,7 +157,9 @@ class EncoderRun {
         sent = avcodec_send_frame(m_context.get(), nullptr);
         m_flushed = true;
       }
-      if (sent < 0) return sent;
+      if (sent < 0) {
+        return sent;
+      }
     }
   }
 
@@ -204,7 +228,9 @@ void EncodeRest(const Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* 
     av_packet_unref(&packet);
     progress.Update(run.FramesSent());
     const int got = run.NextPacket(packet);
-    if (got == 0) return;
+    if (got == 0) {
+      return;
+    }
     if (got < 0) {
       throw MediaError(job.m_file + ": " + job.m_servedBy + " (" + job.m_servedCodec +
                        ") failed after " + std::to_string(run.FramesSent()) +
@@ -225,7 +251,9 @@ Pass FinishedPass(int number, const EncoderRun& run, std::uint64_t statsBytes,
 }
 
 std::uint64_t StatisticsBytes(const Statistics& statistics) {
-  if (statistics.m_file.empty()) return statistics.m_text.size();
+  if (statistics.m_file.empty()) {
+    return statistics.m_text.size();
+  }
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(statistics.m_file, error);
   return error ? 0 : static_cast<std::uint64_t>(size);
@@ -266,14 +294,18 @@ void Encode(const Proc::PolicyDefault& policy, const EncodeRequest& request, Job
     for (const AVCodec* codec : candidate->m_codecs) {
       Statistics statistics;
       if (request.m_multipass && TakesStatsFile(*codec)) {
-        if (!scratch) scratch.emplace();
+        if (!scratch) {
+          scratch.emplace();
+        }
         statistics.m_file = scratch->File(std::string(codec->name) + ".stats");
       }
       Stopwatch passWatch;
       EncoderTrial trial = TryEncoder(name, *codec, request, output.WantsGlobalHeader(), firstRole,
                                       statistics, *packet);
       job.m_attempts.push_back(trial.m_attempt);
-      if (!trial.m_run) continue;
+      if (!trial.m_run) {
+        continue;
+      }
 
       job.m_toFirstOutputMs = total.ElapsedMs();
       job.m_servedBy = name;

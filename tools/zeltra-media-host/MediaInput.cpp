@@ -32,12 +32,16 @@ void MediaInput::Open() {
 bool MediaInput::ReadPacket(AVPacket& packet) {
   for (;;) {
     const int result = av_read_frame(m_format.get(), &packet);
-    if (result == AVERROR_EOF) return false;
+    if (result == AVERROR_EOF) {
+      return false;
+    }
     if (result < 0) {
       throw MediaError(m_path + ": cannot read a packet: " + AvErrorText(result));
     }
     m_consumed = true;
-    if (packet.stream_index == m_streamIndex) return true;
+    if (packet.stream_index == m_streamIndex) {
+      return true;
+    }
     av_packet_unref(&packet);
   }
 }

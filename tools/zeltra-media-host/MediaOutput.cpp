@@ -42,7 +42,9 @@ MediaOutput::MediaOutput(std::string path) : m_path(std::move(path)) {
   }
 
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
-  if (buffer == nullptr) throw std::bad_alloc();
+  if (buffer == nullptr) {
+    throw std::bad_alloc();
+  }
   m_io.reset(
       avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, &WriteCallback, &SeekCallback));
   if (!m_io) {
@@ -93,31 +95,45 @@ void MediaOutput::Fail(const std::string& what, int code) const {
 
 void MediaOutput::Start(const AVCodecContext& encoder) {
   m_stream = avformat_new_stream(m_format.get(), nullptr);
-  if (m_stream == nullptr) throw std::bad_alloc();
+  if (m_stream == nullptr) {
+    throw std::bad_alloc();
+  }
   const int copied = avcodec_parameters_from_context(m_stream->codecpar, &encoder);
-  if (copied < 0) Fail("cannot take the encoder's parameters", copied);
+  if (copied < 0) {
+    Fail("cannot take the encoder's parameters", copied);
+  }
   m_stream->time_base = encoder.time_base;
   m_stream->avg_frame_rate = encoder.framerate;
   m_encoderTimeBase = encoder.time_base;
   m_frameDuration =
       std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(encoder.framerate), encoder.time_base));
   const int written = avformat_write_header(m_format.get(), nullptr);
-  if (written < 0) Fail("cannot write the container's header", written);
+  if (written < 0) {
+    Fail("cannot write the container's header", written);
+  }
 }
 
 void MediaOutput::Write(AVPacket& packet) {
-  if (packet.duration == 0) packet.duration = m_frameDuration;
+  if (packet.duration == 0) {
+    packet.duration = m_frameDuration;
+  }
   av_packet_rescale_ts(&packet, m_encoderTimeBase, m_stream->time_base);
   packet.stream_index = m_stream->index;
   const int written = av_interleaved_write_frame(m_format.get(), &packet);
-  if (written < 0) Fail("cannot write a packet", written);
+  if (written < 0) {
+    Fail("cannot write a packet", written);
+  }
 }
 
 std::uint64_t MediaOutput::Finish() {
   const int trailer = av_write_trailer(m_format.get());
-  if (trailer < 0) Fail("cannot write the container's trailer", trailer);
+  if (trailer < 0) {
+    Fail("cannot write the container's trailer", trailer);
+  }
   avio_flush(m_io.get());
-  if (m_io->error < 0) Fail("cannot write", m_io->error);
+  if (m_io->error < 0) {
+    Fail("cannot write", m_io->error);
+  }
   try {
     const std::int64_t size = m_file->Seek(0, SEEK_END);
     m_file->Commit();

@@ -24,9 +24,13 @@ Progress::~Progress() {
 }
 
 void Progress::Update(std::int64_t frames) {
-  if (!m_enabled) return;
+  if (!m_enabled) {
+    return;
+  }
   const double elapsedMs = m_watch.ElapsedMs();
-  if (elapsedMs < kFirstShowMs || elapsedMs - m_lastShownMs < kShowEveryMs) return;
+  if (elapsedMs < kFirstShowMs || elapsedMs - m_lastShownMs < kShowEveryMs) {
+    return;
+  }
   m_lastShownMs = elapsedMs;
   m_shown = true;
   std::fprintf(stderr, "\r\033[K%s: %lld frames, %.0f frames/s", m_label.c_str(),

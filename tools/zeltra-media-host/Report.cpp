@@ -1,6 +1,8 @@
 #include "Report.h"
 
 #include <algorithm>
+#include <iomanip>
+#include <sstream>
 
 namespace Zeltra {
 namespace MediaHost {
@@ -8,6 +10,12 @@ namespace MediaHost {
 bool RunReport::Succeeded() const {
   return m_error.empty() && std::all_of(m_jobs.begin(), m_jobs.end(),
                                         [](const Job& job) { return job.m_error.empty(); });
+}
+
+std::string Fixed(double value, int decimals) {
+  std::ostringstream text;
+  text << std::fixed << std::setprecision(decimals) << value;
+  return text.str();
 }
 
 std::string CountAttempts(std::size_t count) {

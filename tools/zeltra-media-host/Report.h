@@ -79,6 +79,9 @@ struct RunReport {
   bool Succeeded() const;
 };
 
+// `value` with `decimals` digits after the point, as in "0.412".
+std::string Fixed(double value, int decimals);
+
 // "1 attempt", "2 attempts".
 std::string CountAttempts(std::size_t count);
 

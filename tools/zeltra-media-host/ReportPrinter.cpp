@@ -1,6 +1,5 @@
 #include "ReportPrinter.h"
 
-#include <cstdio>
 #include <numeric>
 
 #include <proc/SelectionExplanation.h>
@@ -17,22 +16,22 @@ using Proc::CandidateAccount;
 using Proc::CandidateFate;
 
 std::string Join(const std::vector<std::string>& names) {
-  if (names.empty()) return "(none)";
+  if (names.empty()) {
+    return "(none)";
+  }
   return std::accumulate(
       std::next(names.begin()), names.end(), names.front(),
       [](std::string joined, const std::string& name) { return std::move(joined) + ", " + name; });
 }
 
-std::string Milliseconds(double ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f ms", ms);
-  return text;
-}
+std::string Milliseconds(double ms) { return Fixed(ms, 3) + " ms"; }
 
 std::vector<std::string> CodecNames(const std::vector<const AVCodec*>& codecs) {
   std::vector<std::string> names;
   names.reserve(codecs.size());
-  for (const AVCodec* codec : codecs) names.emplace_back(codec->name);
+  for (const AVCodec* codec : codecs) {
+    names.emplace_back(codec->name);
+  }
   return names;
 }
 
@@ -69,7 +68,9 @@ const char* FateKey(CandidateFate fate) noexcept {
 void PrintAccounts(std::ostream& out, const std::vector<CandidateAccount>& accounts,
                    const char* indent) {
   for (const CandidateAccount& account : accounts) {
-    if (account.m_fate == CandidateFate::kKept) continue;
+    if (account.m_fate == CandidateFate::kKept) {
+      continue;
+    }
     const bool added = account.m_fate == CandidateFate::kAddedAsFallback;
     out << indent << (added ? "added " : "dropped ") << account.m_name << ": "
         << Proc::DescribeFate(account.m_fate) << "\n";
@@ -107,33 +108,47 @@ Json OrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Jso
 void PrintJob(std::ostream& out, const Job& job) {
   const bool decoding = job.m_kind == CodecKind::kDecoder;
   if (decoding) {
-    if (job.m_streamCodec.empty()) return;  // nothing was read
+    if (job.m_streamCodec.empty()) {
+      return;  // nothing was read
+    }
     out << job.m_file << ": " << job.m_streamCodec << " video";
-    if (job.m_width > 0) out << ", " << job.m_width << "x" << job.m_height;
+    if (job.m_width > 0) {
+      out << ", " << job.m_width << "x" << job.m_height;
+    }
     out << "\n";
   } else {
     out << job.m_file << ": " << job.m_codecId << " video, " << job.m_width << "x" << job.m_height
         << ", " << job.m_bitrateKbits << " kbit/s, "
         << (job.m_multipass ? "two passes" : "one pass") << "\n";
   }
-  if (job.m_codecId.empty()) return;
+  if (job.m_codecId.empty()) {
+    return;
+  }
   out << "  Candidates: " << DescribeCandidates(job.m_candidates) << "\n";
-  if (job.m_candidates.empty()) return;
+  if (job.m_candidates.empty()) {
+    return;
+  }
   out << "  Trial order: " << Join(job.m_selection.m_trialOrder) << "\n";
   PrintAccounts(out, job.m_selection.m_accounts, "    ");
   int number = 0;
   for (const Attempt& attempt : job.m_attempts) {
     out << "  Attempt " << ++number << ": " << attempt.m_name;
-    if (!attempt.m_codec.empty()) out << " (" << attempt.m_codec << ")";
+    if (!attempt.m_codec.empty()) {
+      out << " (" << attempt.m_codec << ")";
+    }
     out << ": " << DescribeOutcome(attempt.m_outcome, job.m_kind);
     if (attempt.m_outcome == AttemptOutcome::kFailedBeforeFirstOutput) {
       const char* unit = decoding ? " packet" : " frame";
       out << " after " << attempt.m_fed << unit << (attempt.m_fed == 1 ? "" : "s");
     }
-    if (!attempt.m_reason.empty()) out << ": " << attempt.m_reason;
+    if (!attempt.m_reason.empty()) {
+      out << ": " << attempt.m_reason;
+    }
     out << ", " << Milliseconds(attempt.m_ms) << "\n";
   }
-  if (job.m_servedBy.empty()) return;
+  if (job.m_servedBy.empty()) {
+    return;
+  }
   out << "  Served by: " << job.m_servedBy << " (" << job.m_servedCodec << ")\n";
   for (const Pass& pass : job.m_passes) {
     out << "  Pass " << pass.m_number << ": " << pass.m_frames << " frames, " << pass.m_packets
@@ -144,15 +159,15 @@ void PrintJob(std::ostream& out, const Job& job) {
     }
     out << ", " << Milliseconds(pass.m_ms) << "\n";
   }
-  if (!job.m_error.empty()) return;
+  if (!job.m_error.empty()) {
+    return;
+  }
   out << (decoding ? "  Frames decoded: " : "  Frames encoded: ") << job.m_frames << "\n";
   if (!decoding) {
     const double kbits = job.m_durationSeconds > 0 ? static_cast<double>(job.m_outputBytes) * 8 /
                                                          1000 / job.m_durationSeconds
                                                    : 0;
-    char rate[32];
-    std::snprintf(rate, sizeof rate, "%.0f", kbits);
-    out << "  Wrote " << job.m_file << ": " << job.m_outputBytes << " bytes, " << rate
+    out << "  Wrote " << job.m_file << ": " << job.m_outputBytes << " bytes, " << Fixed(kbits, 0)
         << " kbit/s\n";
   }
 }
@@ -163,7 +178,9 @@ void AddJob(Json& json, const Job& job) {
   json["file"] = job.m_file;
   json["kind"] = KindName(job.m_kind);
   json["codec_id"] = OrNull(job.m_codecId);
-  if (decoding) json["stream_codec"] = OrNull(job.m_streamCodec);
+  if (decoding) {
+    json["stream_codec"] = OrNull(job.m_streamCodec);
+  }
   json["width"] = job.m_width;
   json["height"] = job.m_height;
   json["candidates"] = CandidatesJson(job.m_candidates);
@@ -211,10 +228,14 @@ void AddJob(Json& json, const Job& job) {
 
   const SelectionTimings& policy = job.m_selection.m_timings;
   Json timings;
-  if (decoding) timings["probe_ms"] = job.m_probeMs;
+  if (decoding) {
+    timings["probe_ms"] = job.m_probeMs;
+  }
   timings["sort_ms"] = policy.m_sortMs;
   timings["filter_disabled_ms"] = policy.m_filterDisabledMs;
-  if (!decoding) timings["filter_encoder_settings_ms"] = policy.m_filterEncoderSettingsMs;
+  if (!decoding) {
+    timings["filter_encoder_settings_ms"] = policy.m_filterEncoderSettingsMs;
+  }
   timings["explain_ms"] = policy.m_explainMs;
   timings["failed_trials_ms"] = failedMs;
   timings["open_ms"] = served != nullptr ? Json(served->m_openMs) : Json(nullptr);
@@ -237,7 +258,9 @@ Json PolicyTimingsJson(const PolicyTimings& timings) {
 }  // namespace
 
 void PrintText(std::ostream& out, const RunReport& report) {
-  for (const Job& job : report.m_jobs) PrintJob(out, job);
+  for (const Job& job : report.m_jobs) {
+    PrintJob(out, job);
+  }
 }
 
 Json ToJson(const RunReport& report) {
@@ -255,7 +278,9 @@ Json ToJson(const RunReport& report) {
   } else if (!report.m_jobs.empty()) {
     AddJob(json, report.m_jobs.front());
   }
-  if (!report.m_error.empty()) json["error"] = report.m_error;
+  if (!report.m_error.empty()) {
+    json["error"] = report.m_error;
+  }
   json["ok"] = report.Succeeded();
   return json;
 }
@@ -266,7 +291,9 @@ void PrintText(std::ostream& out, const CandidatesReport& report) {
   for (const Candidate& candidate : report.m_set.m_candidates) {
     out << "  " << candidate.m_name << ": " << Join(CodecNames(candidate.m_codecs)) << "\n";
   }
-  if (report.m_set.m_candidates.empty()) out << "  (none)\n";
+  if (report.m_set.m_candidates.empty()) {
+    out << "  (none)\n";
+  }
   out << "Default policy order: " << Join(report.m_policyOrder) << "\n";
   out << "Trial order: " << Join(report.m_selection.m_trialOrder) << "\n";
   PrintAccounts(out, report.m_selection.m_accounts, "  ");

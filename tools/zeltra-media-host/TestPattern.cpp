@@ -21,7 +21,9 @@ FramePtr TestPattern::Frame(std::int64_t index) const {
   frame->format = AV_PIX_FMT_YUV420P;
   frame->width = m_width;
   frame->height = m_height;
-  if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::bad_alloc();
+  if (av_frame_get_buffer(frame.get(), 0) < 0) {
+    throw std::bad_alloc();
+  }
   frame->pts = index;
 
   const int squareSize = std::max(1, std::min(m_width, m_height) / 4);

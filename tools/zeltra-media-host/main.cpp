@@ -67,7 +67,9 @@ struct Arguments {
 std::string CheckSize(const std::string& text) {
   static const std::regex kPattern("([0-9]{1,4})x([0-9]{1,4})");
   std::smatch match;
-  if (!std::regex_match(text, match, kPattern)) return "the size must be WxH, such as 320x240";
+  if (!std::regex_match(text, match, kPattern)) {
+    return "the size must be WxH, such as 320x240";
+  }
   for (int index : {1, 2}) {
     const int value = std::stoi(match[index].str());
     if (value < 16 || value > 4096 || value % 2 != 0) {
@@ -95,11 +97,15 @@ void AddPolicyOptions(CLI::App& command, Arguments& arguments) {
 }
 
 void PrintFailures(const Zeltra::MediaHost::RunReport& report) {
-  if (!report.m_error.empty()) std::cerr << kProgram << ": " << report.m_error << "\n";
+  if (!report.m_error.empty()) {
+    std::cerr << kProgram << ": " << report.m_error << "\n";
+  }
 }
 
 int Finish(const Zeltra::MediaHost::RunReport& report, bool json) {
-  if (json) std::cout << Zeltra::MediaHost::ToJson(report).dump(2) << "\n";
+  if (json) {
+    std::cout << Zeltra::MediaHost::ToJson(report).dump(2) << "\n";
+  }
   return report.Succeeded() ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
@@ -114,7 +120,9 @@ void RunJob(Zeltra::MediaHost::RunReport& report, bool json, Work work) {
     Zeltra::MediaHost::PrintText(std::cout, one);
     std::cout.flush();
   }
-  if (!job.m_error.empty()) std::cerr << kProgram << ": " << job.m_error << "\n";
+  if (!job.m_error.empty()) {
+    std::cerr << kProgram << ": " << job.m_error << "\n";
+  }
 }
 
 int RunCandidates(const Arguments& arguments) {
@@ -172,9 +180,8 @@ int RunEncode(const Arguments& arguments) {
   return Finish(report, arguments.m_json);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Parses the command line and runs the command.
+int Run(int argc, char** argv) {
   Arguments arguments;
   CLI::App app("Decodes and encodes video in the policy's trial order, with fallback.", kProgram);
   app.set_version_flag("--version", std::string(kProgram) + " " + ZELTRA_POLICY_VERSION);
@@ -247,12 +254,24 @@ int main(int argc, char** argv) {
   encode.m_width = std::stoi(arguments.m_size.substr(0, cross));
   encode.m_height = std::stoi(arguments.m_size.substr(cross + 1));
 
+  if (candidates->parsed()) {
+    return RunCandidates(arguments);
+  }
+  if (decode->parsed()) {
+    return RunDecode(arguments);
+  }
+  return RunEncode(arguments);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   try {
-    if (candidates->parsed()) return RunCandidates(arguments);
-    if (decode->parsed()) return RunDecode(arguments);
-    return RunEncode(arguments);
+    return Run(argc, argv);
   } catch (const std::exception& error) {
     std::cerr << kProgram << ": " << error.what() << "\n";
-    return EXIT_FAILURE;
+  } catch (...) {
+    std::cerr << kProgram << ": an unknown failure\n";
   }
+  return EXIT_FAILURE;
 }
