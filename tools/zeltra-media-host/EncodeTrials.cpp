@@ -166,8 +166,11 @@ class EncoderRun {
   const AVCodecContext& Context() const noexcept { return *m_context; }
   std::int64_t FramesSent() const noexcept { return m_sent; }
   std::int64_t Packets() const noexcept { return m_packets; }
+  // Since the run began, with its encoder open.
+  double ElapsedMs() const noexcept { return m_watch.ElapsedMs(); }
 
  private:
+  Stopwatch m_watch;
   CodecContextPtr m_context;
   TestPattern m_pattern;
   std::int64_t m_frames;
@@ -239,14 +242,14 @@ void EncodeRest(const Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* 
   }
 }
 
-Pass FinishedPass(int number, const EncoderRun& run, std::uint64_t statsBytes,
-                  const Stopwatch& watch) {
+// The account of the pass that `run` made.
+Pass FinishedPass(int number, const EncoderRun& run, std::uint64_t statsBytes) {
   Pass pass;
   pass.m_number = number;
   pass.m_frames = run.FramesSent();
   pass.m_packets = run.Packets();
   pass.m_statsBytes = statsBytes;
-  pass.m_ms = watch.ElapsedMs();
+  pass.m_ms = run.ElapsedMs();
   return pass;
 }
 
@@ -257,6 +260,34 @@ std::uint64_t StatisticsBytes(const Statistics& statistics) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(statistics.m_file, error);
   return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+// Runs pass 1 to its end, closes it and opens pass 2 on its statistics;
+// returns pass 2 with its first packet in `packet`.
+std::unique_ptr<EncoderRun> RunFirstPass(Job& job, const AVCodec& codec,
+                                         const EncodeRequest& request, bool globalHeader,
+                                         std::unique_ptr<EncoderRun> first,
+                                         const Statistics& statistics, AVPacket& packet) {
+  EncodeRest(job, *first, packet, nullptr, "pass 1");
+  Pass pass = FinishedPass(1, *first, 0);
+  first.reset();  // closing the encoder completes its statistics file
+  pass.m_statsBytes = StatisticsBytes(statistics);
+  job.m_passes.push_back(pass);
+  if (pass.m_statsBytes == 0) {
+    throw MediaError(job.m_file + ": pass 1 of " + job.m_servedCodec + " left no statistics");
+  }
+  OpenedEncoder opened = OpenEncoder(codec, request, globalHeader, PassRole::kSecond, statistics);
+  if (!opened.m_context) {
+    throw MediaError(job.m_file + ": pass 2 of " + job.m_servedCodec +
+                     " cannot open with the statistics of pass 1: " + opened.m_error);
+  }
+  auto second = std::make_unique<EncoderRun>(std::move(opened.m_context), request, nullptr);
+  const int got = second->NextPacket(packet);
+  if (got <= 0) {
+    throw MediaError(job.m_file + ": pass 2 of " + job.m_servedCodec + " gave no packet" +
+                     (got < 0 ? ": " + AvErrorText(got) : std::string()));
+  }
+  return second;
 }
 
 void Encode(const Proc::PolicyDefault& policy, const EncodeRequest& request, Job& job) {
@@ -299,7 +330,6 @@ void Encode(const Proc::PolicyDefault& policy, const EncodeRequest& request, Job
         }
         statistics.m_file = scratch->File(std::string(codec->name) + ".stats");
       }
-      Stopwatch passWatch;
       EncoderTrial trial = TryEncoder(name, *codec, request, output.WantsGlobalHeader(), firstRole,
                                       statistics, *packet);
       job.m_attempts.push_back(trial.m_attempt);
@@ -312,40 +342,13 @@ void Encode(const Proc::PolicyDefault& policy, const EncodeRequest& request, Job
       job.m_servedCodec = codec->name;
       std::unique_ptr<EncoderRun> run = std::move(trial.m_run);
       if (request.m_multipass) {
-        EncodeRest(job, *run, *packet, nullptr, "pass 1");
-        // Closing the encoder completes its statistics file.
-        const Pass first = [&] {
-          Pass pass = FinishedPass(1, *run, 0, passWatch);
-          run.reset();
-          pass.m_statsBytes = StatisticsBytes(statistics);
-          return pass;
-        }();
-        job.m_passes.push_back(first);
-        if (first.m_statsBytes == 0) {
-          throw MediaError(path + ": pass 1 of " + job.m_servedCodec + " left no statistics");
-        }
-        Stopwatch secondWatch;
-        const std::uint64_t statsGiven = StatisticsBytes(statistics);
-        OpenedEncoder second =
-            OpenEncoder(*codec, request, output.WantsGlobalHeader(), PassRole::kSecond, statistics);
-        if (!second.m_context) {
-          throw MediaError(path + ": pass 2 of " + job.m_servedCodec +
-                           " cannot open with the statistics of pass 1: " + second.m_error);
-        }
-        run = std::make_unique<EncoderRun>(std::move(second.m_context), request, nullptr);
-        const int got = run->NextPacket(*packet);
-        if (got <= 0) {
-          throw MediaError(path + ": pass 2 of " + job.m_servedCodec + " gave no packet" +
-                           (got < 0 ? ": " + AvErrorText(got) : std::string()));
-        }
-        output.Start(run->Context());
-        EncodeRest(job, *run, *packet, &output, "pass 2");
-        job.m_passes.push_back(FinishedPass(2, *run, statsGiven, secondWatch));
-      } else {
-        output.Start(run->Context());
-        EncodeRest(job, *run, *packet, &output, "encoding");
-        job.m_passes.push_back(FinishedPass(1, *run, 0, passWatch));
+        run = RunFirstPass(job, *codec, request, output.WantsGlobalHeader(), std::move(run),
+                           statistics, *packet);
       }
+      output.Start(run->Context());
+      EncodeRest(job, *run, *packet, &output, request.m_multipass ? "pass 2" : "encoding");
+      const std::uint64_t statsGiven = request.m_multipass ? job.m_passes.front().m_statsBytes : 0;
+      job.m_passes.push_back(FinishedPass(request.m_multipass ? 2 : 1, *run, statsGiven));
       job.m_frames = run->FramesSent();
       job.m_outputBytes = output.Finish();
       job.m_durationSeconds = static_cast<double>(job.m_frames) / kFramesPerSecond;
