@@ -101,7 +101,7 @@ OpenedEncoder OpenEncoder(const AVCodec& codec, const EncodeRequest& request, bo
   }
   DictionaryPtr ownedOptions(options);
   if (role == PassRole::kSecond && statistics.m_file.empty()) {
-    // The context frees stats_in with av_free.
+    // CodecContextPtr frees it with the context.
     context->stats_in = av_strdup(statistics.m_text.c_str());
     if (context->stats_in == nullptr) {
       throw std::bad_alloc();

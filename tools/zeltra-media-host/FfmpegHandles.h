@@ -18,6 +18,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/mem.h>
 #include <libavutil/frame.h>
 }
 
@@ -36,8 +37,13 @@ struct InputFormatCloser {
 struct OutputFormatFreer {
   void operator()(AVFormatContext* context) const noexcept { avformat_free_context(context); }
 };
+// libavcodec leaves an encoder's stats_in to its user: set it with av_strdup
+// and it goes with the context.
 struct CodecContextFreer {
-  void operator()(AVCodecContext* context) const noexcept { avcodec_free_context(&context); }
+  void operator()(AVCodecContext* context) const noexcept {
+    av_freep(&context->stats_in);
+    avcodec_free_context(&context);
+  }
 };
 struct PacketFreer {
   void operator()(AVPacket* packet) const noexcept { av_packet_free(&packet); }
