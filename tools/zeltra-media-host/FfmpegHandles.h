@@ -18,8 +18,8 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
-#include <libavutil/mem.h>
 #include <libavutil/frame.h>
+#include <libavutil/mem.h>
 }
 
 namespace Zeltra {
