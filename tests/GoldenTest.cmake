@@ -18,12 +18,17 @@
 #                       exit 0
 # STDIN <file> feeds the CHECK step's standard input from a file (@WORK@ works
 # there too). GOLDEN <stem> names other golden files than the test's own.
-# Arguments cannot hold a semicolon, and the keywords above are reserved.
+# Arguments cannot hold a semicolon or an unpaired square bracket (CMake's
+# lists split or join them), and the keywords above are reserved. The steps
+# run with LC_ALL=C, so that messages of the system read the same everywhere.
+# Input files that a test needs live in tests/data/; a RUN step copies them
+# into @WORK@.
 #
 # Golden files are compared line by line. In them, {{WORK}} stands for the
 # scratch directory and {{ANY}} for any text within a line (a time, a
 # temporary name). Run ctest with ZELTRA_UPDATE_GOLDEN=1 in the environment to
-# write what the programs print into the golden files (then review the diff).
+# write what the programs print into the golden files (then review the diff);
+# a golden line that still matches is kept as it is, placeholders and all.
 set(ZELTRA_GOLDEN_RUNNER "${CMAKE_CURRENT_LIST_DIR}/RunGoldenTest.cmake")
 set(ZELTRA_GOLDEN_DIR "${CMAKE_CURRENT_LIST_DIR}/golden")
 

@@ -2,8 +2,8 @@
 /// Video constants of the format configuration library: codec ids and the
 /// names of the video decoder and encoder implementations.
 ///
-/// The values are fixed strings, initialised before main() runs; the five codec
-/// ids are five different strings.
+/// The values are fixed strings, initialised before main() runs; no two codec
+/// ids are the same string. KnownFormatNames.h lists them all.
 #ifndef ZELTRA_CONF_IFORMATCODECVIDEO_H
 #define ZELTRA_CONF_IFORMATCODECVIDEO_H
 

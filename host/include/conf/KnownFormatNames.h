@@ -23,7 +23,7 @@
 namespace Zeltra {
 namespace Conf {
 
-/// Every codec id, each once: H.264, MPEG-1, MPEG-2, VC-1, WMV3.
+/// Every codec id, each once.
 ZELTRA_HOST_API const std::vector<std::string>& KnownCodecIds();
 
 /// Every decoder implementation name, each once, the FFmpeg decoder first.
