@@ -257,6 +257,8 @@ Json PolicyTimingsJson(const PolicyTimings& timings) {
 
 }  // namespace
 
+void PrintText(std::ostream& out, const Job& job) { PrintJob(out, job); }
+
 void PrintText(std::ostream& out, const RunReport& report) {
   for (const Job& job : report.m_jobs) {
     PrintJob(out, job);

@@ -37,6 +37,8 @@ struct CandidatesReport {
 };
 
 void PrintText(std::ostream& out, const RunReport& report);
+// The part of one job, as PrintText(RunReport) prints it for each.
+void PrintText(std::ostream& out, const Job& job);
 Json ToJson(const RunReport& report);
 
 void PrintText(std::ostream& out, const CandidatesReport& report);

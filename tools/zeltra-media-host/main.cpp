@@ -63,7 +63,8 @@ struct Arguments {
   std::string m_size = "320x240";
 };
 
-// Parses "WxH" into the request's size; both even, from 16 to 4096.
+// An empty string when `text` is a size WxH with both even, from 16 to
+// 4096; otherwise what is wrong with it.
 std::string CheckSize(const std::string& text) {
   static const std::regex kPattern("([0-9]{1,4})x([0-9]{1,4})");
   std::smatch match;
@@ -96,7 +97,7 @@ void AddPolicyOptions(CLI::App& command, Arguments& arguments) {
   command.add_flag("--json", arguments.m_json, "print the report as one JSON document");
 }
 
-void PrintFailures(const Zeltra::MediaHost::RunReport& report) {
+void PrintRunError(const Zeltra::MediaHost::RunReport& report) {
   if (!report.m_error.empty()) {
     std::cerr << kProgram << ": " << report.m_error << "\n";
   }
@@ -115,9 +116,7 @@ void RunJob(Zeltra::MediaHost::RunReport& report, bool json, Work work) {
   report.m_jobs.push_back(work());
   const Zeltra::MediaHost::Job& job = report.m_jobs.back();
   if (!json) {
-    Zeltra::MediaHost::RunReport one;
-    one.m_jobs.push_back(job);
-    Zeltra::MediaHost::PrintText(std::cout, one);
+    Zeltra::MediaHost::PrintText(std::cout, job);
     std::cout.flush();
   }
   if (!job.m_error.empty()) {
@@ -161,7 +160,7 @@ int RunDecode(const Arguments& arguments) {
   } catch (const MediaError& error) {
     report.m_error = error.what();
   }
-  PrintFailures(report);
+  PrintRunError(report);
   return Finish(report, arguments.m_json);
 }
 
@@ -176,7 +175,7 @@ int RunEncode(const Arguments& arguments) {
   } catch (const MediaError& error) {
     report.m_error = error.what();
   }
-  PrintFailures(report);
+  PrintRunError(report);
   return Finish(report, arguments.m_json);
 }
 
