@@ -4,7 +4,7 @@
 # command and fails.
 #
 #   scripts/ensure-deps.sh build        compiler, CMake, Ninja, Boost
-#   scripts/ensure-deps.sh test         build + GoogleTest, Google Benchmark, pkg-config
+#   scripts/ensure-deps.sh test         build + GoogleTest, Google Benchmark, CLI11, pkg-config
 #   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail
 #   scripts/ensure-deps.sh plot         gnuplot, for the benchmark plot
 #   scripts/ensure-deps.sh abi          build + libabigail (the ABI check)
@@ -15,8 +15,8 @@ packages=(g++ cmake ninja-build libboost-dev)
 for part in "$@"; do
   case "$part" in
     build) ;;
-    test) packages+=(libgtest-dev libbenchmark-dev pkg-config) ;;
-    ci) packages+=(libgtest-dev libbenchmark-dev pkg-config clang clang-format clang-tidy
+    test) packages+=(libgtest-dev libbenchmark-dev libcli11-dev pkg-config) ;;
+    ci) packages+=(libgtest-dev libbenchmark-dev libcli11-dev pkg-config clang clang-format clang-tidy
                    libclang-rt-14-dev abigail-tools) ;;
     plot) packages+=(gnuplot-nox) ;;
     abi) packages+=(abigail-tools) ;;
