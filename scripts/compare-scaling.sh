@@ -37,9 +37,15 @@ if [ "$update_docs" -eq 1 ]; then
 fi
 
 root=$PWD/build-bench/scaling-comparison
-rm -rf "$root/base-src"
-mkdir -p "$root/base-src"
-git archive "$base_revision" | tar -x -C "$root/base-src"
+# The revision's sources, extracted again only when they change, so that a
+# repeated run rebuilds nothing and starts measuring on a quiet machine.
+base_tree=$(git rev-parse "$base_revision^{tree}")
+if [ "$(cat "$root/base-src.tree" 2>/dev/null)" != "$base_tree" ]; then
+  rm -rf "$root/base-src" "$root/base-build" "$root/base" "$root/base-bench"
+  mkdir -p "$root/base-src"
+  git archive "$base_tree" | tar -x -C "$root/base-src"
+  echo "$base_tree" >"$root/base-src.tree"
+fi
 
 # Builds the library from $2 into the prefix $root/$1, then the benchmark
 # against that prefix into $root/$1-bench.
