@@ -64,8 +64,6 @@ class SharedPolicyLoad {
   // until every thread has been joined.
   LoadResult Measure(RequestForm form, int threads, double seconds) const;
 
-  const Proc::PolicyDefault& Policy() const { return *m_policy; }
-
  private:
   boost::intrusive_ptr<Proc::PolicyDefault> m_policy;
   Proc::ImplementationList m_candidates;
