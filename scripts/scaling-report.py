@@ -15,7 +15,7 @@ With --base, BASE.csv holds samples of the same benchmark built against an
 earlier library, measured in turns with SAMPLES.csv; the report then also
 compares the two. With --docs, the scaling section of DIR/performance.md is
 rewritten and DIR/benchmark-scaling.png plotted with gnuplot; with --base as
-well, the layout comparison section too.
+well, the layout comparison section too, and the plot shows both.
 """
 
 import argparse
@@ -156,22 +156,36 @@ def machine_description(samples, load_before):
     return text
 
 
-def plot(samples, path):
+def write_series(samples, path):
+    """One line per thread count: the count, then millions of requests per form."""
+    with open(path, "w", encoding="utf-8") as handle:
+        for threads in samples.threads():
+            cells = [samples.rate(form, threads) for form in FORMS]
+            handle.write(f"{threads} " + " ".join(
+                "NaN" if rate is None else f"{rate / 1e6}" for rate in cells) + "\n")
+
+
+def plot(samples, path, base=None):
+    """Requests per second against threads per form; with `base`, its figures dashed."""
     gnuplot = shutil.which("gnuplot")
     if gnuplot is None:
         sys.exit("scaling-report: gnuplot is needed for the plot (scripts/ensure-deps.sh plot)")
     single = samples.rate(QUERIES, 1)
     with tempfile.TemporaryDirectory() as scratch:
-        data = os.path.join(scratch, "scaling.dat")
-        with open(data, "w", encoding="utf-8") as handle:
-            for threads in samples.threads():
-                cells = [samples.rate(form, threads) for form in FORMS]
-                handle.write(f"{threads} " + " ".join(
-                    "NaN" if rate is None else f"{rate / 1e6}" for rate in cells) + "\n")
-        plots = [f"'{data}' using 1:{column} with linespoints lw 2 pt 7 title '{form}'"
+        data = os.path.join(scratch, "current.dat")
+        write_series(samples, data)
+        suffix = f" ({samples.describe_layout()})" if base else ""
+        plots = [f"'{data}' using 1:{column} with linespoints lc {column - 1} lw 2 pt 7 "
+                 f"title '{form}{suffix}'"
                  for column, form in enumerate(FORMS, start=2)]
+        if base:
+            base_data = os.path.join(scratch, "base.dat")
+            write_series(base, base_data)
+            plots += [f"'{base_data}' using 1:{column} with linespoints lc {column - 1} dt 2 "
+                      f"lw 2 pt 6 title '{form} ({base.describe_layout()})'"
+                      for column, form in enumerate(FORMS, start=2)]
         if single:
-            plots.append(f"x * {single / 1e6} with lines dt 2 lc rgb 'gray40' "
+            plots.append(f"x * {single / 1e6} with lines dt 3 lc rgb 'gray40' "
                          "title 'linear from one query thread'")
         script = "\n".join([
             "set terminal pngcairo size 900,560 font ',11'",
@@ -240,7 +254,7 @@ def main():
             "",
             f"![Requests per second against query threads, per form]({PLOT_NAME})",
         ])
-        plot(current, os.path.join(args.docs, PLOT_NAME))
+        plot(current, os.path.join(args.docs, PLOT_NAME), base)
         updated = [path, os.path.join(args.docs, PLOT_NAME)]
         if base:
             header, rows = comparison_rows(base, current)
