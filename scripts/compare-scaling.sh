@@ -69,12 +69,13 @@ declare -A binary=([base]="$root/base-bench/zeltra_policy_scaling_bench"
 rm -f "$root/base.csv" "$root/current.csv"
 load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
 IFS=, read -r -a thread_counts <<<"$("${binary[current]}" --list-threads)"
+IFS=, read -r -a forms <<<"$("${binary[current]}" --list-forms)"
 echo "Measuring (load average before: $load_before); raw samples in $root/{base,current}.csv" >&2
 for ((repetition = 1; repetition <= repetitions; repetition++)); do
   order=(base current)
   ((repetition % 2 == 0)) && order=(current base)
   for threads in "${thread_counts[@]}"; do
-    for form in queries queries+churn reference-per-request; do
+    for form in "${forms[@]}"; do
       for side in "${order[@]}"; do
         "${binary[$side]}" --threads "$threads" --forms "$form" --repetitions 1 \
           --seconds "$seconds" 2>/dev/null >>"$root/$side.csv"

@@ -49,7 +49,7 @@ fi
 python3 scripts/benchmark-report.py "${report_args[@]}"
 
 load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
-echo "Running the multi-threaded benchmark (about 20 s); samples in $build/scaling.csv" >&2
+echo "Running the multi-threaded benchmark (about 25 s); samples in $build/scaling.csv" >&2
 "$build/bench/scaling/zeltra_policy_scaling_bench" >"$build/scaling.csv" 2>"$build/scaling.txt" ||
   { cat "$build/scaling.txt" >&2; exit 1; }
 echo

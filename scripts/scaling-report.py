@@ -30,7 +30,8 @@ import tempfile
 QUERIES = "queries"
 CHURN = "queries+churn"
 PER_REQUEST = "reference-per-request"
-FORMS = (QUERIES, CHURN, PER_REQUEST)
+OWN_POLICY = "policy-per-thread"
+FORMS = (QUERIES, CHURN, PER_REQUEST, OWN_POLICY)
 SCALING_MARKS = ("<!-- scaling:begin -->", "<!-- scaling:end -->")
 COMPARISON_MARKS = ("<!-- layout-comparison:begin -->", "<!-- layout-comparison:end -->")
 PLOT_NAME = "benchmark-scaling.png"
@@ -91,12 +92,14 @@ def ratio(value):
 
 def scaling_rows(samples):
     header = ("threads", "queries", "of linear", "queries+churn", "churn/quiet",
-              "reference-per-request", "of linear")
+              "reference-per-request", "of linear", "policy-per-thread", "of linear")
     rows = [(str(threads),
              millions(samples.rate(QUERIES, threads)), ratio(samples.of_linear(QUERIES, threads)),
              millions(samples.rate(CHURN, threads)), ratio(samples.churn_ratio(threads)),
              millions(samples.rate(PER_REQUEST, threads)),
-             ratio(samples.of_linear(PER_REQUEST, threads)))
+             ratio(samples.of_linear(PER_REQUEST, threads)),
+             millions(samples.rate(OWN_POLICY, threads)),
+             ratio(samples.of_linear(OWN_POLICY, threads)))
             for threads in samples.threads()]
     return header, rows
 

@@ -49,6 +49,14 @@ bool Running(const RunControl& control) {
   return control.phase.load(std::memory_order_relaxed) == Phase::kRunning;
 }
 
+// A decoder policy with the CUDA H.264 decoder disabled.
+PolicyPtr RequestPolicy() {
+  PolicyPtr policy = PolicyDefault::CreateDecoderPolicy();
+  policy->SetImplementationDisabled(IFormatCodecVideo::CODEC_ID_H264,
+                                    IFormatCodecVideo::DECODER_CUDA_H264_IMPL, true);
+  return policy;
+}
+
 // One request; true when the list comes out as `expected`.
 bool RunRequest(const PolicyDefault& policy, const ImplementationList& candidates,
                 const ImplementationList& expected) {
@@ -89,6 +97,8 @@ std::string FormName(RequestForm form) {
       return "queries+churn";
     case RequestForm::kReferencePerRequest:
       return "reference-per-request";
+    case RequestForm::kPolicyPerThread:
+      return "policy-per-thread";
   }
   return "unknown";
 }
@@ -104,9 +114,7 @@ std::optional<RequestForm> FormNamed(const std::string& name) {
 }
 
 SharedPolicyLoad::SharedPolicyLoad()
-    : m_policy(PolicyDefault::CreateDecoderPolicy()), m_candidates(OneRequestCandidates()) {
-  m_policy->SetImplementationDisabled(IFormatCodecVideo::CODEC_ID_H264,
-                                      IFormatCodecVideo::DECODER_CUDA_H264_IMPL, true);
+    : m_policy(RequestPolicy()), m_candidates(OneRequestCandidates()) {
   m_expected = m_candidates;
   m_policy->SortImplementationList(IFormatCodecVideo::CODEC_ID_H264, m_expected);
   m_policy->FilterDisabledImplementations(IFormatCodecVideo::CODEC_ID_H264, m_expected);
@@ -122,6 +130,7 @@ LoadResult SharedPolicyLoad::Measure(RequestForm form, int threads, double secon
 
   for (std::size_t index = 0; index < static_cast<std::size_t>(threads); ++index) {
     workers.emplace_back([this, form, index, &control, &counts] {
+      const PolicyPtr own = form == RequestForm::kPolicyPerThread ? RequestPolicy() : m_policy;
       WaitForStart(control);
       if (form == RequestForm::kReferencePerRequest) {
         counts[index] = RequestUntilStopped(control, [this] {
@@ -129,7 +138,7 @@ LoadResult SharedPolicyLoad::Measure(RequestForm form, int threads, double secon
           return RunRequest(*held, m_candidates, m_expected);
         });
       } else {
-        const PolicyDefault& policy = *m_policy;
+        const PolicyDefault& policy = *own;
         counts[index] = RequestUntilStopped(
             control, [this, &policy] { return RunRequest(policy, m_candidates, m_expected); });
       }

@@ -33,10 +33,17 @@ enum class RequestForm {
   kQueriesWithChurn,
   // Every request copies the intrusive pointer first and drops it at the end.
   kReferencePerRequest,
+  // The control: every thread queries a policy of its own, alike but not
+  // shared, so that nothing is shared but the machine.
+  kPolicyPerThread,
 };
 
+inline constexpr RequestForm kRequestForms[] = {
+    RequestForm::kQueries, RequestForm::kQueriesWithChurn, RequestForm::kReferencePerRequest,
+    RequestForm::kPolicyPerThread};
+
 // The form's name on the command line and in the results: "queries",
-// "queries+churn", "reference-per-request".
+// "queries+churn", "reference-per-request", "policy-per-thread".
 std::string FormName(RequestForm form);
 
 // The form named `name`, or nothing for a name FormName never returns.
@@ -54,14 +61,15 @@ struct LoadResult {
 
 class SharedPolicyLoad {
  public:
-  // A decoder policy from CreateDecoderPolicy with the CUDA H.264 decoder
-  // disabled; the expected result of a request is taken from one request run
-  // before any thread starts.
+  // The shared policy: one from CreateDecoderPolicy with the CUDA H.264
+  // decoder disabled. The expected result of a request is taken from one
+  // request run before any thread starts.
   SharedPolicyLoad();
 
   // Runs `threads` query threads (and, for kQueriesWithChurn, one more) on
-  // the shared policy for about `seconds`, all starting together. Blocks
-  // until every thread has been joined.
+  // the shared policy, or for kPolicyPerThread each on one of its own, for
+  // about `seconds`, all starting together. Blocks until every thread has
+  // been joined.
   LoadResult Measure(RequestForm form, int threads, double seconds) const;
 
  private:

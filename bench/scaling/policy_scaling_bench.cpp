@@ -1,9 +1,9 @@
 // Requests per second on one policy shared by 1, 2, 4, ... threads, in three
 // forms: queries alone; queries while one more thread copies and drops
 // intrusive pointers to the policy; every request taking a reference of its
-// own. Prints one CSV line per measurement on stdout and a readable line per
-// measurement on stderr; scripts/scaling-report.py turns the CSV into the
-// table of medians and ratios to linear scaling.
+// own. A fourth, the control, gives every thread a policy of its own. Prints one CSV line per
+// measurement on stdout and a readable line per measurement on stderr; scripts/scaling-report.py
+// turns the CSV into the table of medians and ratios to linear scaling.
 //
 //   zeltra_policy_scaling_bench --threads 1,4,8 --seconds 0.5 --repetitions 5
 #include <algorithm>
@@ -38,8 +38,19 @@ std::vector<int> DefaultThreadCounts(int hardwareThreads) {
 }
 
 std::vector<std::string> FormNames() {
-  return {FormName(RequestForm::kQueries), FormName(RequestForm::kQueriesWithChurn),
-          FormName(RequestForm::kReferencePerRequest)};
+  std::vector<std::string> names;
+  for (const RequestForm form : kRequestForms) {
+    names.push_back(FormName(form));
+  }
+  return names;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string joined;
+  for (const std::string& item : items) {
+    joined += (joined.empty() ? "" : ",") + item;
+  }
+  return joined;
 }
 
 }  // namespace
@@ -74,13 +85,17 @@ int main(int argc, char** argv) {
   bool listThreads = false;
   app.add_flag("--list-threads", listThreads,
                "print the thread counts, comma-separated, and measure nothing");
+  bool listForms = false;
+  app.add_flag("--list-forms", listForms,
+               "print the request forms, comma-separated, and measure nothing");
   CLI11_PARSE(app, argc, argv);
 
-  if (listThreads) {
-    for (std::size_t index = 0; index < threadCounts.size(); ++index) {
-      std::cout << (index == 0 ? "" : ",") << threadCounts[index];
+  if (listThreads || listForms) {
+    std::vector<std::string> threadNames;
+    for (const int threads : threadCounts) {
+      threadNames.push_back(std::to_string(threads));
     }
-    std::cout << "\n";
+    std::cout << Zeltra::Bench::Joined(listThreads ? threadNames : formNames) << "\n";
     return 0;
   }
 
