@@ -184,9 +184,10 @@ def plot(samples, path, base=None):
         if base:
             base_data = os.path.join(scratch, "base.dat")
             write_series(base, base_data)
+            # The control shares nothing, so the earlier layout changes nothing in it.
             plots += [f"'{base_data}' using 1:{column} with linespoints lc {column - 1} dt 2 "
                       f"lw 2 pt 6 title '{form} ({base.describe_layout()})'"
-                      for column, form in enumerate(FORMS, start=2)]
+                      for column, form in enumerate(FORMS, start=2) if form != OWN_POLICY]
         if single:
             plots.append(f"x * {single / 1e6} with lines dt 3 lc rgb 'gray40' "
                          "title 'linear from one query thread'")
