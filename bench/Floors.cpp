@@ -1,12 +1,14 @@
 #include "Floors.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <initializer_list>
 #include <utility>
 
 #include <conf/IFormatCodec.h>
 #include <conf/IFormatCodecVideo.h>
 #include <core/PropertySerializer.h>
+#include <defaults/DefaultOrderRows.h>
 
 namespace Zeltra {
 namespace Bench {
@@ -17,13 +19,17 @@ using Conf::IFormatCodecVideo;
 using Proc::ImplementationList;
 using Proc::ImplementationSet;
 
-ImplementationList CopyOf(std::initializer_list<const std::string*> names) {
-  ImplementationList list;
-  list.reserve(names.size());
-  for (const std::string* name : names) {
-    list.push_back(*name);
+Proc::OrderTable OrdersOf(std::initializer_list<Proc::DefaultOrderRow> rows) {
+  Proc::OrderTable orders;
+  orders.reserve(rows.size());
+  for (const Proc::DefaultOrderRow& row : rows) {
+    ImplementationList& list = orders[*row.m_codecId];
+    list.reserve(row.m_names.size());
+    for (const std::string* name : row.m_names) {
+      list.push_back(*name);
+    }
   }
-  return list;
+  return orders;
 }
 
 boost::intrusive_ptr<Proc::PolicyDefault> PolicyWith(Proc::OrderTable orders) {
@@ -61,37 +67,9 @@ void WriteGroup(Core::Property& group, const Table& table) {
 
 }  // namespace
 
-Proc::OrderTable FloorDecoderOrders() {
-  Proc::OrderTable orders;
-  orders.reserve(5);
-  orders[IFormatCodecVideo::CODEC_ID_H264] = CopyOf(
-      {&IFormatCodec::DECODER_FFMPEG_IMPL, &IFormatCodecVideo::DECODER_IM_HW_H264_IMPL,
-       &IFormatCodecVideo::DECODER_IM_SW_H264_IMPL, &IFormatCodecVideo::DECODER_CUDA_H264_IMPL});
-  orders[IFormatCodecVideo::CODEC_ID_MPEG1VIDEO] =
-      CopyOf({&IFormatCodec::DECODER_FFMPEG_IMPL, &IFormatCodecVideo::DECODER_IM_HW_H264_IMPL,
-              &IFormatCodecVideo::DECODER_IM_SW_H264_IMPL});
-  orders[IFormatCodecVideo::CODEC_ID_MPEG2VIDEO] = CopyOf(
-      {&IFormatCodec::DECODER_FFMPEG_IMPL, &IFormatCodecVideo::DECODER_IM_HW_MPEG2_IMPL,
-       &IFormatCodecVideo::DECODER_IM_SW_MPEG2_IMPL, &IFormatCodecVideo::DECODER_CUDA_MPEG2_IMPL});
-  orders[IFormatCodecVideo::CODEC_ID_VC1] =
-      CopyOf({&IFormatCodec::DECODER_FFMPEG_IMPL, &IFormatCodecVideo::DECODER_CUDA_VC1_IMPL});
-  orders[IFormatCodecVideo::CODEC_ID_WMV3] =
-      CopyOf({&IFormatCodec::DECODER_FFMPEG_IMPL, &IFormatCodecVideo::DECODER_CUDA_WMV3_IMPL});
-  return orders;
-}
+Proc::OrderTable FloorDecoderOrders() { return OrdersOf(Proc::kDecoderDefaultRows); }
 
-Proc::OrderTable FloorEncoderOrders() {
-  Proc::OrderTable orders;
-  orders.reserve(2);
-  orders[IFormatCodecVideo::CODEC_ID_H264] = CopyOf(
-      {&IFormatCodecVideo::ENCODER_IM_HW_H264_IMPL, &IFormatCodecVideo::ENCODER_NVENC_H264_IMPL,
-       &IFormatCodecVideo::ENCODER_CUDA_H264_IMPL, &IFormatCodec::ENCODER_FFMPEG_IMPL,
-       &IFormatCodecVideo::ENCODER_IM_SW_H264_IMPL});
-  orders[IFormatCodecVideo::CODEC_ID_MPEG2VIDEO] =
-      CopyOf({&IFormatCodecVideo::ENCODER_IM_HW_MPEG2_IMPL, &IFormatCodec::ENCODER_FFMPEG_IMPL,
-              &IFormatCodecVideo::ENCODER_IM_SW_MPEG2_IMPL});
-  return orders;
-}
+Proc::OrderTable FloorEncoderOrders() { return OrdersOf(Proc::kEncoderDefaultRows); }
 
 boost::intrusive_ptr<Proc::PolicyDefault> FloorCreateDecoderPolicy() {
   return PolicyWith(FloorDecoderOrders());

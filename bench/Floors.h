@@ -24,8 +24,9 @@
 namespace Zeltra {
 namespace Bench {
 
-// Each default name copied once into a list of exactly its size, the table
-// sized for its rows up front.
+// The library's default-order rows (src/defaults/DefaultOrderRows.h), each
+// name copied once into a list of exactly its size, the table sized for its
+// rows up front.
 Proc::OrderTable FloorDecoderOrders();
 Proc::OrderTable FloorEncoderOrders();
 

@@ -1,11 +1,12 @@
 // Registers an operation as one benchmark that measures the library's call
 // beside its floor (MeasureAgainstFloor.h), after checking once that both
-// give the same result from the same input. A floor that disagrees stops the
-// binary: its ratio would mean nothing.
+// give the same result from the same input. A floor that disagrees is
+// reported at once and counted; the binary then stops before measuring
+// anything, since its ratio would mean nothing.
 #ifndef ZELTRA_BENCH_REGISTEROPERATION_H
 #define ZELTRA_BENCH_REGISTEROPERATION_H
 
-#include <cstdlib>
+#include <cstddef>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -17,11 +18,23 @@
 namespace Zeltra {
 namespace Bench {
 
-inline void RequireAgreement(bool agree, const std::string& name) {
+// How many operations were checked so far, and how many floors disagreed.
+struct AgreementTally {
+  std::size_t checked = 0;
+  std::size_t disagreeing = 0;
+};
+
+inline AgreementTally& Agreement() {
+  static AgreementTally tally;
+  return tally;
+}
+
+inline void CheckAgreement(bool agree, const std::string& name) {
+  ++Agreement().checked;
   if (!agree) {
+    ++Agreement().disagreeing;
     std::cerr << "zeltra_policy_bench: the floor of " << name
               << " gives another result than the library\n";
-    std::exit(1);
   }
 }
 
@@ -33,7 +46,7 @@ void RegisterListOperation(const std::string& name, const std::vector<std::strin
   std::vector<std::string> byFloor = input;
   library(byLibrary);
   floor(byFloor);
-  RequireAgreement(byLibrary == byFloor, name);
+  CheckAgreement(byLibrary == byFloor, name);
   benchmark::RegisterBenchmark(name.c_str(), [input, library, floor](benchmark::State& state) {
     MeasureOnFreshLists(state, input, library, floor);
   })->UseManualTime();
@@ -44,7 +57,7 @@ void RegisterListOperation(const std::string& name, const std::vector<std::strin
 template <class Library, class Floor, class Contents>
 void RegisterValueOperation(const std::string& name, Library library, Floor floor,
                             Contents contents) {
-  RequireAgreement(contents(library()) == contents(floor()), name);
+  CheckAgreement(contents(library()) == contents(floor()), name);
   benchmark::RegisterBenchmark(name.c_str(), [library, floor](benchmark::State& state) {
     MeasureCalls(state, library, floor);
   })->UseManualTime();

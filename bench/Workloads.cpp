@@ -6,6 +6,7 @@
 
 #include <conf/IFormatCodec.h>
 #include <conf/IFormatCodecVideo.h>
+#include <conf/KnownFormatNames.h>
 #include <proc/PolicyDefault.h>
 
 namespace Zeltra {
@@ -15,17 +16,12 @@ namespace {
 using Conf::IFormatCodec;
 using Conf::IFormatCodecVideo;
 
-const std::string* const kCodecIds[] = {
-    &IFormatCodecVideo::CODEC_ID_H264, &IFormatCodecVideo::CODEC_ID_MPEG1VIDEO,
-    &IFormatCodecVideo::CODEC_ID_MPEG2VIDEO, &IFormatCodecVideo::CODEC_ID_VC1,
-    &IFormatCodecVideo::CODEC_ID_WMV3};
-
 PolicyTables TablesOf(const Proc::PolicyDefault& policy) {
   PolicyTables tables;
-  for (const std::string* codecId : kCodecIds) {
-    Proc::ImplementationList order = policy.GetImplementationListOrder(*codecId);
+  for (const std::string& codecId : Conf::KnownCodecIds()) {
+    Proc::ImplementationList order = policy.GetImplementationListOrder(codecId);
     if (!order.empty()) {
-      tables.defaultOrders[*codecId] = std::move(order);
+      tables.defaultOrders[codecId] = std::move(order);
     }
   }
   return tables;
@@ -34,13 +30,14 @@ PolicyTables TablesOf(const Proc::PolicyDefault& policy) {
 }  // namespace
 
 Proc::ImplementationList DecoderH264Candidates() {
-  return {IFormatCodecVideo::DECODER_CUDA_H264_IMPL, IFormatCodecVideo::DECODER_IM_SW_H264_IMPL,
-          IFormatCodecVideo::DECODER_IM_HW_H264_IMPL, IFormatCodec::DECODER_FFMPEG_IMPL};
+  Proc::ImplementationList candidates = SortedDecoderH264Candidates();
+  std::reverse(candidates.begin(), candidates.end());
+  return candidates;
 }
 
 Proc::ImplementationList SortedDecoderH264Candidates() {
-  return {IFormatCodec::DECODER_FFMPEG_IMPL, IFormatCodecVideo::DECODER_IM_HW_H264_IMPL,
-          IFormatCodecVideo::DECODER_IM_SW_H264_IMPL, IFormatCodecVideo::DECODER_CUDA_H264_IMPL};
+  return Proc::PolicyDefault::CreateDecoderPolicy()->GetImplementationListOrder(
+      IFormatCodecVideo::CODEC_ID_H264);
 }
 
 Proc::ImplementationList OneRequestCandidates() {
@@ -49,9 +46,8 @@ Proc::ImplementationList OneRequestCandidates() {
 }
 
 Proc::ImplementationList EncoderH264Candidates() {
-  return {IFormatCodecVideo::ENCODER_IM_HW_H264_IMPL, IFormatCodecVideo::ENCODER_NVENC_H264_IMPL,
-          IFormatCodecVideo::ENCODER_CUDA_H264_IMPL, IFormatCodec::ENCODER_FFMPEG_IMPL,
-          IFormatCodecVideo::ENCODER_IM_SW_H264_IMPL};
+  return Proc::PolicyDefault::CreateEncoderPolicy()->GetImplementationListOrder(
+      IFormatCodecVideo::CODEC_ID_H264);
 }
 
 Core::Property MultiPassSettings() {

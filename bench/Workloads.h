@@ -13,17 +13,17 @@
 namespace Zeltra {
 namespace Bench {
 
-// The four H.264 decoders, in the host's order: CUDA, IM software,
-// IM hardware, FFmpeg (the reverse of the decoder policy's order).
+// The H.264 decoders of the decoder policy's default order, in the host's
+// order: the reverse of the policy's (CUDA, IM software, IM hardware, FFmpeg).
 Proc::ImplementationList DecoderH264Candidates();
 
-// The same four in the decoder policy's order, as a sort leaves them.
+// The same in the decoder policy's order, as a sort leaves them.
 Proc::ImplementationList SortedDecoderH264Candidates();
 
 // The candidates of the one request: CUDA, FFmpeg, IM software.
 Proc::ImplementationList OneRequestCandidates();
 
-// The five H.264 encoders in the encoder policy's order.
+// The H.264 encoders of the encoder policy's default order, in that order.
 Proc::ImplementationList EncoderH264Candidates();
 
 // Encoder settings with a few ordinary entries and a two-pass mode.

@@ -1,6 +1,13 @@
 // The benchmark suite: each operation a host runs when it opens a codec,
 // measured beside its floor, plus the sort and the disabled filter over
 // growing lists. scripts/run-benchmarks.sh runs it and prints the table.
+//
+//   zeltra_policy_bench [BENCHMARK OPTION...]   check every floor, then measure
+//   zeltra_policy_bench --check-floors          check every floor and stop
+//
+// Either way a floor that gives another result than the library makes the
+// binary exit with status 1 before anything is measured.
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +17,7 @@
 
 #include <conf/IFormatCodec.h>
 #include <conf/IFormatCodecVideo.h>
+#include <conf/KnownFormatNames.h>
 #include <core/MemoryStreams.h>
 #include <core/Property.h>
 #include <proc/PolicyDefault.h>
@@ -33,13 +41,10 @@ const std::string& H264() { return IFormatCodecVideo::CODEC_ID_H264; }
 // What a policy holds for the known codec ids, and its reference count.
 std::vector<ImplementationList> ContentsOf(const PolicyPtr& policy) {
   std::vector<ImplementationList> contents;
-  for (const std::string* codecId :
-       {&IFormatCodecVideo::CODEC_ID_H264, &IFormatCodecVideo::CODEC_ID_MPEG1VIDEO,
-        &IFormatCodecVideo::CODEC_ID_MPEG2VIDEO, &IFormatCodecVideo::CODEC_ID_VC1,
-        &IFormatCodecVideo::CODEC_ID_WMV3}) {
-    contents.push_back(policy->GetImplementationListOrder(*codecId));
-    contents.push_back(policy->GetCustomImplementationListOrder(*codecId));
-    const Proc::ImplementationSet disabled = policy->GetDisabledImplementations(*codecId);
+  for (const std::string& codecId : Conf::KnownCodecIds()) {
+    contents.push_back(policy->GetImplementationListOrder(codecId));
+    contents.push_back(policy->GetCustomImplementationListOrder(codecId));
+    const Proc::ImplementationSet disabled = policy->GetDisabledImplementations(codecId);
     contents.emplace_back(disabled.begin(), disabled.end());
   }
   contents.push_back({std::to_string(policy->GetRefCount())});
@@ -189,15 +194,29 @@ void RegisterGrowth() {
 }  // namespace Zeltra
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return 1;
+  const bool checkOnly = argc == 2 && std::string(argv[1]) == "--check-floors";
+  if (!checkOnly) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+      return 1;
+    }
   }
   Zeltra::Bench::RegisterFactories();
   Zeltra::Bench::RegisterQueries();
   Zeltra::Bench::RegisterPersistence();
   Zeltra::Bench::RegisterOneRequest();
   Zeltra::Bench::RegisterGrowth();
+  const Zeltra::Bench::AgreementTally& agreement = Zeltra::Bench::Agreement();
+  if (agreement.disagreeing != 0) {
+    std::cerr << "zeltra_policy_bench: " << agreement.disagreeing << " of " << agreement.checked
+              << " floors disagree with the library\n";
+    return 1;
+  }
+  if (checkOnly) {
+    std::cout << "zeltra_policy_bench: all " << agreement.checked
+              << " floors give the library's results\n";
+    return 0;
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

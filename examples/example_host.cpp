@@ -18,12 +18,16 @@
 
 #include <conf/IFormatCodec.h>
 #include <conf/IFormatCodecVideo.h>
+#include <conf/KnownFormatNames.h>
+#include <core/AtomicFileOutput.h>
 #include <core/FileStreams.h>
 #include <core/Property.h>
 #include <core/PropertySerializer.h>
 #include <core/StreamError.h>
 #include <proc/PolicyDefault.h>
 #include <proc/SelectionExplanation.h>
+
+#include <ZeltraPolicyVersion.h>
 
 namespace {
 
@@ -43,6 +47,7 @@ const char* const kUsage =
     "usage: zeltra_example_host                 play one request from start to end\n"
     "       zeltra_example_host KIND CODEC [CANDIDATE...] [OPTION...]\n"
     "       zeltra_example_host --names          list the known codec ids and names\n"
+    "       zeltra_example_host --version        print the library's version\n"
     "\n"
     "KIND is decoder, encoder, muxer or parser; CODEC a codec id such as h264.\n"
     "Prints the order in which the candidates will be tried.\n"
@@ -95,24 +100,13 @@ void PrintSavedTree(std::ostream& out, const std::string& path) {
   PrintTree(out, root, 0);
 }
 
-// Writes the policy's settings to a new file beside `path`, then renames it
-// over `path`, so a failure at any point leaves the previous file intact.
+// Replaces the file at `path` with the policy's settings, atomically and
+// durably: a failure at any point leaves the previous file intact.
 void SaveSettings(const PolicyDefault& policy, const std::string& path) {
-  std::random_device random;
-  const fs::path target(path);
-  const fs::path temporary =
-      target.parent_path() / (target.filename().string() + ".tmp-" + std::to_string(random()));
-  try {
-    boost::intrusive_ptr<Zeltra::Core::FileDataOutput> output(
-        new Zeltra::Core::FileDataOutput(temporary.string()));
-    policy.Serialize(output);
-    output->Close();
-    fs::rename(temporary, target);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw;
-  }
+  const boost::intrusive_ptr<Zeltra::Core::AtomicFileOutput> output(
+      new Zeltra::Core::AtomicFileOutput(path));
+  policy.Serialize(output);
+  output->Commit();
 }
 
 void LoadSettings(PolicyDefault& policy, const std::string& path) {
@@ -179,24 +173,15 @@ int PlayOneRequest() {
 
 int ListNames() {
   std::cout << "codec ids:\n";
-  for (const std::string* id :
-       {&IFormatCodecVideo::CODEC_ID_H264, &IFormatCodecVideo::CODEC_ID_MPEG1VIDEO,
-        &IFormatCodecVideo::CODEC_ID_MPEG2VIDEO, &IFormatCodecVideo::CODEC_ID_VC1,
-        &IFormatCodecVideo::CODEC_ID_WMV3}) {
-    std::cout << "  " << *id << "\n";
+  for (const std::string& id : Zeltra::Conf::KnownCodecIds()) {
+    std::cout << "  " << id << "\n";
   }
   std::cout << "implementations:\n";
-  for (const std::string* name :
-       {&IFormatCodec::DECODER_FFMPEG_IMPL, &IFormatCodecVideo::DECODER_IM_HW_H264_IMPL,
-        &IFormatCodecVideo::DECODER_IM_SW_H264_IMPL, &IFormatCodecVideo::DECODER_CUDA_H264_IMPL,
-        &IFormatCodecVideo::DECODER_IM_HW_MPEG2_IMPL, &IFormatCodecVideo::DECODER_IM_SW_MPEG2_IMPL,
-        &IFormatCodecVideo::DECODER_CUDA_MPEG2_IMPL, &IFormatCodecVideo::DECODER_CUDA_VC1_IMPL,
-        &IFormatCodecVideo::DECODER_CUDA_WMV3_IMPL, &IFormatCodec::ENCODER_FFMPEG_IMPL,
-        &IFormatCodecVideo::ENCODER_IM_HW_H264_IMPL, &IFormatCodecVideo::ENCODER_IM_SW_H264_IMPL,
-        &IFormatCodecVideo::ENCODER_CUDA_H264_IMPL, &IFormatCodecVideo::ENCODER_NVENC_H264_IMPL,
-        &IFormatCodecVideo::ENCODER_IM_HW_MPEG2_IMPL,
-        &IFormatCodecVideo::ENCODER_IM_SW_MPEG2_IMPL}) {
-    std::cout << "  " << *name << "\n";
+  for (const auto* names :
+       {&Zeltra::Conf::KnownDecoderNames(), &Zeltra::Conf::KnownEncoderNames()}) {
+    for (const std::string& name : *names) {
+      std::cout << "  " << name << "\n";
+    }
   }
   return EXIT_SUCCESS;
 }
@@ -290,6 +275,10 @@ int main(int argc, char** argv) {
       return EXIT_SUCCESS;
     }
     if (args.size() == 1 && args[0] == "--names") return ListNames();
+    if (args.size() == 1 && args[0] == "--version") {
+      std::cout << "zeltra_example_host " << ZELTRA_POLICY_VERSION << "\n";
+      return EXIT_SUCCESS;
+    }
     return AnswerRequest(ParseRequest(args));
   } catch (const UsageError& error) {
     std::cerr << "zeltra_example_host: " << error.what() << "\n\n" << kUsage;

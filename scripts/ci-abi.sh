@@ -2,21 +2,30 @@
 # The ABI check: the policy library as built now must have exactly the binary
 # interface recorded in abi/libzeltra-policy.abi, apart from what
 # abi/libzeltra-policy.abignore suppresses. Any difference that abidiff
-# reports fails, incompatible ones (a virtual operation moved or removed, a
-# changed signature, a changed class layout) as much as additions, so the
-# baseline always describes the library as it is.
+# reports fails, compatible additions as much as incompatible changes (a
+# virtual operation moved or removed, a changed signature, a changed class
+# layout), so the baseline always describes the library as it is. After
+# abidiff's report, the last line says which of the three it is: no change,
+# compatible additions only, or an incompatible change.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/classify-abi-change.sh
 
 scripts/dump-abi.sh build-abi/libzeltra-policy.abi
-status=0
-abidiff --suppressions abi/libzeltra-policy.abignore \
-  abi/libzeltra-policy.abi build-abi/libzeltra-policy.abi || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "ci-abi: the ABI of libzeltra-policy differs from abi/libzeltra-policy.abi" \
-       "(abidiff exit status $status)." >&2
-  echo "ci-abi: if the change is intended, run scripts/update-abi-baseline.sh and commit" \
-       "the new baseline; for an incompatible change, raise the major version too." >&2
-  exit 1
-fi
-echo "ci-abi: libzeltra-policy matches abi/libzeltra-policy.abi"
+classify_abi_change abi/libzeltra-policy.abi build-abi/libzeltra-policy.abi
+[ -z "$abi_report" ] || printf '%s\n' "$abi_report"
+case "$abi_verdict" in
+  none)
+    echo "ci-abi: no change: libzeltra-policy matches abi/libzeltra-policy.abi" ;;
+  compatible)
+    echo "ci-abi: compatible additions only ($abi_counts): raise the minor version," \
+         "run scripts/update-abi-baseline.sh and commit the baseline" >&2
+    exit 1 ;;
+  incompatible)
+    echo "ci-abi: incompatible change, a break ($abi_counts): it needs a new major" \
+         "version; if it is intended, raise it and run scripts/update-abi-baseline.sh" >&2
+    exit 1 ;;
+  *)
+    echo "ci-abi: abidiff could not compare the library with abi/libzeltra-policy.abi" >&2
+    exit 1 ;;
+esac

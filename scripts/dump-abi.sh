@@ -8,6 +8,9 @@
 # two dumps they compare come from the same compiler, flags and options.
 # The dump holds no path of the machine: sources are compiled with their
 # directory mapped away, and abidw leaves out locations and build paths.
+# Type ids are hashes of the types rather than numbers counted through the
+# dump, so that a change of the interface changes only the lines that
+# describe it and the baseline's diff can be reviewed.
 #
 # The sources are compiled as one unity translation unit: libabigail (2.2)
 # ties a member function's symbol to its declaration only when the function
@@ -28,5 +31,6 @@ cmake -S . -B build-abi -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_C
   -DZELTRA_POLICY_BUILD_BENCHMARKS=OFF -DZELTRA_POLICY_INSTALL=OFF >/dev/null
 cmake --build build-abi --target zeltra_policy >/dev/null
 
-abidw --no-corpus-path --no-comp-dir-path --no-show-locs --drop-undefined-syms \
-  --exported-interfaces-only --out-file "$output" build-abi/src/libzeltra-policy.so
+abidw --type-id-style hash --no-corpus-path --no-comp-dir-path --no-show-locs \
+  --drop-undefined-syms --exported-interfaces-only --out-file "$output" \
+  build-abi/src/libzeltra-policy.so

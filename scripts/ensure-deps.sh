@@ -5,7 +5,10 @@
 #
 #   scripts/ensure-deps.sh build        compiler, CMake, Ninja, Boost
 #   scripts/ensure-deps.sh test         build + GoogleTest, Google Benchmark, CLI11, pkg-config
-#   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail
+#   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail,
+#                                       packages, docs
+#   scripts/ensure-deps.sh packages     what makes and checks the Debian packages
+#   scripts/ensure-deps.sh docs         Doxygen, for the API reference
 #   scripts/ensure-deps.sh plot         gnuplot, for the benchmark plot
 #   scripts/ensure-deps.sh abi          build + libabigail (the ABI check)
 #   scripts/ensure-deps.sh style        build + clang-format, clang-tidy (the style check)
@@ -16,8 +19,10 @@ for part in "$@"; do
   case "$part" in
     build) ;;
     test) packages+=(libgtest-dev libbenchmark-dev libcli11-dev pkg-config) ;;
-    ci) packages+=(libgtest-dev libbenchmark-dev libcli11-dev pkg-config clang clang-format clang-tidy
-                   libclang-rt-14-dev abigail-tools) ;;
+    ci) packages+=(libgtest-dev libbenchmark-dev libcli11-dev pkg-config clang clang-format
+                   clang-tidy libclang-rt-14-dev abigail-tools dpkg-dev file lintian doxygen) ;;
+    packages) packages+=(pkg-config dpkg-dev file lintian) ;;
+    docs) packages+=(doxygen) ;;
     plot) packages+=(gnuplot-nox) ;;
     abi) packages+=(abigail-tools) ;;
     style) packages+=(clang-format clang-tidy) ;;

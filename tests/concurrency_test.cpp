@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <conf/KnownFormatNames.h>
+
 #include "TestSupport.h"
 
 namespace Zeltra {
@@ -132,14 +134,12 @@ TEST(Concurrency, ReferencesOnManyThreadsEndInOneDestruction) {
   EXPECT_EQ(CountedPolicy::Alive(), before);
 }
 
-// The default orders of every codec id the factories know, in one list.
+// The default orders of every known codec id, in one list.
 Names DefaultOrders(const PolicyDefault& policy) {
   Names orders;
-  for (const std::string* codecId :
-       {&V::CODEC_ID_H264, &V::CODEC_ID_MPEG1VIDEO, &V::CODEC_ID_MPEG2VIDEO, &V::CODEC_ID_VC1,
-        &V::CODEC_ID_WMV3}) {
-    const Names order = policy.GetImplementationListOrder(*codecId);
-    orders.push_back(*codecId + ":");
+  for (const std::string& codecId : Conf::KnownCodecIds()) {
+    const Names order = policy.GetImplementationListOrder(codecId);
+    orders.push_back(codecId + ":");
     orders.insert(orders.end(), order.begin(), order.end());
   }
   return orders;

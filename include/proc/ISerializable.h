@@ -1,4 +1,5 @@
-// ISerializable: an object that can write its persisted form to a host stream.
+/// \class Zeltra::ISerializable
+/// ISerializable: an object that can write its persisted form to a host stream.
 #ifndef ZELTRA_PROC_ISERIALIZABLE_H
 #define ZELTRA_PROC_ISERIALIZABLE_H
 
@@ -13,8 +14,8 @@ class ZELTRA_POLICY_API ISerializable {
  public:
   virtual ~ISerializable();
 
-  // Writes the object to `output`. What a failed write leaves in the stream
-  // is up to the stream.
+  /// Writes the object to `output`. What a failed write leaves in the stream
+  /// is up to the stream.
   virtual void Serialize(boost::intrusive_ptr<Core::IDataOutput> output) const = 0;
 };
 

@@ -1,35 +1,38 @@
-// PolicyDefault: the library's policy, the one concrete class it exports.
-//
-// A policy decides, per codec id, in which order a host tries its candidate
-// implementations, which are switched off (disabled or restricted) and which
-// one is to be used exclusively. It is reference-counted and deletes itself
-// when the last boost::intrusive_ptr to it goes:
-//
-//   #include <proc/PolicyDefault.h>
-//
-//   using Zeltra::Conf::IFormatCodec;
-//   using Zeltra::Conf::IFormatCodecVideo;
-//
-//   auto policy = Zeltra::Proc::PolicyDefault::CreateDecoderPolicy();
-//   policy->SetImplementationDisabled(IFormatCodecVideo::CODEC_ID_H264,
-//                                     IFormatCodecVideo::DECODER_CUDA_H264_IMPL, true);
-//   std::vector<std::string> candidates = {
-//       IFormatCodecVideo::DECODER_CUDA_H264_IMPL, IFormatCodec::DECODER_FFMPEG_IMPL,
-//       IFormatCodecVideo::DECODER_IM_SW_H264_IMPL};
-//   policy->SortImplementationList(IFormatCodecVideo::CODEC_ID_H264, candidates);
-//   policy->FilterDisabledImplementations(IFormatCodecVideo::CODEC_ID_H264, candidates);
-//   // candidates: FFmpeg, IM software
-//
-// The operations are documented where they are declared: the queries in
-// IPolicy, configuration and persistence in IPolicyEx. The library throws no
-// exception of its own; std::bad_alloc and the host library's exceptions
-// pass through after every temporary and reference has been released.
-//
-// Every base is virtual, so the object holds one sub-object of each
-// interface. A class derived from PolicyDefault may override any virtual
-// operation; the library calls four of them through virtual dispatch
-// (GetImplementationListOrder from SortImplementationList, the two setters
-// from Deserialize, SetDefaultImplementationListOrder from the factories).
+/// \class Zeltra::Proc::PolicyDefault
+/// PolicyDefault: the library's policy, the one concrete class it exports.
+///
+/// A policy decides, per codec id, in which order a host tries its candidate
+/// implementations, which are switched off (disabled or restricted) and which
+/// one is to be used exclusively. It is reference-counted and deletes itself
+/// when the last boost::intrusive_ptr to it goes:
+///
+/// ```
+///   #include <proc/PolicyDefault.h>
+///
+///   using Zeltra::Conf::IFormatCodec;
+///   using Zeltra::Conf::IFormatCodecVideo;
+///
+///   auto policy = Zeltra::Proc::PolicyDefault::CreateDecoderPolicy();
+///   policy->SetImplementationDisabled(IFormatCodecVideo::CODEC_ID_H264,
+///                                     IFormatCodecVideo::DECODER_CUDA_H264_IMPL, true);
+///   std::vector<std::string> candidates = {
+///       IFormatCodecVideo::DECODER_CUDA_H264_IMPL, IFormatCodec::DECODER_FFMPEG_IMPL,
+///       IFormatCodecVideo::DECODER_IM_SW_H264_IMPL};
+///   policy->SortImplementationList(IFormatCodecVideo::CODEC_ID_H264, candidates);
+///   policy->FilterDisabledImplementations(IFormatCodecVideo::CODEC_ID_H264, candidates);
+///   // candidates: FFmpeg, IM software
+/// ```
+///
+/// The operations are documented where they are declared: the queries in
+/// IPolicy, configuration and persistence in IPolicyEx. The library throws no
+/// exception of its own; std::bad_alloc and the host library's exceptions
+/// pass through after every temporary and reference has been released.
+///
+/// Every base is virtual, so the object holds one sub-object of each
+/// interface. A class derived from PolicyDefault may override any virtual
+/// operation; the library calls four of them through virtual dispatch
+/// (GetImplementationListOrder from SortImplementationList, the two setters
+/// from Deserialize, SetDefaultImplementationListOrder from the factories).
 #ifndef ZELTRA_PROC_POLICYDEFAULT_H
 #define ZELTRA_PROC_POLICYDEFAULT_H
 
@@ -54,25 +57,25 @@ class SelectionExplainer;
 
 class ZELTRA_POLICY_API PolicyDefault : public virtual IPolicyEx {
  public:
-  // An empty policy: no orders, nothing switched off. It holds no reference
-  // until it is placed in a boost::intrusive_ptr, and no memory until its
-  // first entry. Does not throw.
+  /// An empty policy: no orders, nothing switched off. It holds no reference
+  /// until it is placed in a boost::intrusive_ptr, and no memory until its
+  /// first entry. Does not throw.
   PolicyDefault() noexcept;
 
-  // A policy is shared, never copied.
+  /// A policy is shared, never copied.
   PolicyDefault(const PolicyDefault&) = delete;
   PolicyDefault& operator=(const PolicyDefault&) = delete;
 
-  // IRefCountable. Defined in the library rather than here: g++ speculatively
-  // inlines a visible body into the intrusive pointers of other counted
-  // classes too, and then warns (-Warray-bounds) that the count, 64 bytes in,
-  // lies beyond those smaller objects.
-  //
-  // Takes one reference; returns the count after it.
+  // IRefCountable. AddRef and GetRefCount are defined in the library rather
+  // than here: g++ speculatively inlines a visible body into the intrusive
+  // pointers of other counted classes too, and then warns (-Warray-bounds)
+  // that the count, 64 bytes in, lies beyond those smaller objects.
+
+  /// Takes one reference; returns the count after it.
   std::int32_t AddRef() const override;
-  // Returns the current count.
+  /// Returns the current count.
   std::int32_t GetRefCount() const override;
-  // Drops one reference; at zero deletes the policy.
+  /// Drops one reference; at zero deletes the policy.
   std::int32_t Release() const override;
 
   // IPolicy
@@ -103,24 +106,26 @@ class ZELTRA_POLICY_API PolicyDefault : public virtual IPolicyEx {
   std::string GetExclusiveImplementation(const std::string& codecId) const override;
   void SetDefaultImplementationListOrder(OrderTable& defaults) override;
 
-  // Restricts `name` for `codecId` (flag true) or lifts the restriction
-  // (false). Restricted names are switched off like disabled ones but are
-  // reported apart by IsImplementationRestricted and are not persisted.
+  /// Restricts `name` for `codecId` (flag true) or lifts the restriction
+  /// (false). Restricted names are switched off like disabled ones but are
+  /// reported apart by IsImplementationRestricted and are not persisted.
   void SetImplementationRestricted(const std::string& codecId, const std::string& name,
                                    bool restricted);
 
-  // Factories. Each returns a new, independent policy holding exactly one
-  // reference. The decoder policy carries default orders for H.264, MPEG-1,
-  // MPEG-2, VC-1 and WMV3, the encoder policy for H.264 and MPEG-2; the
-  // muxer and parser policies are empty. On std::bad_alloc nothing is left
-  // behind.
+  /// Factories. Each returns a new, independent policy holding exactly one
+  /// reference. The decoder policy carries default orders for H.264, MPEG-1,
+  /// MPEG-2, VC-1 and WMV3, the encoder policy for H.264 and MPEG-2; the
+  /// muxer and parser policies are empty. On std::bad_alloc nothing is left
+  /// behind.
+  ///@{
   static boost::intrusive_ptr<PolicyDefault> CreateDecoderPolicy();
   static boost::intrusive_ptr<PolicyDefault> CreateEncoderPolicy();
   static boost::intrusive_ptr<PolicyDefault> CreateMuxerPolicy();
   static boost::intrusive_ptr<PolicyDefault> CreateParserPolicy();
+  ///@}
 
  protected:
-  // Protected so that only Release() (or a derived class) destroys a policy.
+  /// Protected so that only Release() (or a derived class) destroys a policy.
   ~PolicyDefault() override;
 
  private:

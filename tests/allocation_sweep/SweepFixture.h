@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <string>
 
+#include <conf/KnownFormatNames.h>
+
 #include "../TestSupport.h"
 #include "PolicyState.h"
 
@@ -64,15 +66,11 @@ inline boost::intrusive_ptr<Proc::PolicyDefault> ConfiguredPolicy(std::size_t co
   return policy;
 }
 
-// Every codec id and name the sweep uses, with the decoder defaults' codec
-// ids and the empty string.
+// Every codec id and name the sweep uses, with the known codec ids (those of
+// the default orders) and the empty string.
 inline Names SweepCodecIds() {
-  Names codecIds = {"",
-                    IFormatCodecVideo::CODEC_ID_H264,
-                    IFormatCodecVideo::CODEC_ID_MPEG1VIDEO,
-                    IFormatCodecVideo::CODEC_ID_MPEG2VIDEO,
-                    IFormatCodecVideo::CODEC_ID_VC1,
-                    IFormatCodecVideo::CODEC_ID_WMV3};
+  Names codecIds = Conf::KnownCodecIds();
+  codecIds.emplace_back();
   for (char letter = 'a'; letter <= 'p'; ++letter) {
     codecIds.push_back(CodecKey(letter));
   }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <proc/SelectionExplanation.h>
+
 #include "AllocationSweep.h"
 #include "QuerySweep.h"
 #include "SweepFixture.h"
@@ -114,6 +116,56 @@ TEST(SelectionQueriesSweep, SingleNameQueries) {
         return p.IsImplementationRestricted(codecId, name);
       });
     }
+  }
+}
+
+// An explanation that compares with ==, built by moving one in (which
+// allocates nothing).
+struct ComparableExplanation {
+  Proc::SelectionExplanation explanation;
+
+  bool operator==(const ComparableExplanation& other) const {
+    const auto same = [](const Proc::CandidateAccount& a, const Proc::CandidateAccount& b) {
+      return a.m_name == b.m_name && a.m_fate == b.m_fate && a.m_stage == b.m_stage &&
+             a.m_position == b.m_position;
+    };
+    const auto& accounts = explanation.m_accounts;
+    const auto& otherAccounts = other.explanation.m_accounts;
+    return explanation.m_trialOrder == other.explanation.m_trialOrder &&
+           std::equal(accounts.begin(), accounts.end(), otherAccounts.begin(), otherAccounts.end(),
+                      same);
+  }
+};
+
+// ExplainSelection runs the pipeline on a copy of the candidates and builds
+// an account per name: a failure anywhere leaves the policy as it was and
+// nothing allocated.
+TEST(SelectionQueriesSweep, ExplainSelection) {
+  // Disabled, restricted, the exclusive one, unknown, repeated and empty
+  // names for a configured codec id; for a multi-pass request, encoders that
+  // all go, so that the fallback is added.
+  const std::string codecId = CodecKey('b');
+  const Names candidates = {NameKey('z'), NameKey('b'), NameKey('p'),
+                            NameKey('d'), NameKey('z'), ""};
+  const Names encoders = {IFormatCodecVideo::ENCODER_NVENC_H264_IMPL,
+                          IFormatCodecVideo::ENCODER_CUDA_H264_IMPL};
+  Core::Property settings;
+  settings.SetChild(IFormatCodec::TAG_MULTIPASS_ENCODING)
+      .SetString("two_pass_with_a_mode_name_of_some_length");
+  ASSERT_EQ(Proc::ExplainSelection(*ConfiguredPolicy(0), IFormatCodecVideo::CODEC_ID_H264, encoders,
+                                   &settings)
+                .m_trialOrder,
+            Names{IFormatCodec::ENCODER_FFMPEG_IMPL});
+  for (const std::size_t entries : kEntryCounts) {
+    SweepQuery("ExplainSelection", "configured codec id" + Beside(entries), entries,
+               [&](const PolicyDefault& p) {
+                 return ComparableExplanation{Proc::ExplainSelection(p, codecId, candidates)};
+               });
+    SweepQuery("ExplainSelection", "multi-pass fallback" + Beside(entries), entries,
+               [&](const PolicyDefault& p) {
+                 return ComparableExplanation{Proc::ExplainSelection(
+                     p, IFormatCodecVideo::CODEC_ID_H264, encoders, &settings)};
+               });
   }
 }
 

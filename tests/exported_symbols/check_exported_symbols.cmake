@@ -78,9 +78,12 @@ function(declared_in_headers symbol result)
     set(name "${CMAKE_MATCH_1}")
     set(declaration_end "(")
   else()
-    string(REGEX REPLACE "\\[abi:[a-z0-9]+\\]$" "" name "${entity}")
+    set(name "${entity}")
     set(declaration_end ";")
   endif()
+  # The ABI tag of a function or variable returning a std::string is not
+  # spelled in its declaration.
+  string(REGEX REPLACE "\\[abi:[a-z0-9]+\\]$" "" name "${name}")
   string(FIND "${name}" "::" last_scope REVERSE)
   math(EXPR name_start "${last_scope} + 2")
   string(SUBSTRING "${name}" ${name_start} -1 name)

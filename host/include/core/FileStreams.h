@@ -1,10 +1,13 @@
-// Streams over files.
-//
-//   boost::intrusive_ptr<FileDataOutput> out(new FileDataOutput("settings.bin"));
-//   PropertySerializer::Serialize(tree, out, false);
-//   out->Close();  // reports a failed flush; the destructor cannot
-//
-// Every failure throws StreamError naming the path and the system's reason.
+/// \file
+/// Streams over files.
+///
+/// ```
+///   boost::intrusive_ptr<FileDataOutput> out(new FileDataOutput("settings.bin"));
+///   PropertySerializer::Serialize(tree, out, false);
+///   out->Close();  // reports a failed flush; the destructor cannot
+/// ```
+///
+/// Every failure throws StreamError naming the path and the system's reason.
 #ifndef ZELTRA_CORE_FILESTREAMS_H
 #define ZELTRA_CORE_FILESTREAMS_H
 
@@ -20,12 +23,13 @@
 namespace Zeltra {
 namespace Core {
 
-// Reads a file opened for reading in binary mode.
+/// Reads a file opened for reading in binary mode.
 class ZELTRA_HOST_API FileDataInput final : public RefCounted<IDataInput> {
  public:
-  // Throws StreamError when the file cannot be opened.
+  /// Throws StreamError when the file cannot be opened.
   explicit FileDataInput(const std::string& path);
 
+  /// \copydoc IDataInput::Read
   std::size_t Read(void* buffer, std::size_t size) override;
 
  private:
@@ -35,18 +39,18 @@ class ZELTRA_HOST_API FileDataInput final : public RefCounted<IDataInput> {
   std::FILE* m_file;
 };
 
-// Writes a file created (or truncated) in binary mode.
+/// Writes a file created (or truncated) in binary mode.
 class ZELTRA_HOST_API FileDataOutput final : public RefCounted<IDataOutput> {
  public:
-  // Throws StreamError when the file cannot be created.
+  /// Throws StreamError when the file cannot be created.
   explicit FileDataOutput(const std::string& path);
 
-  // Throws StreamError when the bytes cannot be written or after Close().
+  /// Throws StreamError when the bytes cannot be written or after Close().
   void Write(const void* data, std::size_t size) override;
 
-  // Flushes and closes the file; throws StreamError when that fails, so that
-  // a caller learns whether every byte reached the file. Closing twice is a
-  // no-op. An object destroyed unclosed closes the file and drops any error.
+  /// Flushes and closes the file; throws StreamError when that fails, so that
+  /// a caller learns whether every byte reached the file. Closing twice is a
+  /// no-op. An object destroyed unclosed closes the file and drops any error.
   void Close();
 
  private:

@@ -1,9 +1,12 @@
-// IDataInput: a reference-counted source of bytes, read front to back.
-//
-//   boost::intrusive_ptr<Zeltra::Core::IDataInput> in(
-//       new Zeltra::Core::MemoryDataInput(bytes));
-//   char buffer[16];
-//   std::size_t got = in->Read(buffer, sizeof buffer);  // fewer at the end
+/// \class Zeltra::Core::IDataInput
+/// IDataInput: a reference-counted source of bytes, read front to back.
+///
+/// ```
+///   boost::intrusive_ptr<Zeltra::Core::IDataInput> in(
+///       new Zeltra::Core::MemoryDataInput(bytes));
+///   char buffer[16];
+///   std::size_t got = in->Read(buffer, sizeof buffer);  // fewer at the end
+/// ```
 #ifndef ZELTRA_CORE_IDATAINPUT_H
 #define ZELTRA_CORE_IDATAINPUT_H
 
@@ -19,9 +22,9 @@ class ZELTRA_HOST_API IDataInput : public virtual IRefCountable {
  public:
   ~IDataInput() override;
 
-  // Copies up to `size` bytes into `buffer` and returns how many it copied.
-  // A result below `size` means the source is exhausted; later calls return 0.
-  // Throws StreamError when the source cannot be read.
+  /// Copies up to `size` bytes into `buffer` and returns how many it copied.
+  /// A result below `size` means the source is exhausted; later calls return 0.
+  /// Throws StreamError when the source cannot be read.
   virtual std::size_t Read(void* buffer, std::size_t size) = 0;
 };
 

@@ -1,5 +1,6 @@
-// StreamError: a stream could not be opened, read, written or closed.
-// what() names the operation and, for files, the path and the system's reason.
+/// \class Zeltra::Core::StreamError
+/// StreamError: a stream could not be opened, read, written or closed.
+/// what() names the operation and, for files, the path and the system's reason.
 #ifndef ZELTRA_CORE_STREAMERROR_H
 #define ZELTRA_CORE_STREAMERROR_H
 
@@ -13,6 +14,7 @@ namespace Core {
 
 class ZELTRA_HOST_API StreamError : public std::runtime_error {
  public:
+  /// An error whose what() is `message`.
   explicit StreamError(const std::string& message);
   ~StreamError() override;
 };

@@ -1,0 +1,88 @@
+/// \class Zeltra::Core::AtomicFileOutput
+/// AtomicFileOutput: an output stream that replaces a file as a whole and
+/// durably, so that the file always holds either its old contents or all of
+/// the new ones, also after a crash or a power cut.
+///
+/// ```
+///   boost::intrusive_ptr<AtomicFileOutput> out(new AtomicFileOutput("policy.settings"));
+///   policy->Serialize(out);
+///   out->Commit();  // the new file is in place and on disk
+/// ```
+///
+/// The bytes go to a new file in the target's directory, created exclusively
+/// with the permissions a plain write would give (those of the file it
+/// replaces, or 0666 less the umask). Commit() flushes it, forces it to disk,
+/// closes it, renames it over the target and forces the directory to disk,
+/// checking every step. An object released without a successful Commit()
+/// leaves the target exactly as it was and leaves no temporary behind. Where
+/// the file system supports unnamed files, the temporary has no name until
+/// Commit(), so a process killed while writing leaves nothing behind either.
+///
+/// Every failure throws StreamError naming the path and the system's reason.
+/// The object is for one thread at a time.
+#ifndef ZELTRA_CORE_ATOMICFILEOUTPUT_H
+#define ZELTRA_CORE_ATOMICFILEOUTPUT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include <core/HostExport.h>
+#include <core/IDataOutput.h>
+#include <core/RefCounted.h>
+
+namespace Zeltra {
+namespace Core {
+
+class Property;
+
+class ZELTRA_HOST_API AtomicFileOutput final : public RefCounted<IDataOutput> {
+ public:
+  /// Creates the temporary beside `path`. Throws StreamError when the
+  /// directory cannot be opened or the temporary cannot be created; the
+  /// target is not touched.
+  explicit AtomicFileOutput(const std::string& path);
+
+  AtomicFileOutput(const AtomicFileOutput&) = delete;
+  AtomicFileOutput& operator=(const AtomicFileOutput&) = delete;
+
+  /// Appends to the new contents. Throws StreamError when the bytes cannot be
+  /// written, or once Commit() has been called.
+  void Write(const void* data, std::size_t size) override;
+
+  /// Moves the write position, as fseeko does with SEEK_SET, SEEK_CUR or
+  /// SEEK_END, and returns the new position; for writers such as muxers that
+  /// go back to fill in sizes. Throws StreamError on failure.
+  std::int64_t Seek(std::int64_t offset, int whence);
+
+  /// Puts the new contents in place of the target, durably. A failure before
+  /// the rename throws StreamError, removes the temporary and leaves the
+  /// target as it was; a failure to force the directory to disk afterwards
+  /// throws StreamError saying that the new contents are in place. Whatever
+  /// the outcome, the object accepts no more writes; a second call throws.
+  void Commit();
+
+  /// The path that Commit() replaces.
+  const std::string& Path() const { return m_path; }
+
+ private:
+  ~AtomicFileOutput() override;
+
+  std::string m_path;
+  std::string m_directory;
+  std::string m_targetName;
+  std::string m_temporaryName;  // empty while the temporary has no name
+  int m_directoryFd = -1;
+  std::FILE* m_file = nullptr;
+};
+
+/// Writes `tree` to `path` with PropertySerializer, replacing the file
+/// atomically and durably as AtomicFileOutput does. Throws StreamError, or the
+/// serializer's exceptions, with the previous file left as it was.
+ZELTRA_HOST_API void SavePropertyTree(const Property& tree, const std::string& path);
+
+}  // namespace Core
+}  // namespace Zeltra
+
+#endif  // ZELTRA_CORE_ATOMICFILEOUTPUT_H

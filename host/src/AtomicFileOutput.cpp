@@ -1,0 +1,198 @@
+#include <core/AtomicFileOutput.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include <core/PropertySerializer.h>
+#include <core/StreamError.h>
+
+namespace Zeltra {
+namespace Core {
+namespace {
+
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int error) {
+  throw StreamError("cannot " + what + " '" + path + "': " + std::strerror(error));
+}
+
+// A name for the temporary that no other writer picks at the same moment:
+// the process id, a counter of this process and the clock. A clash with a
+// leftover is still possible and is met by exclusive creation and a retry.
+std::string TemporaryName(const std::string& targetName) {
+  static std::atomic<unsigned> counter{0};
+  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  return "." + targetName + "." + std::to_string(::getpid()) + "-" +
+         std::to_string(counter.fetch_add(1, std::memory_order_relaxed)) + "-" +
+         std::to_string(static_cast<unsigned long long>(ticks) % 1000000007ULL) + ".tmp";
+}
+
+constexpr int kNameAttempts = 100;
+
+// Creates a named temporary where unnamed files are not supported. Returns
+// its descriptor and sets `name`, or returns -1 with errno set.
+int CreateNamedTemporary(int directoryFd, const std::string& targetName, std::string& name) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string candidate = TemporaryName(targetName);
+    const int fd =
+        ::openat(directoryFd, candidate.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      name = std::move(candidate);
+      return fd;
+    }
+    if (errno != EEXIST) {
+      return -1;
+    }
+  }
+  return -1;
+}
+
+// Gives the unnamed file open as `fd` a name in the directory and returns it.
+std::string LinkTemporary(int fd, int directoryFd, const std::string& targetName,
+                          const std::string& directory) {
+  const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = TemporaryName(targetName);
+    // AT_EMPTY_PATH needs a privilege; the /proc link works for everyone.
+    if (::linkat(fd, "", directoryFd, name.c_str(), AT_EMPTY_PATH) == 0 ||
+        ::linkat(AT_FDCWD, procPath.c_str(), directoryFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return name;
+    }
+    if (errno != EEXIST) {
+      ThrowFileError("name the new file in", directory, errno);
+    }
+  }
+  ThrowFileError("name the new file in", directory, EEXIST);
+}
+
+// Closes the temporary and removes it from the directory, if it has a name.
+void DiscardTemporary(std::FILE*& file, int directoryFd, std::string& name) noexcept {
+  if (file != nullptr) {
+    std::fclose(file);
+    file = nullptr;
+  }
+  if (!name.empty()) {
+    ::unlinkat(directoryFd, name.c_str(), 0);
+    name.clear();
+  }
+}
+
+}  // namespace
+
+AtomicFileOutput::AtomicFileOutput(const std::string& path) : m_path(path) {
+  const std::string::size_type slash = path.rfind('/');
+  m_directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  m_targetName = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (m_targetName.empty() || m_targetName == "." || m_targetName == "..") {
+    throw StreamError("cannot save to '" + path + "': the path names no file");
+  }
+
+  m_directoryFd = ::open(m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (m_directoryFd < 0) {
+    ThrowFileError("open the directory", m_directory, errno);
+  }
+
+  try {
+    // An unnamed file vanishes by itself if the process dies before Commit().
+    int fd = ::openat(m_directoryFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+      fd = CreateNamedTemporary(m_directoryFd, m_targetName, m_temporaryName);
+    }
+    if (fd < 0) {
+      ThrowFileError("create a file in", m_directory, errno);
+    }
+    // A plain write keeps the mode of the file it overwrites.
+    struct stat target {};
+    if (::fstatat(m_directoryFd, m_targetName.c_str(), &target, 0) == 0 &&
+        S_ISREG(target.st_mode)) {
+      ::fchmod(fd, target.st_mode & 07777);
+    }
+    m_file = ::fdopen(fd, "wb");
+    if (m_file == nullptr) {
+      const int error = errno;
+      ::close(fd);
+      ThrowFileError("open", m_path, error);
+    }
+  } catch (...) {
+    DiscardTemporary(m_file, m_directoryFd, m_temporaryName);
+    ::close(m_directoryFd);
+    throw;
+  }
+}
+
+AtomicFileOutput::~AtomicFileOutput() {
+  DiscardTemporary(m_file, m_directoryFd, m_temporaryName);
+  if (m_directoryFd >= 0) {
+    ::close(m_directoryFd);
+  }
+}
+
+void AtomicFileOutput::Write(const void* data, std::size_t size) {
+  if (m_file == nullptr) {
+    throw StreamError("cannot write '" + m_path + "': the file is closed");
+  }
+  if (std::fwrite(data, 1, size, m_file) != size) {
+    ThrowFileError("write", m_path, errno);
+  }
+}
+
+std::int64_t AtomicFileOutput::Seek(std::int64_t offset, int whence) {
+  if (m_file == nullptr) {
+    throw StreamError("cannot seek in '" + m_path + "': the file is closed");
+  }
+  if (::fseeko(m_file, static_cast<off_t>(offset), whence) != 0) {
+    ThrowFileError("seek in", m_path, errno);
+  }
+  const off_t position = ::ftello(m_file);
+  if (position < 0) {
+    ThrowFileError("seek in", m_path, errno);
+  }
+  return static_cast<std::int64_t>(position);
+}
+
+void AtomicFileOutput::Commit() {
+  if (m_file == nullptr) {
+    throw StreamError("cannot commit '" + m_path + "': the file is closed");
+  }
+  try {
+    if (std::fflush(m_file) != 0) {
+      ThrowFileError("write", m_path, errno);
+    }
+    if (::fsync(::fileno(m_file)) != 0) {
+      ThrowFileError("force to disk", m_path, errno);
+    }
+    if (m_temporaryName.empty()) {
+      m_temporaryName = LinkTemporary(::fileno(m_file), m_directoryFd, m_targetName, m_directory);
+    }
+    std::FILE* file = m_file;
+    m_file = nullptr;
+    if (std::fclose(file) != 0) {
+      ThrowFileError("close", m_path, errno);
+    }
+    if (::renameat(m_directoryFd, m_temporaryName.c_str(), m_directoryFd, m_targetName.c_str()) !=
+        0) {
+      ThrowFileError("rename the new file over", m_path, errno);
+    }
+  } catch (...) {
+    DiscardTemporary(m_file, m_directoryFd, m_temporaryName);
+    throw;
+  }
+  m_temporaryName.clear();
+  if (::fsync(m_directoryFd) != 0) {
+    ThrowFileError("force the directory to disk after replacing", m_path, errno);
+  }
+}
+
+void SavePropertyTree(const Property& tree, const std::string& path) {
+  const boost::intrusive_ptr<AtomicFileOutput> out(new AtomicFileOutput(path));
+  PropertySerializer::Serialize(tree, out, false);
+  out->Commit();
+}
+
+}  // namespace Core
+}  // namespace Zeltra
