@@ -21,6 +21,7 @@
 #include <conf/KnownFormatNames.h>
 #include <core/AtomicFileOutput.h>
 #include <core/FileStreams.h>
+#include <core/MemoryStreams.h>
 #include <core/Property.h>
 #include <core/PropertySerializer.h>
 #include <core/StreamError.h>
@@ -109,12 +110,66 @@ void SaveSettings(const PolicyDefault& policy, const std::string& path) {
   output->Commit();
 }
 
-void LoadSettings(PolicyDefault& policy, const std::string& path) {
-  try {
-    policy.Deserialize(new Zeltra::Core::FileDataInput(path));
-  } catch (const Zeltra::Core::SerializationError& error) {
-    throw std::runtime_error("settings file '" + path + "' is unreadable: " + error.what());
+// What keeps `tree` from being a settings tree, or "" when it is one: the
+// groups "Order" and "Disabled", each holding one list of names per codec id.
+std::string SettingsTreeProblem(const Zeltra::Core::Property& tree) {
+  for (const char* group : {"Order", "Disabled"}) {
+    if (!tree.ChildExists(group)) {
+      return std::string("it has no '") + group + "' group";
+    }
+    const Zeltra::Core::Property& codecs = tree[group];
+    for (std::size_t i = 0; i < codecs.Count(); ++i) {
+      const Zeltra::Core::Property& names = codecs[i];
+      bool listOfNames = names.IsArray();
+      for (std::size_t j = 0; listOfNames && j < names.Count(); ++j) {
+        listOfNames = names[j].Count() == 0;
+      }
+      if (!listOfNames) {
+        return "'" + names.GetName() + "' in the '" + group + "' group is not a list of names";
+      }
+    }
   }
+  return "";
+}
+
+// Merges the settings saved at `path` into `policy`. A file that is missing,
+// unreadable, empty, truncated or not a settings tree is reported with its
+// path and the reason, and the policy is left as it was: the whole file is
+// read and checked before anything is applied.
+void LoadSettings(PolicyDefault& policy, const std::string& path) {
+  std::string bytes;
+  try {
+    const boost::intrusive_ptr<Zeltra::Core::FileDataInput> input(
+        new Zeltra::Core::FileDataInput(path));
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = input->Read(buffer, sizeof buffer)) > 0) {
+      bytes.append(buffer, got);
+    }
+  } catch (const Zeltra::Core::StreamError& error) {
+    throw std::runtime_error(std::string("cannot load settings: ") + error.what());
+  }
+  const std::string file = "settings file '" + path + "'";
+  if (bytes.empty()) {
+    throw std::runtime_error(file + " is empty");
+  }
+  Zeltra::Core::Property tree;
+  const boost::intrusive_ptr<Zeltra::Core::MemoryDataInput> input(
+      new Zeltra::Core::MemoryDataInput(bytes));
+  try {
+    Zeltra::Core::PropertySerializer::Deserialize(tree, input, false);
+  } catch (const Zeltra::Core::SerializationError& error) {
+    throw std::runtime_error(file + " is unreadable: " + error.what());
+  }
+  if (input->Remaining() != 0) {
+    throw std::runtime_error(file + " is not a settings tree: " +
+                             std::to_string(input->Remaining()) + " bytes follow the tree");
+  }
+  const std::string problem = SettingsTreeProblem(tree);
+  if (!problem.empty()) {
+    throw std::runtime_error(file + " is not a settings tree: " + problem);
+  }
+  policy.Deserialize(new Zeltra::Core::MemoryDataInput(bytes));
 }
 
 // Prints the trial order and one line for every candidate that was dropped

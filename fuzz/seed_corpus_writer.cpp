@@ -3,7 +3,7 @@
 //
 //   zeltra_fuzz_seed_writer DIRECTORY
 #include <cstdio>
-#include <fstream>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@
 
 #include <conf/IFormatCodec.h>
 #include <conf/IFormatCodecVideo.h>
-#include <core/MemoryStreams.h>
+#include <core/AtomicFileOutput.h>
 #include <proc/PolicyDefault.h>
 
 namespace {
@@ -74,13 +74,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   for (const Seed& seed : kSeeds) {
-    boost::intrusive_ptr<Zeltra::Core::MemoryDataOutput> output(new Zeltra::Core::MemoryDataOutput);
-    seed.make()->Serialize(output);
     const std::string path = std::string(argv[1]) + "/" + seed.file;
-    std::ofstream file(path, std::ios::binary);
-    file.write(output->Data().data(), static_cast<std::streamsize>(output->Data().size()));
-    if (!file.flush()) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    try {
+      // Each seed replaces its file whole, or leaves it as it was.
+      const boost::intrusive_ptr<Zeltra::Core::AtomicFileOutput> output(
+          new Zeltra::Core::AtomicFileOutput(path));
+      seed.make()->Serialize(output);
+      output->Commit();
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "%s\n", error.what());
       return 1;
     }
   }

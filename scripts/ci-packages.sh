@@ -12,7 +12,7 @@
 # each program that is there must then be installed and answer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/ensure-deps.sh build packages
+scripts/ensure-deps.sh build media packages
 if [ "$(id -u)" -ne 0 ]; then
   echo "ci-packages: installing and purging the packages needs root" >&2
   exit 1

@@ -4,26 +4,32 @@
 # command and fails.
 #
 #   scripts/ensure-deps.sh build        compiler, CMake, Ninja, Boost
-#   scripts/ensure-deps.sh test         build + GoogleTest, Google Benchmark, CLI11, pkg-config
+#   scripts/ensure-deps.sh media        build + FFmpeg's libraries, CLI11, nlohmann/json
+#                                       (the media host)
+#   scripts/ensure-deps.sh test         build + media + GoogleTest, Google Benchmark, strace
 #   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail,
 #                                       packages, docs
 #   scripts/ensure-deps.sh packages     what makes and checks the Debian packages
 #   scripts/ensure-deps.sh docs         Doxygen, for the API reference
 #   scripts/ensure-deps.sh plot         gnuplot, for the benchmark plot
+#   scripts/ensure-deps.sh measure      jq, for the media host's time to the first frame
 #   scripts/ensure-deps.sh abi          build + libabigail (the ABI check)
 #   scripts/ensure-deps.sh style        build + clang-format, clang-tidy (the style check)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libboost-dev)
+media=(pkg-config libavformat-dev libavcodec-dev libavutil-dev libcli11-dev nlohmann-json3-dev)
 for part in "$@"; do
   case "$part" in
     build) ;;
-    test) packages+=(libgtest-dev libbenchmark-dev libcli11-dev pkg-config) ;;
-    ci) packages+=(libgtest-dev libbenchmark-dev libcli11-dev pkg-config clang clang-format
-                   clang-tidy libclang-rt-14-dev abigail-tools dpkg-dev file lintian doxygen) ;;
+    media) packages+=("${media[@]}") ;;
+    test) packages+=(libgtest-dev libbenchmark-dev strace "${media[@]}") ;;
+    ci) packages+=(libgtest-dev libbenchmark-dev strace "${media[@]}" clang clang-format clang-tidy
+                   libclang-rt-14-dev abigail-tools dpkg-dev file lintian doxygen) ;;
     packages) packages+=(pkg-config dpkg-dev file lintian) ;;
     docs) packages+=(doxygen) ;;
     plot) packages+=(gnuplot-nox) ;;
+    measure) packages+=(jq) ;;
     abi) packages+=(abigail-tools) ;;
     style) packages+=(clang-format clang-tidy) ;;
     *) echo "ensure-deps: unknown part '$part'" >&2; exit 2 ;;

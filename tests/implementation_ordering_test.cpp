@@ -1,6 +1,7 @@
 // SortImplementationList: listed names in the order's sequence, the others
 // behind them in the host's sequence.
 #include <algorithm>
+#include <initializer_list>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,24 @@ struct OrderingCase {
   Names list;
   Names expected;
 };
+
+// `pattern` `times` times over.
+Names Repeated(const Names& pattern, std::size_t times) {
+  Names names;
+  for (std::size_t i = 0; i < times; ++i) {
+    names.insert(names.end(), pattern.begin(), pattern.end());
+  }
+  return names;
+}
+
+// The lists joined, front to back.
+Names Joined(std::initializer_list<Names> lists) {
+  Names names;
+  for (const Names& list : lists) {
+    names.insert(names.end(), list.begin(), list.end());
+  }
+  return names;
+}
 
 const Names kABD = {"A", "B", "D"};
 const Names kAB = {"A", "B"};
@@ -43,6 +62,17 @@ const OrderingCase kOrderingCases[] = {
      {"B", "", "A", "C"}},
     {"the empty name unlisted keeps its place", &kAB, {"", "C", "B"}, {"B", "", "C"}},
     {"one name", &kAB, {"Z"}, {"Z"}},
+    // Beyond 16 names std::sort partitions before it insertion-sorts, which
+    // relies on the ordering being strict.
+    {"a long list of listed and unlisted repeats", &kABD,
+     Repeated({"X", "D", "A", "Y", "B", "A"}, 6),
+     Joined({Repeated({"A"}, 12), Repeated({"B"}, 6), Repeated({"D"}, 6), Repeated({"X"}, 6),
+             Repeated({"Y"}, 6)})},
+    {"a long list of one listed name", &kA, Repeated({"A"}, 40), Repeated({"A"}, 40)},
+    {"a long list of unlisted repeats", &kAB, Repeated({"Z", "Y", "X"}, 10),
+     Joined({Repeated({"Z"}, 10), Repeated({"Y"}, 10), Repeated({"X"}, 10)})},
+    {"a long list with the listed name last", &kA, Joined({Repeated({"C", "B"}, 12), {"A"}}),
+     Joined({{"A"}, Repeated({"C"}, 12), Repeated({"B"}, 12)})},
 };
 
 TEST(ImplementationOrdering, Cases) {

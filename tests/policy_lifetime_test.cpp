@@ -1,4 +1,5 @@
 // Construction, reference counting and destruction of a policy.
+#include <memory>
 #include <type_traits>
 
 #include <gtest/gtest.h>
@@ -13,10 +14,13 @@ using Proc::IPolicy;
 using Proc::IPolicyEx;
 using Proc::PolicyDefault;
 
-// A policy is shared, never copied, and only Release() destroys it.
+// A policy is shared, never copied. A host may construct one itself and
+// own it by any smart pointer, or delete it through any pointer to it.
 static_assert(!std::is_copy_constructible_v<PolicyDefault>);
 static_assert(!std::is_copy_assignable_v<PolicyDefault>);
-static_assert(!std::is_destructible_v<PolicyDefault>);
+static_assert(std::is_nothrow_default_constructible_v<PolicyDefault>);
+static_assert(std::is_nothrow_destructible_v<PolicyDefault>);
+static_assert(std::has_virtual_destructor_v<PolicyDefault>);
 // Every interface reaches the counting operations of the one sub-object.
 static_assert(std::is_base_of_v<IRefCountable, PolicyDefault>);
 static_assert(std::is_base_of_v<ISerializable, PolicyDefault>);
@@ -82,10 +86,22 @@ void ExpectDeleteThrough() {
 }
 
 TEST(PolicyLifetime, DeleteThroughEveryInterface) {
+  ExpectDeleteThrough<PolicyDefault>();
   ExpectDeleteThrough<IPolicy>();
   ExpectDeleteThrough<IPolicyEx>();
   ExpectDeleteThrough<IRefCountable>();
   ExpectDeleteThrough<ISerializable>();
+}
+
+TEST(PolicyLifetime, UniquePtrOwnsAPolicy) {
+  const int before = CountedPolicy::Alive();
+  {
+    std::unique_ptr<PolicyDefault> owner = std::make_unique<CountedPolicy>();
+    owner->SetImplementationListOrder("codec", {"a", "b"});
+    EXPECT_EQ(CountedPolicy::Alive(), before + 1);
+    EXPECT_EQ(owner->GetRefCount(), 0);
+  }
+  EXPECT_EQ(CountedPolicy::Alive(), before);
 }
 
 TEST(PolicyLifetime, SerializeThroughEitherDeclarationIsOneOperation) {

@@ -89,6 +89,13 @@ const BadInputCase kBadInputCases[] = {
     {"huge name length", kHeader + std::string("\x00\xff\xff\xff\xff\x0f", 6) + "ab", "bytes", 12},
     {"varint over 64 bits", kHeader + std::string("\x00", 1) + std::string(10, '\xff') + "\x01",
      "64 bits", 5},
+    // The tenth byte of a varint carries bit 63 alone: 1 fits, 2 does not,
+    // with or without a continuation bit.
+    {"tenth varint byte above 1",
+     kHeader + std::string("\x00", 1) + std::string(9, '\xff') + "\x02", "64 bits", 5},
+    {"tenth varint byte 1 reads as 2^64-1",
+     kHeader + std::string("\x00", 1) + std::string(9, '\xff') + "\x01",
+     "node name of 18446744073709551615 bytes ends after 0", 15},
     {"truncated varint", kHeader + std::string("\x00\x80", 2), "node name", 6},
     {"more children than present", kHeader + std::string("\x00\x00\x00\x03\x00\x00\x00\x00", 8),
      "child count 3", 12},
@@ -120,6 +127,75 @@ TEST(PropertySerializer, RejectsBadInput) {
 
 TEST(PropertySerializer, DeepestAllowedNestingReads) {
   EXPECT_NO_THROW(ReadBytes(Nested(PropertySerializer::kMaxDepth)));
+}
+
+// A root whose children are chains of unnamed, empty nodes of the given
+// depths below it, in turn: a depth of 1 is a leaf child of the root.
+Property Branches(const std::vector<std::size_t>& depths) {
+  Property root;
+  for (const std::size_t depth : depths) {
+    Property* node = &root.SetChild("");
+    for (std::size_t level = 1; level < depth; ++level) {
+      node = &node->SetChild("");
+    }
+  }
+  return root;
+}
+
+// The stream of Branches(depths), written by hand so that it may be deeper
+// than the writer allows: each node a flags byte, an empty name, an empty
+// value and its count of children (one byte; the counts stay small).
+std::string BranchBytes(const std::vector<std::size_t>& depths) {
+  std::string bytes = kHeader + std::string("\x00\x00\x00", 3) + char(depths.size());
+  for (const std::size_t depth : depths) {
+    for (std::size_t level = 1; level < depth; ++level) bytes += std::string("\x00\x00\x00\x01", 4);
+    bytes += std::string("\x00\x00\x00\x00", 4);
+  }
+  return bytes;
+}
+
+constexpr std::size_t kMax = PropertySerializer::kMaxDepth;
+
+struct DepthCase {
+  const char* description;
+  std::vector<std::size_t> depths;  // of the root's branches, in turn
+  bool tooDeep;
+  std::uint64_t offset;  // where the reader finds the first node too deep
+};
+
+const DepthCase kDepthCases[] = {
+    {"a branch at the limit, then leaves", {kMax, 1, 1}, false, 0},
+    {"leaves, then a branch at the limit", {1, 1, kMax}, false, 0},
+    {"two branches at the limit", {kMax, kMax}, false, 0},
+    {"a branch too deep, then leaves", {kMax + 1, 1, 1}, true, 4 + 4 + 4 * kMax},
+    {"a branch at the limit, then one too deep",
+     {kMax, kMax + 1},
+     true,
+     4 + 4 + 4 * kMax + 4 * kMax},
+    {"leaves, a branch too deep, leaves", {1, kMax + 1, 1}, true, 4 + 4 + 4 + 4 * kMax},
+};
+
+TEST(PropertySerializer, DepthCountsEachBranchFromTheRoot) {
+  for (const DepthCase& test : kDepthCases) {
+    SCOPED_TRACE(test.description);
+    const Property tree = Branches(test.depths);
+    boost::intrusive_ptr<Core::MemoryDataOutput> output(new Core::MemoryDataOutput);
+    if (test.tooDeep) {
+      EXPECT_THROW(PropertySerializer::Serialize(tree, output, false), SerializationError);
+      EXPECT_TRUE(output->Data().empty());
+      try {
+        ReadBytes(BranchBytes(test.depths));
+        ADD_FAILURE() << "read a stream nested too deep";
+      } catch (const SerializationError& error) {
+        EXPECT_EQ(error.Offset(), test.offset) << error.what();
+      }
+    } else {
+      PropertySerializer::Serialize(tree, output, false);
+      EXPECT_EQ(output->Data(), BranchBytes(test.depths));
+      const Property back = ReadBytes(output->Data());
+      EXPECT_EQ(back.Count(), test.depths.size());
+    }
+  }
 }
 
 TEST(PropertySerializer, EveryTruncationOfAValidStreamIsRejected) {

@@ -189,13 +189,23 @@ TEST(SelectionExplanation, AgreesWithAnOverriddenOrder) {
                                {"D", CandidateFate::kKept, 2}});
 }
 
+// Hosts print these phrases and match them in their logs.
 TEST(SelectionExplanation, EveryFateHasADescription) {
-  for (CandidateFate fate :
-       {CandidateFate::kKept, CandidateFate::kDisabled, CandidateFate::kRestricted,
-        CandidateFate::kDisplacedByExclusive, CandidateFate::kCannotServeMultiPass,
-        CandidateFate::kAddedAsFallback}) {
-    EXPECT_STRNE(DescribeFate(fate), "unknown");
+  const struct {
+    CandidateFate fate;
+    const char* phrase;
+  } kPhrases[] = {
+      {CandidateFate::kKept, "kept"},
+      {CandidateFate::kDisabled, "disabled"},
+      {CandidateFate::kRestricted, "restricted"},
+      {CandidateFate::kDisplacedByExclusive, "displaced by the exclusive implementation"},
+      {CandidateFate::kCannotServeMultiPass, "cannot serve a multi-pass request"},
+      {CandidateFate::kAddedAsFallback, "added as the fallback encoder"},
+  };
+  for (const auto& [fate, phrase] : kPhrases) {
+    EXPECT_STREQ(DescribeFate(fate), phrase);
   }
+  EXPECT_STREQ(DescribeFate(static_cast<CandidateFate>(200)), "unknown");
 }
 
 }  // namespace

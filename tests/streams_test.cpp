@@ -1,6 +1,10 @@
 // Memory and file streams of the stand-in host.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -40,8 +44,25 @@ class FileStreams : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(directory); }
 
+  std::string FileBytes(const std::string& path) const {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+
+  void WriteBytes(const std::string& path, const std::string& bytes) const {
+    boost::intrusive_ptr<FileDataOutput> output(new FileDataOutput(path));
+    output->Write(bytes.data(), bytes.size());
+    output->Close();
+  }
+
   fs::path directory;
 };
+
+// How many descriptors this process has open.
+std::size_t OpenDescriptorCount() {
+  const fs::directory_iterator entries("/proc/self/fd");
+  return static_cast<std::size_t>(std::distance(fs::begin(entries), fs::end(entries)));
+}
 
 TEST_F(FileStreams, RoundTripThroughAFile) {
   const std::string path = (directory / "tree.bin").string();
@@ -69,6 +90,64 @@ TEST_F(FileStreams, FailuresNameThePath) {
   const std::string inMissingDirectory = (directory / "no" / "such.bin").string();
   EXPECT_THROW(boost::intrusive_ptr<FileDataOutput>(new FileDataOutput(inMissingDirectory)),
                StreamError);
+}
+
+TEST_F(FileStreams, OutputReplacesWhatTheFileHeld) {
+  const std::string path = (directory / "file.bin").string();
+  WriteBytes(path, "a longer text that was there before");
+  WriteBytes(path, "new");
+  EXPECT_EQ(FileBytes(path), "new");
+}
+
+TEST_F(FileStreams, TheEndOfAFileIsAShortReadNotAnError) {
+  const std::string path = (directory / "five.bin").string();
+  WriteBytes(path, "abcde");
+  boost::intrusive_ptr<FileDataInput> input(new FileDataInput(path));
+  char buffer[8] = {};
+  EXPECT_EQ(input->Read(buffer, 3), 3u);
+  EXPECT_EQ(input->Read(buffer, sizeof buffer), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "de");
+  EXPECT_EQ(input->Read(buffer, sizeof buffer), 0u);
+}
+
+// A full device takes the bytes into the stream's buffer and fails when the
+// buffer goes out: in Write for more than the buffer holds, else in Close.
+TEST_F(FileStreams, AFullDeviceFailsInWriteOrClose) {
+  if (!fs::exists("/dev/full")) {
+    GTEST_SKIP() << "no /dev/full here";
+  }
+  boost::intrusive_ptr<FileDataOutput> small(new FileDataOutput("/dev/full"));
+  small->Write("x", 1);
+  try {
+    small->Close();
+    ADD_FAILURE() << "Close() reported no failed flush";
+  } catch (const StreamError& error) {
+    EXPECT_NE(std::string(error.what()).find("cannot flush '/dev/full'"), std::string::npos)
+        << error.what();
+    EXPECT_NE(std::string(error.what()).find(std::strerror(ENOSPC)), std::string::npos)
+        << error.what();
+  }
+
+  boost::intrusive_ptr<FileDataOutput> big(new FileDataOutput("/dev/full"));
+  const std::string bytes(1 << 16, 'x');
+  EXPECT_THROW(big->Write(bytes.data(), bytes.size()), StreamError);
+}
+
+TEST_F(FileStreams, StreamsDestroyedUnclosedCloseTheirFiles) {
+  const std::string path = (directory / "unclosed.bin").string();
+  const std::size_t before = OpenDescriptorCount();
+  {
+    boost::intrusive_ptr<FileDataOutput> output(new FileDataOutput(path));
+    output->Write("kept", 4);
+    EXPECT_EQ(OpenDescriptorCount(), before + 1);
+  }
+  EXPECT_EQ(OpenDescriptorCount(), before);
+  EXPECT_EQ(FileBytes(path), "kept");
+  {
+    boost::intrusive_ptr<FileDataInput> input(new FileDataInput(path));
+    EXPECT_EQ(OpenDescriptorCount(), before + 1);
+  }
+  EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
 TEST_F(FileStreams, ReadingADirectoryFails) {

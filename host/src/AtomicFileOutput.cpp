@@ -1,5 +1,6 @@
 #include <core/AtomicFileOutput.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +8,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include <core/PropertySerializer.h>
@@ -33,6 +36,67 @@ std::string TemporaryName(const std::string& targetName) {
 }
 
 constexpr int kNameAttempts = 100;
+
+// Reads the decimal number at the front of `text` into `value` and drops it
+// from `text`; false when `text` does not start with a digit.
+bool TakeNumber(std::string_view& text, unsigned long long& value) {
+  std::size_t digits = 0;
+  value = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9' && digits < 19) {
+    value = value * 10 + static_cast<unsigned long long>(text[digits] - '0');
+    ++digits;
+  }
+  text.remove_prefix(digits);
+  return digits > 0;
+}
+
+// Drops `prefix` from the front of `text`; false when `text` does not start
+// with it.
+bool TakePrefix(std::string_view& text, std::string_view prefix) {
+  if (text.substr(0, prefix.size()) != prefix) {
+    return false;
+  }
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// The process id in `name` if it is a temporary that TemporaryName() made for
+// `targetName` (".<target>.<pid>-<counter>-<clock>.tmp"), else 0.
+pid_t TemporaryOwner(std::string_view name, std::string_view targetName) {
+  unsigned long long pid = 0;
+  unsigned long long ignored = 0;
+  if (TakePrefix(name, ".") && TakePrefix(name, targetName) && TakePrefix(name, ".") &&
+      TakeNumber(name, pid) && TakePrefix(name, "-") && TakeNumber(name, ignored) &&
+      TakePrefix(name, "-") && TakeNumber(name, ignored) && name == ".tmp" && pid > 0 &&
+      pid <= 0x7fffffffULL) {
+    return static_cast<pid_t>(pid);
+  }
+  return 0;
+}
+
+// Removes the temporaries for `targetName` that processes which no longer
+// exist left behind: killed after naming their temporary and before the
+// rename, or while writing where files cannot be unnamed. A live process's
+// temporary, and anything else in the directory, stays. Best effort: a
+// failure only leaves a temporary where it was.
+void RemoveStaleTemporaries(int directoryFd, const std::string& targetName) noexcept {
+  const int fd = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return;
+  }
+  DIR* directory = ::fdopendir(fd);
+  if (directory == nullptr) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(directory)) {
+    const pid_t owner = TemporaryOwner(entry->d_name, targetName);
+    if (owner != 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH) {
+      ::unlinkat(directoryFd, entry->d_name, 0);
+    }
+  }
+  ::closedir(directory);
+}
 
 // Creates a named temporary where unnamed files are not supported. Returns
 // its descriptor and sets `name`, or returns -1 with errno set.
@@ -97,6 +161,7 @@ AtomicFileOutput::AtomicFileOutput(const std::string& path) : m_path(path) {
     ThrowFileError("open the directory", m_directory, errno);
   }
 
+  RemoveStaleTemporaries(m_directoryFd, m_targetName);
   try {
     // An unnamed file vanishes by itself if the process dies before Commit().
     int fd = ::openat(m_directoryFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -109,8 +174,10 @@ AtomicFileOutput::AtomicFileOutput(const std::string& path) : m_path(path) {
     // A plain write keeps the mode of the file it overwrites.
     struct stat target {};
     if (::fstatat(m_directoryFd, m_targetName.c_str(), &target, 0) == 0 &&
-        S_ISREG(target.st_mode)) {
-      ::fchmod(fd, target.st_mode & 07777);
+        S_ISREG(target.st_mode) && ::fchmod(fd, target.st_mode & 07777) != 0) {
+      const int error = errno;
+      ::close(fd);
+      ThrowFileError("give the new file the mode of", m_path, error);
     }
     m_file = ::fdopen(fd, "wb");
     if (m_file == nullptr) {
@@ -160,6 +227,10 @@ void AtomicFileOutput::Commit() {
     throw StreamError("cannot commit '" + m_path + "': the file is closed");
   }
   try {
+    // A failed write may have lost bytes that a later flush cannot bring back.
+    if (std::ferror(m_file) != 0) {
+      throw StreamError("cannot commit '" + m_path + "': an earlier write failed");
+    }
     if (std::fflush(m_file) != 0) {
       ThrowFileError("write", m_path, errno);
     }
@@ -184,7 +255,8 @@ void AtomicFileOutput::Commit() {
   }
   m_temporaryName.clear();
   if (::fsync(m_directoryFd) != 0) {
-    ThrowFileError("force the directory to disk after replacing", m_path, errno);
+    throw StreamError("cannot force the directory of '" + m_path +
+                      "' to disk: " + std::strerror(errno) + "; the new contents are in place");
   }
 }
 

@@ -62,6 +62,13 @@ class ZELTRA_POLICY_API PolicyDefault : public virtual IPolicyEx {
   /// first entry. Does not throw.
   PolicyDefault() noexcept;
 
+  /// Frees the five tables with all their names. Virtual, so deleting a
+  /// policy through a pointer to any of its interfaces destroys it whole. A
+  /// policy shared through boost::intrusive_ptr is deleted by Release() when
+  /// its last reference goes; one that no intrusive_ptr holds may also be
+  /// owned by std::unique_ptr or deleted directly. Does not throw.
+  ~PolicyDefault() override;
+
   /// A policy is shared, never copied.
   PolicyDefault(const PolicyDefault&) = delete;
   PolicyDefault& operator=(const PolicyDefault&) = delete;
@@ -123,10 +130,6 @@ class ZELTRA_POLICY_API PolicyDefault : public virtual IPolicyEx {
   static boost::intrusive_ptr<PolicyDefault> CreateMuxerPolicy();
   static boost::intrusive_ptr<PolicyDefault> CreateParserPolicy();
   ///@}
-
- protected:
-  /// Protected so that only Release() (or a derived class) destroys a policy.
-  ~PolicyDefault() override;
 
  private:
   // Reads the tables to tell why ExplainSelection saw a name removed.

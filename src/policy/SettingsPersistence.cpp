@@ -21,8 +21,10 @@ namespace Zeltra {
 namespace Proc {
 namespace {
 
-const std::string kOrderGroup = "Order";
-const std::string kDisabledGroup = "Disabled";
+// Plain character constants, not std::string objects: they need no code to
+// run when the library is loaded and no destructor when it is unloaded.
+constexpr const char* kOrderGroup = "Order";
+constexpr const char* kDisabledGroup = "Disabled";
 
 // Adds to `group` one array per table entry, named by its codec id and
 // holding its names in the container's order.

@@ -17,6 +17,11 @@
 /// leaves the target exactly as it was and leaves no temporary behind. Where
 /// the file system supports unnamed files, the temporary has no name until
 /// Commit(), so a process killed while writing leaves nothing behind either.
+/// Elsewhere it is named ".<target>.<pid>-<counter>-<clock>.tmp"; a temporary
+/// of that form whose process no longer exists (one killed before its rename)
+/// is removed by the next save to the same path. Processes are told apart by
+/// their ids, so writers of one directory are expected to share a process id
+/// namespace.
 ///
 /// Every failure throws StreamError naming the path and the system's reason.
 /// The object is for one thread at a time.
@@ -48,7 +53,8 @@ class ZELTRA_HOST_API AtomicFileOutput final : public RefCounted<IDataOutput> {
   AtomicFileOutput& operator=(const AtomicFileOutput&) = delete;
 
   /// Appends to the new contents. Throws StreamError when the bytes cannot be
-  /// written, or once Commit() has been called.
+  /// written, or once Commit() has been called. After a failed write, Commit()
+  /// fails too.
   void Write(const void* data, std::size_t size) override;
 
   /// Moves the write position, as fseeko does with SEEK_SET, SEEK_CUR or

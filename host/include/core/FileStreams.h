@@ -8,6 +8,9 @@
 /// ```
 ///
 /// Every failure throws StreamError naming the path and the system's reason.
+/// FileDataOutput writes the file in place, so a failure or a crash leaves it
+/// partly written; to replace a file that must stay whole, such as saved
+/// settings, use AtomicFileOutput (core/AtomicFileOutput.h).
 #ifndef ZELTRA_CORE_FILESTREAMS_H
 #define ZELTRA_CORE_FILESTREAMS_H
 

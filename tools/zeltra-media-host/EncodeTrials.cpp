@@ -1,0 +1,382 @@
+#include "EncodeTrials.h"
+
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include <conf/IFormatCodec.h>
+#include <core/Property.h>
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include "Candidates.h"
+#include "FfmpegHandles.h"
+#include "MediaOutput.h"
+#include "PolicySelection.h"
+#include "Progress.h"
+#include "ScratchDirectory.h"
+#include "Stopwatch.h"
+#include "TestPattern.h"
+
+namespace Zeltra {
+namespace MediaHost {
+namespace {
+
+// The pass mode of a multi-pass request: any value but the one-pass mode.
+const char* const kMultiPassMode = "multi_pass";
+
+enum class PassRole { kOnly, kFirst, kSecond };
+
+// Where pass 1 leaves its statistics and pass 2 finds them.
+struct Statistics {
+  std::string m_file;  // libx264: its `stats` option; empty for the other encoders
+  std::string m_text;  // the other encoders: stats_out of pass 1, stats_in of pass 2
+};
+
+// Whether `codec` keeps its multi-pass statistics in a file it names itself.
+bool TakesStatsFile(const AVCodec& codec) {
+  const AVClass* options = codec.priv_class;
+  return options != nullptr &&
+         av_opt_find2(&options, "stats", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ, nullptr) != nullptr;
+}
+
+bool TakesYuv420p(const AVCodec& codec) {
+  if (codec.pix_fmts == nullptr) {
+    return true;
+  }
+  for (const AVPixelFormat* format = codec.pix_fmts; *format != AV_PIX_FMT_NONE; ++format) {
+    if (*format == AV_PIX_FMT_YUV420P) {
+      return true;
+    }
+  }
+  return false;
+}
+
+struct OpenedEncoder {
+  CodecContextPtr m_context;  // null when the open failed
+  std::string m_error;
+};
+
+// A context for `codec` set up for the request and the pass, opened.
+OpenedEncoder OpenEncoder(const AVCodec& codec, const EncodeRequest& request, bool globalHeader,
+                          PassRole role, const Statistics& statistics) {
+  OpenedEncoder opened;
+  if (!TakesYuv420p(codec)) {
+    opened.m_error = "it takes no yuv420p frames";
+    return opened;
+  }
+  CodecContextPtr context(avcodec_alloc_context3(&codec));
+  if (!context) {
+    throw std::bad_alloc();
+  }
+  context->width = request.m_width;
+  context->height = request.m_height;
+  context->pix_fmt = AV_PIX_FMT_YUV420P;
+  context->time_base = AVRational{1, kFramesPerSecond};
+  context->framerate = AVRational{kFramesPerSecond, 1};
+  context->bit_rate = request.m_bitrateKbits * 1000;
+  context->gop_size = 12;
+  context->max_b_frames = 2;
+  if (globalHeader) {
+    context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  }
+  if (role == PassRole::kFirst) {
+    context->flags |= AV_CODEC_FLAG_PASS1;
+  }
+  if (role == PassRole::kSecond) {
+    context->flags |= AV_CODEC_FLAG_PASS2;
+  }
+
+  AVDictionary* options = nullptr;
+  if (role != PassRole::kOnly && !statistics.m_file.empty()) {
+    if (av_dict_set(&options, "stats", statistics.m_file.c_str(), 0) < 0) {
+      throw std::bad_alloc();
+    }
+  }
+  DictionaryPtr ownedOptions(options);
+  if (role == PassRole::kSecond && statistics.m_file.empty()) {
+    // CodecContextPtr frees it with the context.
+    context->stats_in = av_strdup(statistics.m_text.c_str());
+    if (context->stats_in == nullptr) {
+      throw std::bad_alloc();
+    }
+  }
+  options = ownedOptions.release();
+  const int result = avcodec_open2(context.get(), &codec, &options);
+  ownedOptions.reset(options);
+  if (result < 0) {
+    opened.m_error = AvErrorText(result);
+    return opened;
+  }
+  opened.m_context = std::move(context);
+  return opened;
+}
+
+// An opened encoder fed with the test pattern, one packet at a time.
+class EncoderRun {
+ public:
+  EncoderRun(CodecContextPtr context, const EncodeRequest& request, std::string* statsOut)
+      : m_context(std::move(context)),
+        m_pattern(request.m_width, request.m_height),
+        m_frames(request.m_frames),
+        m_statsOut(statsOut) {}
+
+  // Puts the next packet into `packet` and returns 1, returns 0 when every
+  // frame is encoded, or returns FFmpeg's negative error code.
+  int NextPacket(AVPacket& packet) {
+    for (;;) {
+      const int received = avcodec_receive_packet(m_context.get(), &packet);
+      if (received == 0) {
+        ++m_packets;
+        if (m_statsOut != nullptr && m_context->stats_out != nullptr) {
+          *m_statsOut += m_context->stats_out;
+        }
+        return 1;
+      }
+      if (received == AVERROR_EOF) {
+        return 0;
+      }
+      if (received != AVERROR(EAGAIN)) {
+        return received;
+      }
+      if (m_flushed) {
+        return 0;
+      }
+      int sent = 0;
+      if (m_sent < m_frames) {
+        const FramePtr frame = m_pattern.Frame(m_sent);
+        sent = avcodec_send_frame(m_context.get(), frame.get());
+        ++m_sent;
+      } else {
+        sent = avcodec_send_frame(m_context.get(), nullptr);
+        m_flushed = true;
+      }
+      if (sent < 0) {
+        return sent;
+      }
+    }
+  }
+
+  const AVCodecContext& Context() const noexcept { return *m_context; }
+  std::int64_t FramesSent() const noexcept { return m_sent; }
+  std::int64_t Packets() const noexcept { return m_packets; }
+  // Since the run began, with its encoder open.
+  double ElapsedMs() const noexcept { return m_watch.ElapsedMs(); }
+
+ private:
+  Stopwatch m_watch;
+  CodecContextPtr m_context;
+  TestPattern m_pattern;
+  std::int64_t m_frames;
+  std::string* m_statsOut;
+  std::int64_t m_sent = 0;
+  std::int64_t m_packets = 0;
+  bool m_flushed = false;
+};
+
+struct EncoderTrial {
+  Attempt m_attempt;
+  std::unique_ptr<EncoderRun> m_run;  // set when the encoder served
+};
+
+EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, const EncodeRequest& request,
+                        bool globalHeader, PassRole role, Statistics& statistics,
+                        AVPacket& packet) {
+  EncoderTrial trial;
+  Attempt& attempt = trial.m_attempt;
+  attempt.m_name = name;
+  attempt.m_codec = codec.name;
+  Stopwatch watch;
+  OpenedEncoder opened = OpenEncoder(codec, request, globalHeader, role, statistics);
+  attempt.m_openMs = watch.ElapsedMs();
+  if (!opened.m_context) {
+    attempt.m_outcome = AttemptOutcome::kFailedToOpen;
+    attempt.m_reason = opened.m_error;
+    attempt.m_ms = watch.ElapsedMs();
+    return trial;
+  }
+  Stopwatch first;
+  std::string* statsOut = role == PassRole::kFirst ? &statistics.m_text : nullptr;
+  auto run = std::make_unique<EncoderRun>(std::move(opened.m_context), request, statsOut);
+  const int got = run->NextPacket(packet);
+  attempt.m_firstOutputMs = first.ElapsedMs();
+  attempt.m_fed = run->FramesSent();
+  attempt.m_ms = watch.ElapsedMs();
+  if (got == 1) {
+    attempt.m_outcome = AttemptOutcome::kServed;
+    trial.m_run = std::move(run);
+  } else {
+    attempt.m_outcome = AttemptOutcome::kFailedBeforeFirstOutput;
+    attempt.m_reason = got == 0 ? "every frame was sent and no packet came out" : AvErrorText(got);
+  }
+  return trial;
+}
+
+// Runs `run` to the end; each packet goes to `sink` (which takes its
+// reference) or, without one, is dropped. The packet in `packet` on entry
+// is the first.
+void EncodeRest(const Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* sink,
+                const std::string& label) {
+  Progress progress(job.m_file + ": " + label);
+  for (;;) {
+    if (sink != nullptr) {
+      sink->Write(packet);
+    }
+    av_packet_unref(&packet);
+    progress.Update(run.FramesSent());
+    const int got = run.NextPacket(packet);
+    if (got == 0) {
+      return;
+    }
+    if (got < 0) {
+      throw MediaError(job.m_file + ": " + job.m_servedBy + " (" + job.m_servedCodec +
+                       ") failed after " + std::to_string(run.FramesSent()) +
+                       " frames: " + AvErrorText(got));
+    }
+  }
+}
+
+// The account of the pass that `run` made.
+Pass FinishedPass(int number, const EncoderRun& run, std::uint64_t statsBytes) {
+  Pass pass;
+  pass.m_number = number;
+  pass.m_frames = run.FramesSent();
+  pass.m_packets = run.Packets();
+  pass.m_statsBytes = statsBytes;
+  pass.m_ms = run.ElapsedMs();
+  return pass;
+}
+
+std::uint64_t StatisticsBytes(const Statistics& statistics) {
+  if (statistics.m_file.empty()) {
+    return statistics.m_text.size();
+  }
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(statistics.m_file, error);
+  return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+// Runs pass 1 to its end, closes it and opens pass 2 on its statistics;
+// returns pass 2 with its first packet in `packet`.
+std::unique_ptr<EncoderRun> RunFirstPass(Job& job, const AVCodec& codec,
+                                         const EncodeRequest& request, bool globalHeader,
+                                         std::unique_ptr<EncoderRun> first,
+                                         const Statistics& statistics, AVPacket& packet) {
+  EncodeRest(job, *first, packet, nullptr, "pass 1");
+  Pass pass = FinishedPass(1, *first, 0);
+  first.reset();  // closing the encoder completes its statistics file
+  pass.m_statsBytes = StatisticsBytes(statistics);
+  job.m_passes.push_back(pass);
+  if (pass.m_statsBytes == 0) {
+    throw MediaError(job.m_file + ": pass 1 of " + job.m_servedCodec + " left no statistics");
+  }
+  OpenedEncoder opened = OpenEncoder(codec, request, globalHeader, PassRole::kSecond, statistics);
+  if (!opened.m_context) {
+    throw MediaError(job.m_file + ": pass 2 of " + job.m_servedCodec +
+                     " cannot open with the statistics of pass 1: " + opened.m_error);
+  }
+  auto second = std::make_unique<EncoderRun>(std::move(opened.m_context), request, nullptr);
+  const int got = second->NextPacket(packet);
+  if (got <= 0) {
+    throw MediaError(job.m_file + ": pass 2 of " + job.m_servedCodec + " gave no packet" +
+                     (got < 0 ? ": " + AvErrorText(got) : std::string()));
+  }
+  return second;
+}
+
+void Encode(const Proc::PolicyDefault& policy, const EncodeRequest& request, Job& job) {
+  const std::string& path = job.m_file;
+  const std::string& codecId = request.m_codecId;
+  Stopwatch total;
+  MediaOutput output(path);
+
+  const CandidateSet candidates = FindCandidates(CodecKind::kEncoder, codecId);
+  job.m_candidates = candidates.m_candidates;
+  if (candidates.m_candidates.empty()) {
+    throw MediaError(path + ": no " + codecId + " encoder candidate on this machine");
+  }
+  Core::Property settings;
+  settings.SetChild(Conf::IFormatCodec::TAG_MULTIPASS_ENCODING)
+      .SetString(request.m_multipass ? kMultiPassMode : Conf::IFormatCodec::TAG_ONE_PASS_MODE);
+  job.m_selection = SelectTrialOrder(policy, codecId, candidates.Names(), &settings);
+  if (job.m_selection.m_trialOrder.empty()) {
+    throw MediaError(path + ": the policy switched off every " + codecId + " encoder candidate");
+  }
+
+  std::optional<ScratchDirectory> scratch;
+  const PassRole firstRole = request.m_multipass ? PassRole::kFirst : PassRole::kOnly;
+  const PacketPtr packet = AllocatePacket();
+  for (const std::string& name : job.m_selection.m_trialOrder) {
+    const Candidate* candidate = candidates.Find(name);
+    if (candidate == nullptr) {
+      // The policy's fallback encoder, when this machine has no codec for it.
+      Attempt attempt;
+      attempt.m_name = name;
+      attempt.m_reason = "no libavcodec encoder on this machine";
+      job.m_attempts.push_back(attempt);
+      continue;
+    }
+    for (const AVCodec* codec : candidate->m_codecs) {
+      Statistics statistics;
+      if (request.m_multipass && TakesStatsFile(*codec)) {
+        if (!scratch) {
+          scratch.emplace();
+        }
+        statistics.m_file = scratch->File(std::string(codec->name) + ".stats");
+      }
+      EncoderTrial trial = TryEncoder(name, *codec, request, output.WantsGlobalHeader(), firstRole,
+                                      statistics, *packet);
+      job.m_attempts.push_back(trial.m_attempt);
+      if (!trial.m_run) {
+        continue;
+      }
+
+      job.m_toFirstOutputMs = total.ElapsedMs();
+      job.m_servedBy = name;
+      job.m_servedCodec = codec->name;
+      std::unique_ptr<EncoderRun> run = std::move(trial.m_run);
+      if (request.m_multipass) {
+        run = RunFirstPass(job, *codec, request, output.WantsGlobalHeader(), std::move(run),
+                           statistics, *packet);
+      }
+      output.Start(run->Context());
+      EncodeRest(job, *run, *packet, &output, request.m_multipass ? "pass 2" : "encoding");
+      const std::uint64_t statsGiven = request.m_multipass ? job.m_passes.front().m_statsBytes : 0;
+      job.m_passes.push_back(FinishedPass(request.m_multipass ? 2 : 1, *run, statsGiven));
+      job.m_frames = run->FramesSent();
+      job.m_outputBytes = output.Finish();
+      job.m_durationSeconds = static_cast<double>(job.m_frames) / kFramesPerSecond;
+      return;
+    }
+  }
+  throw MediaError(path + ": every " + codecId + " encoder candidate failed (" +
+                   CountAttempts(job.m_attempts.size()) + ")");
+}
+
+}  // namespace
+
+Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request) {
+  Job job;
+  job.m_kind = CodecKind::kEncoder;
+  job.m_file = request.m_output;
+  job.m_codecId = request.m_codecId;
+  job.m_width = request.m_width;
+  job.m_height = request.m_height;
+  job.m_bitrateKbits = request.m_bitrateKbits;
+  job.m_multipass = request.m_multipass;
+  try {
+    Encode(policy, request, job);
+  } catch (const MediaError& error) {
+    job.m_error = error.what();
+  }
+  return job;
+}
+
+}  // namespace MediaHost
+}  // namespace Zeltra

@@ -1,0 +1,50 @@
+// Encoding the test pattern in the encoder policy's trial order.
+//
+//   EncodeRequest request;
+//   request.m_output = "clip.mp4";
+//   request.m_codecId = "h264";
+//   request.m_multipass = true;
+//   const Job job = EncodeOutput(*policy, request);
+//
+// The encoder settings handed to the policy carry the pass mode, so that a
+// multi-pass request drops the encoders that cannot serve it. Each
+// candidate is tried until its first packet. With several passes the
+// chosen encoder runs twice over every frame: pass 1 writes its
+// statistics (libx264: to a file in a scratch directory; FFmpeg's own
+// encoders: as text from each packet), pass 2 reads them and produces the
+// output.
+#ifndef ZELTRA_MEDIA_HOST_ENCODETRIALS_H
+#define ZELTRA_MEDIA_HOST_ENCODETRIALS_H
+
+#include <cstdint>
+#include <string>
+
+#include <proc/PolicyDefault.h>
+
+#include "Report.h"
+
+namespace Zeltra {
+namespace MediaHost {
+
+struct EncodeRequest {
+  std::string m_output;
+  std::string m_codecId;
+  bool m_multipass = false;
+  std::int64_t m_bitrateKbits = 400;
+  std::int64_t m_frames = 50;
+  int m_width = 320;   // even
+  int m_height = 240;  // even
+};
+
+// The frame rate of the test pattern.
+constexpr int kFramesPerSecond = 25;
+
+// Encodes the request's frames into its output; failures end up in the
+// job's m_error, never thrown (except std::bad_alloc). The output file
+// exists afterwards only when the job succeeded.
+Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request);
+
+}  // namespace MediaHost
+}  // namespace Zeltra
+
+#endif  // ZELTRA_MEDIA_HOST_ENCODETRIALS_H

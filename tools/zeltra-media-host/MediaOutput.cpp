@@ -1,0 +1,147 @@
+#include "MediaOutput.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <utility>
+
+#include <core/StreamError.h>
+
+extern "C" {
+#include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
+}
+
+namespace Zeltra {
+namespace MediaHost {
+namespace {
+
+constexpr int kIoBufferSize = 64 * 1024;
+
+}  // namespace
+
+bool MediaOutput::KnowsContainer(const std::string& path) noexcept {
+  const AVOutputFormat* format = av_guess_format(nullptr, path.c_str(), nullptr);
+  return format != nullptr && format->video_codec != AV_CODEC_ID_NONE;
+}
+
+MediaOutput::MediaOutput(std::string path) : m_path(std::move(path)) {
+  AVFormatContext* format = nullptr;
+  const int allocated = avformat_alloc_output_context2(&format, nullptr, nullptr, m_path.c_str());
+  if (allocated < 0) {
+    throw MediaError(m_path +
+                     ": cannot tell the container from the name: " + AvErrorText(allocated));
+  }
+  m_format.reset(format);
+
+  try {
+    m_file = new Core::AtomicFileOutput(m_path);
+  } catch (const Core::StreamError& error) {
+    throw MediaError(m_path + ": " + error.what());
+  }
+
+  auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+  if (buffer == nullptr) {
+    throw std::bad_alloc();
+  }
+  m_io.reset(
+      avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, &WriteCallback, &SeekCallback));
+  if (!m_io) {
+    av_free(buffer);
+    throw std::bad_alloc();
+  }
+  m_format->pb = m_io.get();
+  m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+}
+
+MediaOutput::~MediaOutput() = default;
+
+bool MediaOutput::WantsGlobalHeader() const noexcept {
+  return (m_format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+}
+
+int MediaOutput::WriteCallback(void* opaque, std::uint8_t* data, int size) noexcept {
+  auto* self = static_cast<MediaOutput*>(opaque);
+  try {
+    self->m_file->Write(data, static_cast<std::size_t>(size));
+    return size;
+  } catch (const std::exception& error) {
+    self->m_fileError = error.what();
+    return AVERROR(EIO);
+  }
+}
+
+std::int64_t MediaOutput::SeekCallback(void* opaque, std::int64_t offset, int whence) noexcept {
+  auto* self = static_cast<MediaOutput*>(opaque);
+  try {
+    if ((whence & AVSEEK_SIZE) != 0) {
+      const std::int64_t position = self->m_file->Seek(0, SEEK_CUR);
+      const std::int64_t size = self->m_file->Seek(0, SEEK_END);
+      self->m_file->Seek(position, SEEK_SET);
+      return size;
+    }
+    return self->m_file->Seek(offset, whence & ~AVSEEK_FORCE);
+  } catch (const std::exception& error) {
+    self->m_fileError = error.what();
+    return AVERROR(EIO);
+  }
+}
+
+void MediaOutput::Fail(const std::string& what, int code) const {
+  throw MediaError(m_path + ": " + what + ": " +
+                   (m_fileError.empty() ? AvErrorText(code) : m_fileError));
+}
+
+void MediaOutput::Start(const AVCodecContext& encoder) {
+  m_stream = avformat_new_stream(m_format.get(), nullptr);
+  if (m_stream == nullptr) {
+    throw std::bad_alloc();
+  }
+  const int copied = avcodec_parameters_from_context(m_stream->codecpar, &encoder);
+  if (copied < 0) {
+    Fail("cannot take the encoder's parameters", copied);
+  }
+  m_stream->time_base = encoder.time_base;
+  m_stream->avg_frame_rate = encoder.framerate;
+  m_encoderTimeBase = encoder.time_base;
+  m_frameDuration =
+      std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(encoder.framerate), encoder.time_base));
+  const int written = avformat_write_header(m_format.get(), nullptr);
+  if (written < 0) {
+    Fail("cannot write the container's header", written);
+  }
+}
+
+void MediaOutput::Write(AVPacket& packet) {
+  if (packet.duration == 0) {
+    packet.duration = m_frameDuration;
+  }
+  av_packet_rescale_ts(&packet, m_encoderTimeBase, m_stream->time_base);
+  packet.stream_index = m_stream->index;
+  const int written = av_interleaved_write_frame(m_format.get(), &packet);
+  if (written < 0) {
+    Fail("cannot write a packet", written);
+  }
+}
+
+std::uint64_t MediaOutput::Finish() {
+  const int trailer = av_write_trailer(m_format.get());
+  if (trailer < 0) {
+    Fail("cannot write the container's trailer", trailer);
+  }
+  avio_flush(m_io.get());
+  if (m_io->error < 0) {
+    Fail("cannot write", m_io->error);
+  }
+  try {
+    const std::int64_t size = m_file->Seek(0, SEEK_END);
+    m_file->Commit();
+    return static_cast<std::uint64_t>(size);
+  } catch (const Core::StreamError& error) {
+    throw MediaError(m_path + ": " + error.what());
+  }
+}
+
+}  // namespace MediaHost
+}  // namespace Zeltra

@@ -1,0 +1,80 @@
+#include "PolicySelection.h"
+
+#include <conf/KnownFormatNames.h>
+#include <core/FileStreams.h>
+#include <core/PropertySerializer.h>
+#include <core/StreamError.h>
+
+#include "FfmpegHandles.h"
+#include "Stopwatch.h"
+
+namespace Zeltra {
+namespace MediaHost {
+
+using Proc::PolicyDefault;
+
+boost::intrusive_ptr<PolicyDefault> CreateConfiguredPolicy(CodecKind kind,
+                                                           const PolicyOptions& options,
+                                                           PolicyTimings& timings) {
+  Stopwatch create;
+  boost::intrusive_ptr<PolicyDefault> policy = kind == CodecKind::kDecoder
+                                                   ? PolicyDefault::CreateDecoderPolicy()
+                                                   : PolicyDefault::CreateEncoderPolicy();
+  timings.m_createMs = create.ElapsedMs();
+
+  if (!options.m_settingsFile.empty()) {
+    Stopwatch settings;
+    try {
+      policy->Deserialize(new Core::FileDataInput(options.m_settingsFile));
+    } catch (const Core::StreamError& error) {
+      throw MediaError(std::string("settings: ") + error.what());
+    } catch (const Core::SerializationError& error) {
+      throw MediaError(options.m_settingsFile + ": cannot read the settings: " + error.what());
+    }
+    timings.m_settingsMs = settings.ElapsedMs();
+  }
+
+  Stopwatch setters;
+  for (const std::string& codecId : Conf::KnownCodecIds()) {
+    for (const std::string& name : options.m_disabled) {
+      policy->SetImplementationDisabled(codecId, name, true);
+    }
+    if (options.m_exclusive) {
+      policy->SetExclusiveImplementation(codecId, *options.m_exclusive, true);
+    }
+  }
+  timings.m_optionsMs = setters.ElapsedMs();
+  return policy;
+}
+
+Selection SelectTrialOrder(const PolicyDefault& policy, const std::string& codecId,
+                           const std::vector<std::string>& candidates,
+                           const Core::Property* encoderSettings) {
+  Selection selection;
+  selection.m_candidates = candidates;
+  selection.m_trialOrder = candidates;
+
+  Stopwatch sort;
+  policy.SortImplementationList(codecId, selection.m_trialOrder);
+  selection.m_timings.m_sortMs = sort.ElapsedMs();
+
+  Stopwatch filterDisabled;
+  policy.FilterDisabledImplementations(codecId, selection.m_trialOrder);
+  selection.m_timings.m_filterDisabledMs = filterDisabled.ElapsedMs();
+
+  if (encoderSettings != nullptr) {
+    Stopwatch filterSettings;
+    policy.FilterImplementationsByEncoderSettings(codecId, selection.m_trialOrder,
+                                                  *encoderSettings);
+    selection.m_timings.m_filterEncoderSettingsMs = filterSettings.ElapsedMs();
+  }
+
+  Stopwatch explain;
+  selection.m_accounts =
+      Proc::ExplainSelection(policy, codecId, candidates, encoderSettings).m_accounts;
+  selection.m_timings.m_explainMs = explain.ElapsedMs();
+  return selection;
+}
+
+}  // namespace MediaHost
+}  // namespace Zeltra

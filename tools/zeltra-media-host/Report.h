@@ -1,0 +1,96 @@
+// What a run did, for the text and JSON printers: per stream the candidates,
+// the policy's trial order and accounts, every attempt, which
+// implementation served, the frames, the passes and the times.
+#ifndef ZELTRA_MEDIA_HOST_REPORT_H
+#define ZELTRA_MEDIA_HOST_REPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Candidates.h"
+#include "CodecTable.h"
+#include "PolicySelection.h"
+
+namespace Zeltra {
+namespace MediaHost {
+
+enum class AttemptOutcome {
+  kServed,                   // opened, gave its first frame or packet, did the work
+  kFailedToOpen,             // avcodec_open2 (or the setup before it) failed
+  kFailedBeforeFirstOutput,  // opened, then failed before its first frame or packet
+};
+
+// One codec tried for one implementation name.
+struct Attempt {
+  std::string m_name;   // the policy's implementation name
+  std::string m_codec;  // libavcodec's codec name
+  AttemptOutcome m_outcome = AttemptOutcome::kFailedToOpen;
+  std::string m_reason;        // FFmpeg's error text; empty when served
+  double m_ms = 0;             // the whole trial, rewinding the input afterwards included
+  double m_openMs = 0;         // setting up and opening the codec context
+  double m_firstOutputMs = 0;  // from the open to the first frame or packet
+  // What the codec was fed before it served or failed: packets for a
+  // decoder, frames for an encoder.
+  std::int64_t m_fed = 0;
+};
+
+// One encoding pass over every frame.
+struct Pass {
+  int m_number = 1;
+  std::int64_t m_frames = 0;
+  std::int64_t m_packets = 0;
+  // Pass 1 of two: the statistics it wrote; pass 2: those it was given.
+  std::uint64_t m_statsBytes = 0;
+  double m_ms = 0;
+};
+
+// The work on one input (decode) or the output (encode).
+struct Job {
+  CodecKind m_kind = CodecKind::kDecoder;
+  std::string m_file;
+  std::string m_codecId;      // the policy's codec id; empty when not known
+  std::string m_streamCodec;  // libavcodec's name of the stream's codec
+  int m_width = 0;
+  int m_height = 0;
+  std::vector<Candidate> m_candidates;
+  Selection m_selection;
+  std::vector<Attempt> m_attempts;
+  std::string m_servedBy;     // empty when nothing served
+  std::string m_servedCodec;  // the libavcodec codec that served
+  std::int64_t m_frames = 0;
+  std::vector<Pass> m_passes;       // encode only
+  std::int64_t m_bitrateKbits = 0;  // encode only: the target
+  bool m_multipass = false;         // encode only: two passes asked for
+  std::uint64_t m_outputBytes = 0;
+  double m_durationSeconds = 0;  // of the output, encode only
+  double m_probeMs = 0;          // opening the input and reading its stream information
+  double m_toFirstOutputMs = 0;  // from the start of the job to the first frame or packet
+  std::string m_error;           // one line naming the file; empty on success
+};
+
+struct RunReport {
+  std::string m_command;  // "decode" or "encode"
+  PolicyTimings m_policy;
+  std::vector<Job> m_jobs;
+  std::string m_error;  // a failure before any job (the settings file); one line
+
+  bool Succeeded() const;
+};
+
+// `value` with `decimals` digits after the point, as in "0.412".
+std::string Fixed(double value, int decimals);
+
+// "1 attempt", "2 attempts".
+std::string CountAttempts(std::size_t count);
+
+// The text for `outcome` of a decoder or an encoder attempt.
+const char* DescribeOutcome(AttemptOutcome outcome, CodecKind kind) noexcept;
+// The same as a JSON key word: "served", "failed_to_open", ...
+const char* OutcomeKey(AttemptOutcome outcome, CodecKind kind) noexcept;
+
+}  // namespace MediaHost
+}  // namespace Zeltra
+
+#endif  // ZELTRA_MEDIA_HOST_REPORT_H

@@ -1,0 +1,329 @@
+#include "ReportPrinter.h"
+
+#include <numeric>
+
+#include <proc/SelectionExplanation.h>
+
+extern "C" {
+#include <libavcodec/codec.h>
+}
+
+namespace Zeltra {
+namespace MediaHost {
+namespace {
+
+using Proc::CandidateAccount;
+using Proc::CandidateFate;
+
+std::string Join(const std::vector<std::string>& names) {
+  if (names.empty()) {
+    return "(none)";
+  }
+  return std::accumulate(
+      std::next(names.begin()), names.end(), names.front(),
+      [](std::string joined, const std::string& name) { return std::move(joined) + ", " + name; });
+}
+
+std::string Milliseconds(double ms) { return Fixed(ms, 3) + " ms"; }
+
+std::vector<std::string> CodecNames(const std::vector<const AVCodec*>& codecs) {
+  std::vector<std::string> names;
+  names.reserve(codecs.size());
+  for (const AVCodec* codec : codecs) {
+    names.emplace_back(codec->name);
+  }
+  return names;
+}
+
+// "decoder.ffmpeg (h264), decoder.cuda.h264 (h264_cuvid)"
+std::string DescribeCandidates(const std::vector<Candidate>& candidates) {
+  std::vector<std::string> described;
+  described.reserve(candidates.size());
+  for (const Candidate& candidate : candidates) {
+    std::vector<std::string> codecs = CodecNames(candidate.m_codecs);
+    described.push_back(candidate.m_name + " (" + Join(codecs) + ")");
+  }
+  return Join(described);
+}
+
+const char* FateKey(CandidateFate fate) noexcept {
+  switch (fate) {
+    case CandidateFate::kKept:
+      return "kept";
+    case CandidateFate::kDisabled:
+      return "disabled";
+    case CandidateFate::kRestricted:
+      return "restricted";
+    case CandidateFate::kDisplacedByExclusive:
+      return "displaced_by_exclusive";
+    case CandidateFate::kCannotServeMultiPass:
+      return "cannot_serve_multipass";
+    case CandidateFate::kAddedAsFallback:
+      return "added_as_fallback";
+  }
+  return "unknown";
+}
+
+// One line per dropped or added name.
+void PrintAccounts(std::ostream& out, const std::vector<CandidateAccount>& accounts,
+                   const char* indent) {
+  for (const CandidateAccount& account : accounts) {
+    if (account.m_fate == CandidateFate::kKept) {
+      continue;
+    }
+    const bool added = account.m_fate == CandidateFate::kAddedAsFallback;
+    out << indent << (added ? "added " : "dropped ") << account.m_name << ": "
+        << Proc::DescribeFate(account.m_fate) << "\n";
+  }
+}
+
+Json AccountsJson(const std::vector<CandidateAccount>& accounts) {
+  Json list = Json::array();
+  for (const CandidateAccount& account : accounts) {
+    Json entry;
+    entry["name"] = account.m_name;
+    entry["fate"] = FateKey(account.m_fate);
+    entry["why"] = Proc::DescribeFate(account.m_fate);
+    entry["position"] = account.m_position == CandidateAccount::kNoPosition
+                            ? Json(nullptr)
+                            : Json(account.m_position);
+    list.push_back(entry);
+  }
+  return list;
+}
+
+Json CandidatesJson(const std::vector<Candidate>& candidates) {
+  Json list = Json::array();
+  for (const Candidate& candidate : candidates) {
+    Json entry;
+    entry["name"] = candidate.m_name;
+    entry["codecs"] = CodecNames(candidate.m_codecs);
+    list.push_back(entry);
+  }
+  return list;
+}
+
+Json OrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
+
+void PrintJob(std::ostream& out, const Job& job) {
+  const bool decoding = job.m_kind == CodecKind::kDecoder;
+  if (decoding) {
+    if (job.m_streamCodec.empty()) {
+      return;  // nothing was read
+    }
+    out << job.m_file << ": " << job.m_streamCodec << " video";
+    if (job.m_width > 0) {
+      out << ", " << job.m_width << "x" << job.m_height;
+    }
+    out << "\n";
+  } else {
+    out << job.m_file << ": " << job.m_codecId << " video, " << job.m_width << "x" << job.m_height
+        << ", " << job.m_bitrateKbits << " kbit/s, "
+        << (job.m_multipass ? "two passes" : "one pass") << "\n";
+  }
+  if (job.m_codecId.empty()) {
+    return;
+  }
+  out << "  Candidates: " << DescribeCandidates(job.m_candidates) << "\n";
+  if (job.m_candidates.empty()) {
+    return;
+  }
+  out << "  Trial order: " << Join(job.m_selection.m_trialOrder) << "\n";
+  PrintAccounts(out, job.m_selection.m_accounts, "    ");
+  int number = 0;
+  for (const Attempt& attempt : job.m_attempts) {
+    out << "  Attempt " << ++number << ": " << attempt.m_name;
+    if (!attempt.m_codec.empty()) {
+      out << " (" << attempt.m_codec << ")";
+    }
+    out << ": " << DescribeOutcome(attempt.m_outcome, job.m_kind);
+    if (attempt.m_outcome == AttemptOutcome::kFailedBeforeFirstOutput) {
+      const char* unit = decoding ? " packet" : " frame";
+      out << " after " << attempt.m_fed << unit << (attempt.m_fed == 1 ? "" : "s");
+    }
+    if (!attempt.m_reason.empty()) {
+      out << ": " << attempt.m_reason;
+    }
+    out << ", " << Milliseconds(attempt.m_ms) << "\n";
+  }
+  if (job.m_servedBy.empty()) {
+    return;
+  }
+  out << "  Served by: " << job.m_servedBy << " (" << job.m_servedCodec << ")\n";
+  for (const Pass& pass : job.m_passes) {
+    out << "  Pass " << pass.m_number << ": " << pass.m_frames << " frames, " << pass.m_packets
+        << " packets";
+    if (job.m_passes.size() > 1) {
+      out << (pass.m_number == 1 ? ", wrote " : ", read the ") << pass.m_statsBytes
+          << (pass.m_number == 1 ? " bytes of statistics" : " bytes of statistics of pass 1");
+    }
+    out << ", " << Milliseconds(pass.m_ms) << "\n";
+  }
+  if (!job.m_error.empty()) {
+    return;
+  }
+  out << (decoding ? "  Frames decoded: " : "  Frames encoded: ") << job.m_frames << "\n";
+  if (!decoding) {
+    const double kbits = job.m_durationSeconds > 0 ? static_cast<double>(job.m_outputBytes) * 8 /
+                                                         1000 / job.m_durationSeconds
+                                                   : 0;
+    out << "  Wrote " << job.m_file << ": " << job.m_outputBytes << " bytes, " << Fixed(kbits, 0)
+        << " kbit/s\n";
+  }
+}
+
+// Adds the job's fields to `json`.
+void AddJob(Json& json, const Job& job) {
+  const bool decoding = job.m_kind == CodecKind::kDecoder;
+  json["file"] = job.m_file;
+  json["kind"] = KindName(job.m_kind);
+  json["codec_id"] = OrNull(job.m_codecId);
+  if (decoding) {
+    json["stream_codec"] = OrNull(job.m_streamCodec);
+  }
+  json["width"] = job.m_width;
+  json["height"] = job.m_height;
+  json["candidates"] = CandidatesJson(job.m_candidates);
+  json["trial_order"] = job.m_selection.m_trialOrder;
+  json["accounts"] = AccountsJson(job.m_selection.m_accounts);
+
+  Json attempts = Json::array();
+  double failedMs = 0;
+  const Attempt* served = nullptr;
+  for (const Attempt& attempt : job.m_attempts) {
+    Json entry;
+    entry["name"] = attempt.m_name;
+    entry["codec"] = OrNull(attempt.m_codec);
+    entry["outcome"] = OutcomeKey(attempt.m_outcome, job.m_kind);
+    entry["reason"] = OrNull(attempt.m_reason);
+    entry["ms"] = attempt.m_ms;
+    entry["open_ms"] = attempt.m_openMs;
+    entry[decoding ? "first_frame_ms" : "first_packet_ms"] = attempt.m_firstOutputMs;
+    entry[decoding ? "packets_fed" : "frames_fed"] = attempt.m_fed;
+    attempts.push_back(entry);
+    if (attempt.m_outcome == AttemptOutcome::kServed) {
+      served = &attempt;
+    } else {
+      failedMs += attempt.m_ms;
+    }
+  }
+  json["attempts"] = attempts;
+  json["served_by"] = OrNull(job.m_servedBy);
+  json["served_codec"] = OrNull(job.m_servedCodec);
+  json["frames"] = job.m_frames;
+  if (!decoding) {
+    Json passes = Json::array();
+    for (const Pass& pass : job.m_passes) {
+      Json entry;
+      entry["pass"] = pass.m_number;
+      entry["frames"] = pass.m_frames;
+      entry["packets"] = pass.m_packets;
+      entry["stats_bytes"] = pass.m_statsBytes;
+      entry["ms"] = pass.m_ms;
+      passes.push_back(entry);
+    }
+    json["passes"] = passes;
+    json["output_bytes"] = job.m_outputBytes;
+  }
+
+  const SelectionTimings& policy = job.m_selection.m_timings;
+  Json timings;
+  if (decoding) {
+    timings["probe_ms"] = job.m_probeMs;
+  }
+  timings["sort_ms"] = policy.m_sortMs;
+  timings["filter_disabled_ms"] = policy.m_filterDisabledMs;
+  if (!decoding) {
+    timings["filter_encoder_settings_ms"] = policy.m_filterEncoderSettingsMs;
+  }
+  timings["explain_ms"] = policy.m_explainMs;
+  timings["failed_trials_ms"] = failedMs;
+  timings["open_ms"] = served != nullptr ? Json(served->m_openMs) : Json(nullptr);
+  timings[decoding ? "first_frame_ms" : "first_packet_ms"] =
+      served != nullptr ? Json(served->m_firstOutputMs) : Json(nullptr);
+  timings[decoding ? "to_first_frame_ms" : "to_first_packet_ms"] =
+      served != nullptr ? Json(job.m_toFirstOutputMs) : Json(nullptr);
+  json["timings"] = timings;
+  json["error"] = OrNull(job.m_error);
+}
+
+Json PolicyTimingsJson(const PolicyTimings& timings) {
+  Json json;
+  json["create_ms"] = timings.m_createMs;
+  json["settings_ms"] = timings.m_settingsMs;
+  json["options_ms"] = timings.m_optionsMs;
+  return json;
+}
+
+}  // namespace
+
+void PrintText(std::ostream& out, const Job& job) { PrintJob(out, job); }
+
+void PrintText(std::ostream& out, const RunReport& report) {
+  for (const Job& job : report.m_jobs) {
+    PrintJob(out, job);
+  }
+}
+
+Json ToJson(const RunReport& report) {
+  Json json;
+  json["command"] = report.m_command;
+  json["policy_timings"] = PolicyTimingsJson(report.m_policy);
+  if (report.m_command == "decode") {
+    Json inputs = Json::array();
+    for (const Job& job : report.m_jobs) {
+      Json entry;
+      AddJob(entry, job);
+      inputs.push_back(entry);
+    }
+    json["inputs"] = inputs;
+  } else if (!report.m_jobs.empty()) {
+    AddJob(json, report.m_jobs.front());
+  }
+  if (!report.m_error.empty()) {
+    json["error"] = report.m_error;
+  }
+  json["ok"] = report.Succeeded();
+  return json;
+}
+
+void PrintText(std::ostream& out, const CandidatesReport& report) {
+  const char* kind = KindName(report.m_kind);
+  out << report.m_codecId << " " << kind << "s on this machine, by the policy's name:\n";
+  for (const Candidate& candidate : report.m_set.m_candidates) {
+    out << "  " << candidate.m_name << ": " << Join(CodecNames(candidate.m_codecs)) << "\n";
+  }
+  if (report.m_set.m_candidates.empty()) {
+    out << "  (none)\n";
+  }
+  out << "Default policy order: " << Join(report.m_policyOrder) << "\n";
+  out << "Trial order: " << Join(report.m_selection.m_trialOrder) << "\n";
+  PrintAccounts(out, report.m_selection.m_accounts, "  ");
+  out << "Not given to the policy (no name in the table): "
+      << Join(CodecNames(report.m_set.m_unmapped)) << "\n";
+  out << "Policy " << kind
+      << " names with no libavcodec codec: " << Join(report.m_namesWithoutCodec) << "\n";
+}
+
+Json ToJson(const CandidatesReport& report) {
+  Json json;
+  json["kind"] = KindName(report.m_kind);
+  json["codec_id"] = report.m_codecId;
+  json["candidates"] = CandidatesJson(report.m_set.m_candidates);
+  json["policy_order"] = report.m_policyOrder;
+  json["trial_order"] = report.m_selection.m_trialOrder;
+  json["accounts"] = AccountsJson(report.m_selection.m_accounts);
+  Json unmapped = Json::array();
+  for (const AVCodec* codec : report.m_set.m_unmapped) {
+    Json entry;
+    entry["codec"] = codec->name;
+    entry["wrapper"] = codec->wrapper_name != nullptr ? Json(codec->wrapper_name) : Json(nullptr);
+    unmapped.push_back(entry);
+  }
+  json["unmapped"] = unmapped;
+  json["names_without_codec"] = report.m_namesWithoutCodec;
+  return json;
+}
+
+}  // namespace MediaHost
+}  // namespace Zeltra
