@@ -7,9 +7,10 @@ ratio to linear scaling and what the extra thread's references cost.
                               [--load-before "L1 L5 L15"]
 
 SAMPLES.csv is what zeltra_policy_scaling_bench printed on stdout (several
-runs may be concatenated). Each figure is the median of its samples. The
+runs may be concatenated). Each rate is the median of its samples. The
 ratio to linear scaling of N threads is their rate over N times the rate of
-one thread in the same form.
+one thread in the same form. The ratios of two forms, or of two builds, are
+medians of the ratios of samples measured in turns (the k-th of each).
 
 With --base, BASE.csv holds samples of the same benchmark built against an
 earlier library, measured in turns with SAMPLES.csv; the report then also
@@ -71,8 +72,7 @@ class Samples:
         return rate / (threads * single) if rate and single else None
 
     def churn_ratio(self, threads):
-        quiet, churned = self.rate(QUERIES, threads), self.rate(CHURN, threads)
-        return churned / quiet if quiet and churned else None
+        return paired_ratio(self.rates.get((CHURN, threads)), self.rates.get((QUERIES, threads)))
 
     def repetitions(self):
         return min(len(samples) for samples in self.rates.values())
@@ -80,6 +80,16 @@ class Samples:
     def describe_layout(self):
         size, alignment = self.layout
         return f"{size}-byte policy object aligned to {alignment}"
+
+
+def paired_ratio(numerators, denominators):
+    """The median of the ratios of samples taken in turns: the k-th of each.
+
+    Samples measured next to each other share the machine's state of the
+    moment, so their ratio varies far less than either does."""
+    if not numerators or not denominators:
+        return None
+    return statistics.median(a / b for a, b in zip(numerators, denominators))
 
 
 def millions(rate):
@@ -105,13 +115,15 @@ def scaling_rows(samples):
 
 
 def comparison_rows(base, current):
-    header = ("threads", "queries before", "queries after", "churn/quiet before",
-              "churn/quiet after", "of linear before", "of linear after",
+    header = ("threads", "queries before", "queries after", "after/before",
+              "of linear before", "of linear after", "churn/quiet before", "churn/quiet after",
               "reference-per-request before", "after")
     rows = [(str(threads),
              millions(base.rate(QUERIES, threads)), millions(current.rate(QUERIES, threads)),
-             ratio(base.churn_ratio(threads)), ratio(current.churn_ratio(threads)),
+             ratio(paired_ratio(current.rates.get((QUERIES, threads)),
+                                base.rates.get((QUERIES, threads)))),
              ratio(base.of_linear(QUERIES, threads)), ratio(current.of_linear(QUERIES, threads)),
+             ratio(base.churn_ratio(threads)), ratio(current.churn_ratio(threads)),
              millions(base.rate(PER_REQUEST, threads)),
              millions(current.rate(PER_REQUEST, threads)))
             for threads in current.threads()]
