@@ -3,7 +3,8 @@
 # the machine lacks. As root it runs apt-get; otherwise it prints the exact
 # command and fails.
 #
-#   scripts/ensure-deps.sh build        compiler, CMake, Ninja, Boost
+#   scripts/ensure-deps.sh build        compiler, CMake, Ninja, Boost, CLI11, nlohmann/json,
+#                                       help2man (zeltra-policy and its man page)
 #   scripts/ensure-deps.sh media        build + FFmpeg's libraries, CLI11, nlohmann/json
 #                                       (the media host)
 #   scripts/ensure-deps.sh test         build + media + GoogleTest, Google Benchmark, strace
@@ -17,7 +18,7 @@
 #   scripts/ensure-deps.sh style        build + clang-format, clang-tidy (the style check)
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libboost-dev)
+packages=(g++ cmake ninja-build libboost-dev libcli11-dev nlohmann-json3-dev help2man)
 media=(pkg-config libavformat-dev libavcodec-dev libavutil-dev libcli11-dev nlohmann-json3-dev)
 for part in "$@"; do
   case "$part" in

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the library and runs the example host. Arguments go to the host;
-# with none it plays one request from start to end.
+# Builds the library and runs the example host, which plays one request from
+# start to end (--help and --version go to the host).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh build

@@ -1,0 +1,170 @@
+#include "Commands.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include <conf/KnownFormatNames.h>
+
+#include "DisplayName.h"
+#include "ExplainPrinter.h"
+#include "FileBytes.h"
+#include "Settings.h"
+#include "SettingsFile.h"
+#include "SettingsJson.h"
+#include "SettingsLock.h"
+#include "SettingsPrinter.h"
+#include "ToolErrors.h"
+
+namespace Zeltra {
+namespace PolicyTool {
+namespace {
+
+void WarnAboutCodecId(const std::string& codecId, std::ostream& err) {
+  const std::vector<std::string>& known = Conf::KnownCodecIds();
+  if (std::find(known.begin(), known.end(), codecId) == known.end()) {
+    err << "zeltra-policy: warning: " << DisplayName(codecId) << " is not a known codec id\n";
+  }
+}
+
+void WarnAboutNames(const Names& names, std::ostream& err) {
+  for (const std::string& name : names) {
+    if (!Conf::IsKnownImplementationName(name)) {
+      err << "zeltra-policy: warning: " << DisplayName(name)
+          << " is not a known implementation name\n";
+    }
+  }
+}
+
+void WarnAboutSettings(const Settings& settings, std::ostream& err) {
+  for (const auto& [codecId, order] : settings.m_orders) {
+    WarnAboutCodecId(codecId, err);
+    WarnAboutNames(order, err);
+  }
+  for (const auto& [codecId, names] : settings.m_disabled) {
+    WarnAboutCodecId(codecId, err);
+    WarnAboutNames(Names(names.begin(), names.end()), err);
+  }
+}
+
+// Reads, changes and saves the settings in `file` under its lock.
+template <class Change>
+void EditSettingsFile(const std::string& file, std::chrono::milliseconds wait, Change change) {
+  const SettingsLock lock(file, wait);
+  Settings settings = ReadSettingsFile(file).value_or(Settings());
+  change(settings);
+  EraseEmptyDisabledSets(settings);
+  WriteSettingsFile(file, settings);
+}
+
+std::string ReadJsonSource(const std::string& jsonSource, std::istream& in) {
+  if (jsonSource == "-") {
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    if (in.bad()) {
+      throw Failure("standard input: cannot read");
+    }
+    return text;
+  }
+  std::optional<std::string> text = ReadFileBytes(jsonSource);
+  if (!text) {
+    throw Failure(jsonSource + ": no such file");
+  }
+  return *std::move(text);
+}
+
+}  // namespace
+
+void Show(const std::string& file, bool json, std::ostream& out) {
+  const Settings settings = ReadExistingSettingsFile(file);
+  if (json) {
+    out << SettingsToJson(settings, file);
+  } else {
+    PrintSettings(out, settings);
+  }
+}
+
+void Disable(const std::string& file, const std::string& codecId, const Names& names,
+             std::chrono::milliseconds wait, std::ostream& err) {
+  WarnAboutCodecId(codecId, err);
+  WarnAboutNames(names, err);
+  EditSettingsFile(file, wait, [&](Settings& settings) {
+    settings.m_disabled[codecId].insert(names.begin(), names.end());
+  });
+}
+
+void Enable(const std::string& file, const std::string& codecId, const Names& names,
+            std::chrono::milliseconds wait, std::ostream& err) {
+  WarnAboutCodecId(codecId, err);
+  WarnAboutNames(names, err);
+  EditSettingsFile(file, wait, [&](Settings& settings) {
+    const auto entry = settings.m_disabled.find(codecId);
+    if (entry != settings.m_disabled.end()) {
+      for (const std::string& name : names) {
+        entry->second.erase(name);
+      }
+    }
+  });
+}
+
+void SetOrder(const std::string& file, const std::string& codecId, const Names& names,
+              std::chrono::milliseconds wait, std::ostream& err) {
+  WarnAboutCodecId(codecId, err);
+  WarnAboutNames(names, err);
+  EditSettingsFile(file, wait, [&](Settings& settings) { settings.m_orders[codecId] = names; });
+}
+
+void ResetOrder(const std::string& file, const std::string& codecId, std::chrono::milliseconds wait,
+                std::ostream& err) {
+  WarnAboutCodecId(codecId, err);
+  EditSettingsFile(file, wait, [&](Settings& settings) { settings.m_orders.erase(codecId); });
+}
+
+void Export(const std::string& file, std::ostream& out) { Show(file, true, out); }
+
+void Import(const std::string& file, const std::string& jsonSource, std::istream& in,
+            std::chrono::milliseconds wait, std::ostream& err) {
+  const std::string sourceName = jsonSource == "-" ? "standard input" : jsonSource;
+  const Settings imported = SettingsFromJson(ReadJsonSource(jsonSource, in), sourceName);
+  WarnAboutSettings(imported, err);
+  EditSettingsFile(file, wait, [&](Settings& settings) { settings = imported; });
+}
+
+void RunExplain(const ExplainRequest& request, bool json, std::ostream& out, std::ostream& err) {
+  const Explanation explanation = Explain(request);
+  WarnAboutCodecId(request.m_codecId, err);
+  WarnAboutNames(request.m_candidates, err);
+  WarnAboutNames(request.m_disabled, err);
+  if (request.m_exclusive) {
+    WarnAboutNames({*request.m_exclusive}, err);
+  }
+  if (json) {
+    PrintExplanationJson(out, request, explanation);
+  } else {
+    PrintExplanation(out, request, explanation);
+  }
+}
+
+void ListNames(bool json, std::ostream& out) {
+  const std::vector<std::string>& codecIds = Conf::KnownCodecIds();
+  const std::vector<std::string>& decoders = Conf::KnownDecoderNames();
+  const std::vector<std::string>& encoders = Conf::KnownEncoderNames();
+  if (json) {
+    const nlohmann::ordered_json document = {
+        {"codec_ids", codecIds}, {"decoders", decoders}, {"encoders", encoders}};
+    out << document.dump(2) << "\n";
+    return;
+  }
+  for (const auto& [title, names] :
+       {std::make_pair("codec ids", &codecIds), std::make_pair("decoders", &decoders),
+        std::make_pair("encoders", &encoders)}) {
+    out << title << ":\n";
+    for (const std::string& name : *names) {
+      out << "  " << name << "\n";
+    }
+  }
+}
+
+}  // namespace PolicyTool
+}  // namespace Zeltra

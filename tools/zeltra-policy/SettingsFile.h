@@ -1,0 +1,46 @@
+// Reading and writing settings files, always through the policy library:
+// a file is read with Deserialize into a fresh policy and written with
+// Serialize from a fresh policy, so the tool never writes what the library
+// would not.
+//
+//   std::optional<Settings> settings = ReadSettingsFile("policy.settings");
+//   Settings changed = settings.value_or(Settings());
+//   changed.m_disabled["h264"].insert("decoder.cuda.h264");
+//   WriteSettingsFile("policy.settings", changed);
+//
+// Every function throws Failure with one line that names the file and the
+// fault: it cannot be opened or read, it is not a property stream (with the
+// byte offset of the fault), the tree in it is not a settings tree, or it
+// cannot be saved. A file that is not a settings tree is never written over.
+#ifndef ZELTRA_TOOLS_POLICY_SETTINGSFILE_H
+#define ZELTRA_TOOLS_POLICY_SETTINGSFILE_H
+
+#include <optional>
+#include <string>
+
+#include <proc/PolicyDefault.h>
+
+#include "Settings.h"
+
+namespace Zeltra {
+namespace PolicyTool {
+
+// The settings saved in `path`, or nullopt when there is no file at `path`.
+std::optional<Settings> ReadSettingsFile(const std::string& path);
+
+// The settings saved in `path`; a missing file is a Failure as well.
+Settings ReadExistingSettingsFile(const std::string& path);
+
+// Merges the settings saved in `path` into `policy` with its Deserialize, as
+// a host restores them; a missing file is a Failure. `policy` is unchanged
+// when this throws.
+void ApplySettingsFile(Proc::PolicyDefault& policy, const std::string& path);
+
+// Replaces the file at `path` with one holding `settings`, atomically and
+// durably. When this throws, the file at `path` is exactly as it was.
+void WriteSettingsFile(const std::string& path, const Settings& settings);
+
+}  // namespace PolicyTool
+}  // namespace Zeltra
+
+#endif  // ZELTRA_TOOLS_POLICY_SETTINGSFILE_H

@@ -1,0 +1,47 @@
+// SettingsLock: the exclusive lock that editors of one settings file take,
+// so that two edits at once never lose one of them.
+//
+//   {
+//     SettingsLock lock("policy.settings", std::chrono::seconds(10));
+//     Settings settings = ReadSettingsFile("policy.settings").value_or(Settings());
+//     ...change settings...
+//     WriteSettingsFile("policy.settings", settings);
+//   }  // released here
+//
+// The lock is an advisory flock(2) lock on the lock file beside the settings
+// file, its name with ".lock" appended, created when missing and never
+// removed (removing it would let a waiting editor and a new one lock two
+// different files). The kernel releases the lock when its holder exits in
+// any way, killed included, so a lock is never left behind. Readers need no
+// lock: a settings file is replaced by a rename, so it is always whole.
+#ifndef ZELTRA_TOOLS_POLICY_SETTINGSLOCK_H
+#define ZELTRA_TOOLS_POLICY_SETTINGSLOCK_H
+
+#include <chrono>
+#include <string>
+
+namespace Zeltra {
+namespace PolicyTool {
+
+class SettingsLock {
+ public:
+  // The lock file's path for the settings file at `settingsPath`.
+  static std::string LockPathFor(const std::string& settingsPath);
+
+  // Takes the lock for the settings file at `settingsPath`, waiting while
+  // another process holds it, at most `wait`. Throws Failure naming the
+  // lock file when it cannot be created or locked, or when `wait` runs out.
+  SettingsLock(const std::string& settingsPath, std::chrono::milliseconds wait);
+  ~SettingsLock();
+
+  SettingsLock(const SettingsLock&) = delete;
+  SettingsLock& operator=(const SettingsLock&) = delete;
+
+ private:
+  int m_fd;
+};
+
+}  // namespace PolicyTool
+}  // namespace Zeltra
+
+#endif  // ZELTRA_TOOLS_POLICY_SETTINGSLOCK_H
