@@ -3,11 +3,14 @@
 # (build-bench/), runs each operation beside its floor and prints the table:
 # time, floor time, ratio, allocations per call (medians of 5 repetitions,
 # in random order; each ratio from library and floor calls measured in turns).
+# Then runs the multi-threaded benchmark and prints requests per second on
+# one shared policy by thread count (medians of 3 measurements).
 #
-#   scripts/run-benchmarks.sh                      run and print the table
+#   scripts/run-benchmarks.sh                      run and print the tables
 #   scripts/run-benchmarks.sh --update-docs        also rewrite the figures in
-#                                                  docs/performance.md and the plot
-#   scripts/run-benchmarks.sh --benchmark_filter=Sort   other arguments go to the binary
+#                                                  docs/performance.md and the plots
+#   scripts/run-benchmarks.sh --benchmark_filter=Sort   other arguments go to the
+#                                                  single-threaded binary
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +32,7 @@ build=build-bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZELTRA_POLICY_BUILD_BENCHMARKS=ON -DZELTRA_POLICY_BUILD_TESTS=OFF \
   -DZELTRA_POLICY_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" --target zeltra_policy_bench >/dev/null
+cmake --build "$build" --target zeltra_policy_bench zeltra_policy_scaling_bench >/dev/null
 
 echo "Running the benchmarks (about a minute); raw output in $build/benchmarks.txt" >&2
 "$build/bench/zeltra_policy_bench" \
@@ -44,3 +47,14 @@ if [ "$update_docs" -eq 1 ]; then
   report_args+=(--docs docs)
 fi
 python3 scripts/benchmark-report.py "${report_args[@]}"
+
+load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
+echo "Running the multi-threaded benchmark (about 25 s); samples in $build/scaling.csv" >&2
+"$build/bench/scaling/zeltra_policy_scaling_bench" >"$build/scaling.csv" 2>"$build/scaling.txt" ||
+  { cat "$build/scaling.txt" >&2; exit 1; }
+echo
+scaling_args=("$build/scaling.csv" --load-before "$load_before")
+if [ "$update_docs" -eq 1 ]; then
+  scaling_args+=(--docs docs)
+fi
+python3 scripts/scaling-report.py "${scaling_args[@]}"

@@ -36,6 +36,7 @@
 #ifndef ZELTRA_PROC_POLICYDEFAULT_H
 #define ZELTRA_PROC_POLICYDEFAULT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,9 +73,15 @@ class ZELTRA_POLICY_API PolicyDefault : public virtual IPolicyEx {
   PolicyDefault(const PolicyDefault&) = delete;
   PolicyDefault& operator=(const PolicyDefault&) = delete;
 
-  // IRefCountable
-  std::int32_t AddRef() const override { return m_refCount.AddRefImpl(); }
-  std::int32_t GetRefCount() const override { return m_refCount.GetRefCountImpl(); }
+  // IRefCountable. AddRef and GetRefCount are defined in the library rather
+  // than here: g++ speculatively inlines a visible body into the intrusive
+  // pointers of other counted classes too, and then warns (-Warray-bounds)
+  // that the count, 64 bytes in, lies beyond those smaller objects.
+
+  /// Takes one reference; returns the count after it.
+  std::int32_t AddRef() const override;
+  /// Returns the current count.
+  std::int32_t GetRefCount() const override;
   /// Drops one reference; at zero deletes the policy.
   std::int32_t Release() const override;
 
@@ -128,8 +135,19 @@ class ZELTRA_POLICY_API PolicyDefault : public virtual IPolicyEx {
   // Reads the tables to tell why ExplainSelection saw a name removed.
   friend class SelectionExplainer;
 
-  RefCountImpl m_refCount;
-  OrderTable m_defaultOrders;
+  // A cache line on x86-64 and on most AArch64 processors. (Not
+  // std::hardware_destructive_interference_size: not every supported
+  // compiler provides it.)
+  static constexpr std::size_t kCacheLineSize = 64;
+
+  // Every query reads the virtual-table pointer at the start of the object
+  // and the tables' headers; the count changes with every copy and drop of
+  // an intrusive pointer, on whichever thread makes it. The count therefore
+  // has a cache line of its own, between the two: a core that changes it
+  // takes only that line from the others, and queries on other cores keep
+  // theirs (no false sharing). The padding costs the object 112 bytes.
+  alignas(kCacheLineSize) RefCountImpl m_refCount;
+  alignas(kCacheLineSize) OrderTable m_defaultOrders;
   OrderTable m_customOrders;
   SetTable m_disabled;
   SetTable m_restricted;
