@@ -189,23 +189,43 @@ TEST(SelectionExplanation, AgreesWithAnOverriddenOrder) {
                                {"D", CandidateFate::kKept, 2}});
 }
 
-// Hosts print these phrases and match them in their logs.
-TEST(SelectionExplanation, EveryFateHasADescription) {
+// Hosts print these phrases and match them in their logs; the keys are what
+// machine-readable reports carry, so both are pinned.
+TEST(SelectionExplanation, EveryFateHasADescriptionAndAKey) {
   const struct {
     CandidateFate fate;
     const char* phrase;
-  } kPhrases[] = {
-      {CandidateFate::kKept, "kept"},
-      {CandidateFate::kDisabled, "disabled"},
-      {CandidateFate::kRestricted, "restricted"},
-      {CandidateFate::kDisplacedByExclusive, "displaced by the exclusive implementation"},
-      {CandidateFate::kCannotServeMultiPass, "cannot serve a multi-pass request"},
-      {CandidateFate::kAddedAsFallback, "added as the fallback encoder"},
+    const char* key;
+  } kTestCases[] = {
+      {CandidateFate::kKept, "kept", "kept"},
+      {CandidateFate::kDisabled, "disabled", "disabled"},
+      {CandidateFate::kRestricted, "restricted", "restricted"},
+      {CandidateFate::kDisplacedByExclusive, "displaced by the exclusive implementation",
+       "displaced_by_exclusive"},
+      {CandidateFate::kCannotServeMultiPass, "cannot serve a multi-pass request",
+       "cannot_serve_multipass"},
+      {CandidateFate::kAddedAsFallback, "added as the fallback encoder", "added_as_fallback"},
+      {static_cast<CandidateFate>(200), "unknown", "unknown"},
   };
-  for (const auto& [fate, phrase] : kPhrases) {
+  for (const auto& [fate, phrase, key] : kTestCases) {
     EXPECT_STREQ(DescribeFate(fate), phrase);
+    EXPECT_STREQ(FateKey(fate), key);
   }
-  EXPECT_STREQ(DescribeFate(static_cast<CandidateFate>(200)), "unknown");
+}
+
+TEST(SelectionExplanation, EveryStageHasAKey) {
+  const struct {
+    SelectionStage stage;
+    const char* key;
+  } kTestCases[] = {
+      {SelectionStage::kSortImplementationList, "sort"},
+      {SelectionStage::kFilterDisabledImplementations, "filter_disabled"},
+      {SelectionStage::kFilterImplementationsByEncoderSettings, "filter_encoder_settings"},
+      {static_cast<SelectionStage>(200), "unknown"},
+  };
+  for (const auto& [stage, key] : kTestCases) {
+    EXPECT_STREQ(StageKey(stage), key);
+  }
 }
 
 }  // namespace

@@ -103,6 +103,17 @@ inline SelectionExplanation ExplainSelection(const PolicyDefault& policy,
 /// A short English phrase for `fate`, such as "disabled".
 ZELTRA_POLICY_API const char* DescribeFate(CandidateFate fate) noexcept;
 
+/// A stable identifier of `fate` for machine-readable output: "kept",
+/// "disabled", "restricted", "displaced_by_exclusive",
+/// "cannot_serve_multipass" or "added_as_fallback"; "unknown" for a value
+/// outside the enumeration.
+ZELTRA_POLICY_API const char* FateKey(CandidateFate fate) noexcept;
+
+/// A stable identifier of `stage` for machine-readable output: "sort",
+/// "filter_disabled" or "filter_encoder_settings"; "unknown" for a value
+/// outside the enumeration.
+ZELTRA_POLICY_API const char* StageKey(SelectionStage stage) noexcept;
+
 }  // namespace Proc
 }  // namespace Zeltra
 

@@ -131,5 +131,35 @@ const char* DescribeFate(CandidateFate fate) noexcept {
   return "unknown";
 }
 
+const char* FateKey(CandidateFate fate) noexcept {
+  switch (fate) {
+    case CandidateFate::kKept:
+      return "kept";
+    case CandidateFate::kDisabled:
+      return "disabled";
+    case CandidateFate::kRestricted:
+      return "restricted";
+    case CandidateFate::kDisplacedByExclusive:
+      return "displaced_by_exclusive";
+    case CandidateFate::kCannotServeMultiPass:
+      return "cannot_serve_multipass";
+    case CandidateFate::kAddedAsFallback:
+      return "added_as_fallback";
+  }
+  return "unknown";
+}
+
+const char* StageKey(SelectionStage stage) noexcept {
+  switch (stage) {
+    case SelectionStage::kSortImplementationList:
+      return "sort";
+    case SelectionStage::kFilterDisabledImplementations:
+      return "filter_disabled";
+    case SelectionStage::kFilterImplementationsByEncoderSettings:
+      return "filter_encoder_settings";
+  }
+  return "unknown";
+}
+
 }  // namespace Proc
 }  // namespace Zeltra

@@ -156,36 +156,6 @@ const ExplainCase kTestCases[] = {
      true},
 };
 
-const char* FateId(CandidateFate fate) {
-  switch (fate) {
-    case CandidateFate::kKept:
-      return "kept";
-    case CandidateFate::kDisabled:
-      return "disabled";
-    case CandidateFate::kRestricted:
-      return "restricted";
-    case CandidateFate::kDisplacedByExclusive:
-      return "displaced_by_exclusive";
-    case CandidateFate::kCannotServeMultiPass:
-      return "cannot_serve_multipass";
-    case CandidateFate::kAddedAsFallback:
-      return "added_as_fallback";
-  }
-  return "?";
-}
-
-const char* StageId(SelectionStage stage) {
-  switch (stage) {
-    case SelectionStage::kSortImplementationList:
-      return "sort";
-    case SelectionStage::kFilterDisabledImplementations:
-      return "filter_disabled";
-    case SelectionStage::kFilterImplementationsByEncoderSettings:
-      return "filter_encoder_settings";
-  }
-  return "?";
-}
-
 // A settings file for one test, removed afterwards.
 class SettingsFile {
  public:
@@ -273,9 +243,9 @@ TEST(PolicyToolExplain, ReportsWhatExplainSelectionFinds) {
       const CandidateAccount& account = expected.m_accounts[i];
       SCOPED_TRACE("account " + std::to_string(i) + ": " + account.m_name);
       EXPECT_EQ(accounts[i]["name"], account.m_name);
-      EXPECT_EQ(accounts[i]["fate"], FateId(account.m_fate));
+      EXPECT_EQ(accounts[i]["fate"], Zeltra::Proc::FateKey(account.m_fate));
       EXPECT_EQ(accounts[i]["description"], Proc::DescribeFate(account.m_fate));
-      EXPECT_EQ(accounts[i]["stage"], StageId(account.m_stage));
+      EXPECT_EQ(accounts[i]["stage"], Zeltra::Proc::StageKey(account.m_stage));
       if (account.m_position == CandidateAccount::kNoPosition) {
         EXPECT_TRUE(accounts[i]["position"].is_null());
       } else {

@@ -46,24 +46,6 @@ std::string DescribeCandidates(const std::vector<Candidate>& candidates) {
   return Join(described);
 }
 
-const char* FateKey(CandidateFate fate) noexcept {
-  switch (fate) {
-    case CandidateFate::kKept:
-      return "kept";
-    case CandidateFate::kDisabled:
-      return "disabled";
-    case CandidateFate::kRestricted:
-      return "restricted";
-    case CandidateFate::kDisplacedByExclusive:
-      return "displaced_by_exclusive";
-    case CandidateFate::kCannotServeMultiPass:
-      return "cannot_serve_multipass";
-    case CandidateFate::kAddedAsFallback:
-      return "added_as_fallback";
-  }
-  return "unknown";
-}
-
 // One line per dropped or added name.
 void PrintAccounts(std::ostream& out, const std::vector<CandidateAccount>& accounts,
                    const char* indent) {
@@ -82,7 +64,7 @@ Json AccountsJson(const std::vector<CandidateAccount>& accounts) {
   for (const CandidateAccount& account : accounts) {
     Json entry;
     entry["name"] = account.m_name;
-    entry["fate"] = FateKey(account.m_fate);
+    entry["fate"] = Proc::FateKey(account.m_fate);
     entry["why"] = Proc::DescribeFate(account.m_fate);
     entry["position"] = account.m_position == CandidateAccount::kNoPosition
                             ? Json(nullptr)

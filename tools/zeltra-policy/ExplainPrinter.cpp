@@ -16,36 +16,6 @@ using Proc::CandidateAccount;
 using Proc::CandidateFate;
 using Proc::SelectionStage;
 
-const char* FateId(CandidateFate fate) {
-  switch (fate) {
-    case CandidateFate::kKept:
-      return "kept";
-    case CandidateFate::kDisabled:
-      return "disabled";
-    case CandidateFate::kRestricted:
-      return "restricted";
-    case CandidateFate::kDisplacedByExclusive:
-      return "displaced_by_exclusive";
-    case CandidateFate::kCannotServeMultiPass:
-      return "cannot_serve_multipass";
-    case CandidateFate::kAddedAsFallback:
-      return "added_as_fallback";
-  }
-  return "unknown";
-}
-
-const char* StageId(SelectionStage stage) {
-  switch (stage) {
-    case SelectionStage::kSortImplementationList:
-      return "sort";
-    case SelectionStage::kFilterDisabledImplementations:
-      return "filter_disabled";
-    case SelectionStage::kFilterImplementationsByEncoderSettings:
-      return "filter_encoder_settings";
-  }
-  return "unknown";
-}
-
 const char* KindName(PolicyKind kind) {
   return kind == PolicyKind::kEncoder ? "encoder" : "decoder";
 }
@@ -83,9 +53,9 @@ void PrintExplanationJson(std::ostream& out, const ExplainRequest& request,
   Json accounts = Json::array();
   for (const CandidateAccount& account : explanation.m_selection.m_accounts) {
     accounts.push_back({{"name", account.m_name},
-                        {"fate", FateId(account.m_fate)},
+                        {"fate", Proc::FateKey(account.m_fate)},
                         {"description", Proc::DescribeFate(account.m_fate)},
-                        {"stage", StageId(account.m_stage)},
+                        {"stage", Proc::StageKey(account.m_stage)},
                         {"position", account.m_position == CandidateAccount::kNoPosition
                                          ? Json(nullptr)
                                          : Json(account.m_position)}});
