@@ -23,15 +23,7 @@ fail() {
   exit 1
 }
 
-# Prints the log of a step only when the step fails.
-quietly() {
-  local log=$1
-  shift
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log"
-    return 1
-  fi
-}
+source scripts/quietly.sh
 
 build=build-deb
 mkdir -p "$build"

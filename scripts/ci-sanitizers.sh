@@ -15,15 +15,7 @@ if setarch "$(uname -m)" --addr-no-randomize true 2>/dev/null; then
   no_aslr=(setarch "$(uname -m)" --addr-no-randomize)
 fi
 
-# Prints the log of a step only when the step fails.
-quietly() {
-  local log=$1
-  shift
-  if ! "$@" >"$log" 2>&1; then
-    cat "$log"
-    return 1
-  fi
-}
+source scripts/quietly.sh
 
 for preset in asan-ubsan tsan; do
   echo "== $preset"

@@ -1,7 +1,7 @@
 # Runs one test declared by zeltra_golden_test (GoldenTest.cmake explains
-# the steps and the golden files). Invoked as cmake -DSPEC=file -P this.
+# the steps and the golden files). Invoked as cmake -DSTEPS_FILE=file -P this.
 cmake_minimum_required(VERSION 3.25)
-include("${SPEC}")
+include("${STEPS_FILE}")
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 

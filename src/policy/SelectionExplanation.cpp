@@ -113,41 +113,37 @@ SelectionExplanation ExplainSelection(const PolicyDefault& policy, const std::st
   return explanation;
 }
 
-const char* DescribeFate(CandidateFate fate) noexcept {
+namespace {
+
+// How a fate reads: a phrase for people and a key for reports.
+struct FateNames {
+  const char* m_phrase;
+  const char* m_key;
+};
+
+constexpr FateNames NamesOf(CandidateFate fate) noexcept {
   switch (fate) {
     case CandidateFate::kKept:
-      return "kept";
+      return {"kept", "kept"};
     case CandidateFate::kDisabled:
-      return "disabled";
+      return {"disabled", "disabled"};
     case CandidateFate::kRestricted:
-      return "restricted";
+      return {"restricted", "restricted"};
     case CandidateFate::kDisplacedByExclusive:
-      return "displaced by the exclusive implementation";
+      return {"displaced by the exclusive implementation", "displaced_by_exclusive"};
     case CandidateFate::kCannotServeMultiPass:
-      return "cannot serve a multi-pass request";
+      return {"cannot serve a multi-pass request", "cannot_serve_multipass"};
     case CandidateFate::kAddedAsFallback:
-      return "added as the fallback encoder";
+      return {"added as the fallback encoder", "added_as_fallback"};
   }
-  return "unknown";
+  return {"unknown", "unknown"};
 }
 
-const char* FateKey(CandidateFate fate) noexcept {
-  switch (fate) {
-    case CandidateFate::kKept:
-      return "kept";
-    case CandidateFate::kDisabled:
-      return "disabled";
-    case CandidateFate::kRestricted:
-      return "restricted";
-    case CandidateFate::kDisplacedByExclusive:
-      return "displaced_by_exclusive";
-    case CandidateFate::kCannotServeMultiPass:
-      return "cannot_serve_multipass";
-    case CandidateFate::kAddedAsFallback:
-      return "added_as_fallback";
-  }
-  return "unknown";
-}
+}  // namespace
+
+const char* DescribeFate(CandidateFate fate) noexcept { return NamesOf(fate).m_phrase; }
+
+const char* FateKey(CandidateFate fate) noexcept { return NamesOf(fate).m_key; }
 
 const char* StageKey(SelectionStage stage) noexcept {
   switch (stage) {
