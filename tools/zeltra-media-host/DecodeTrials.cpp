@@ -245,8 +245,8 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options,
     throw MediaError(path + ": stream #" + std::to_string(job.m_stream.m_index) +
                      " is of a codec that libavcodec does not know");
   }
-  job.m_codecId = codecId;
   RefuseLargeFrames(path, parameters, request.m_maxPixels);
+  job.m_codecId = codecId;
 
   const CandidateSet candidates = findCandidates(CodecKind::kDecoder, codecId);
   job.m_candidates = candidates.m_candidates;
