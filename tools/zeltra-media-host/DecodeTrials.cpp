@@ -98,7 +98,34 @@ struct DecoderTrial {
   std::unique_ptr<DecoderRun> m_run;  // set when the decoder served
 };
 
-// Opens `codec` on the input's stream and decodes up to the first frame.
+// `codec` opened on the input's stream with `threads`, or null with
+// FFmpeg's error code in `result`.
+CodecContextPtr OpenDecoder(const MediaInput& input, const AVCodec& codec, int threads,
+                            std::int64_t maxPixels, int& result) {
+  CodecContextPtr context(avcodec_alloc_context3(&codec));
+  if (!context) {
+    throw std::bad_alloc();
+  }
+  result = avcodec_parameters_to_context(context.get(), input.Stream().codecpar);
+  if (result >= 0) {
+    context->pkt_timebase = input.Stream().time_base;
+    context->thread_count = threads;
+    context->max_pixels = maxPixels;
+    result = avcodec_open2(context.get(), &codec, nullptr);
+  }
+  return result < 0 ? nullptr : std::move(context);
+}
+
+// Whether `codec` decodes on more threads than one when asked to.
+bool TakesThreads(const AVCodec& codec) {
+  return (codec.capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS |
+                                AV_CODEC_CAP_OTHER_THREADS)) != 0;
+}
+
+// Opens `codec` on the input's stream and decodes up to the first frame, on
+// one thread: a decoder with frame threads gives no frame before it has had
+// a packet for each of them, and starting them costs more than the first
+// frame itself.
 DecoderTrial TryDecoder(const MediaInput& input, PacketFeed& feed, const DecodeRequest& request,
                         const std::string& name, const AVCodec& codec, AVFrame& frame,
                         LogCapture& log) {
@@ -109,19 +136,10 @@ DecoderTrial TryDecoder(const MediaInput& input, PacketFeed& feed, const DecodeR
   Stopwatch watch;
   log.Reset();
 
-  CodecContextPtr context(avcodec_alloc_context3(&codec));
-  if (!context) {
-    throw std::bad_alloc();
-  }
-  int result = avcodec_parameters_to_context(context.get(), input.Stream().codecpar);
-  if (result >= 0) {
-    context->pkt_timebase = input.Stream().time_base;
-    context->thread_count = request.m_threads;
-    context->max_pixels = request.m_maxPixels;
-    result = avcodec_open2(context.get(), &codec, nullptr);
-  }
+  int result = 0;
+  CodecContextPtr context = OpenDecoder(input, codec, 1, request.m_maxPixels, result);
   attempt.m_openMs = watch.ElapsedMs();
-  if (result < 0) {
+  if (!context) {
     attempt.m_outcome = AttemptOutcome::kFailedToOpen;
     attempt.m_reason = FailureReason(result, log);
     attempt.m_ms = watch.ElapsedMs();
@@ -142,6 +160,35 @@ DecoderTrial TryDecoder(const MediaInput& input, PacketFeed& feed, const DecodeR
     attempt.m_reason = got == 0 ? EndedReason(*run, log) : FailureReason(got, log);
   }
   return trial;
+}
+
+// The decoder that decodes the rest of the stream after the trial's first
+// frame: one of the same codec on the threads asked for, fed again from the
+// first packet, its first frame (the one delivered already: decoders are
+// exact) dropped. Where that decoder cannot open or gives no first frame,
+// the trial's own goes on from where it was.
+std::unique_ptr<DecoderRun> Rethread(const MediaInput& input, PacketFeed& feed,
+                                     const DecodeRequest& request, const AVCodec& codec,
+                                     std::unique_ptr<DecoderRun> single, LogCapture& log) {
+  if (request.m_threads == 1 || !TakesThreads(codec)) {
+    return single;
+  }
+  const std::size_t position = feed.Position();
+  int result = 0;
+  CodecContextPtr context = OpenDecoder(input, codec, request.m_threads, request.m_maxPixels,
+                                        result);
+  if (!context) {
+    return single;
+  }
+  log.Reset();  // the packets so far are decoded again
+  feed.Rewind();
+  auto threaded = std::make_unique<DecoderRun>(feed, std::move(context));
+  const FramePtr first = AllocateFrame();
+  if (threaded->NextFrame(*first) != 1) {
+    feed.RewindTo(position);
+    return single;
+  }
+  return threaded;
 }
 
 // The duration of the video stream that the container announces in its
@@ -266,13 +313,15 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options,
       DecoderTrial trial = TryDecoder(input, feed, request, name, *codec, *frame, log);
       job.m_attempts.push_back(trial.m_attempt);
       if (trial.m_run) {
-        feed.StopKeeping();
         job.m_toFirstOutputMs = total.ElapsedMs();
         job.m_servedBy = name;
         job.m_servedCodec = codec->name;
-        DecodeRest(input, job, *trial.m_run, *frame);
+        const std::unique_ptr<DecoderRun> run =
+            Rethread(input, feed, request, *codec, std::move(trial.m_run), log);
+        feed.StopKeeping();
+        DecodeRest(input, job, *run, *frame);
         Attempt& served = job.m_attempts.back();
-        served.m_decodingErrors = log.ErrorCount() + trial.m_run->Refused();
+        served.m_decodingErrors = log.ErrorCount() + run->Refused();
         served.m_errorMessages = log.Messages();
         if (request.m_strict && served.m_decodingErrors > 0) {
           throw MediaError(path + ": damaged: " + std::to_string(served.m_decodingErrors) +

@@ -1,5 +1,6 @@
 #include "PacketFeed.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -45,6 +46,12 @@ void PacketFeed::Rewind() {
   }
   m_replayed = 0;
   m_fedSinceRewind = false;
+}
+
+void PacketFeed::RewindTo(std::size_t position) {
+  Rewind();
+  m_replayed = std::min(position, m_kept.size());
+  m_fedSinceRewind = m_replayed > 0;
 }
 
 void PacketFeed::StopKeeping() noexcept {

@@ -43,6 +43,12 @@ class PacketFeed {
   // packets read so far outgrew the limit.
   void Rewind();
 
+  // How many packets have been fed since the start or the last Rewind().
+  std::size_t Position() const noexcept { return m_replayed; }
+  // The next packet is the one after the first `position` kept ones.
+  // Throws as Rewind() does.
+  void RewindTo(std::size_t position);
+
   // Keeps no more packets and frees those kept.
   void StopKeeping() noexcept;
 
