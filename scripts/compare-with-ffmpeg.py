@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""Measures zeltra-media-host beside the ffmpeg program on the same work.
+
+Decoding: clips that the ffmpeg program makes from its testsrc2 source
+(cached in the work directory) are decoded by `zeltra-media-host decode CLIP`
+and by `ffmpeg -i CLIP -f null -`. Encoding: the host's test pattern and
+testsrc2 are encoded to H.264 with the same libx264 settings as the host's
+encoder uses. Every case runs in rounds, the host and ffmpeg in turns (the
+one to go first alternates), after one round that is not counted; the table
+shows medians. Each run is checked: both programs must decode every frame of
+the clip or encode every frame asked for, and both encoders must report the
+same x264 settings in their output.
+
+Prints Markdown tables: throughput with the ratio host fps / ffmpeg fps, the
+policy's share of the host's runs, and the time to the first frame.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import re
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+FRAME_RATE = 25  # the host's encoder runs at 25 frames per second
+
+# The settings the host's encoder gives libx264 (EncodeTrials.cpp): a bit
+# rate, a GOP of 12, at most 2 B-frames, yuv420p, a time base of 1/25, and
+# neither a preset nor a thread count, so libx264's own defaults: the
+# "medium" preset and its automatic threads. The same for the ffmpeg
+# program; the script checks that both outputs carry the same x264 options.
+FFMPEG_X264 = ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "medium",
+               "-g", "12", "-bf", "2"]
+
+
+class Failure(Exception):
+    pass
+
+
+def run(command):
+    """Runs `command`; returns (wall seconds, CPU seconds, stdout, stderr)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          check=False)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if done.returncode != 0:
+        raise Failure(f"{' '.join(command)} exited with {done.returncode}:\n{done.stderr}")
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu, done.stdout, done.stderr
+
+
+def ffmpeg_base():
+    return ["ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "info",
+            "-progress", "pipe:1"]
+
+
+def ffmpeg_frames(progress):
+    """The frame count of the last progress report of the ffmpeg program."""
+    counts = re.findall(r"^frame=(\d+)$", progress, re.MULTILINE)
+    if not counts:
+        raise Failure("the ffmpeg program reported no frame count")
+    return int(counts[-1])
+
+
+def ffmpeg_decoder(log):
+    match = re.search(r"Stream #\d+:\d+ -> #\d+:\d+ \((\w+) \((\w+)\) ->", log)
+    if not match:
+        return "?"
+    return match.group(1) if match.group(2) == "native" else match.group(2)
+
+
+def count_packets(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
+                          "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0", path],
+                         capture_output=True, text=True, check=True).stdout
+    return int(out.strip().rstrip(","))
+
+
+def x264_options(path):
+    """The option string that libx264 writes into the stream it encodes."""
+    with open(path, "rb") as stream:
+        match = re.search(rb"x264 - core .*? options: ([^\x00]*)", stream.read())
+    if not match:
+        raise Failure(f"{path}: no x264 settings in the stream")
+    return match.group(1).decode("ascii", "replace")
+
+
+def policy_ms(report):
+    """Every policy call of a host run: the factory, the settings file, the
+    options, the sort, the filters and the explanation for the report."""
+    job = (report.get("inputs") or [report])[0]
+    timings = dict(job["timings"])
+    fields = ["options_ms", "sort_ms", "filter_disabled_ms", "filter_encoder_settings_ms",
+              "explain_ms"]
+    total = sum(timings.get(field, 0.0) for field in fields)
+    return total + report["policy_timings"]["create_ms"] + report["policy_timings"]["settings_ms"]
+
+
+class Case:
+    """One row: the host's command and the ffmpeg program's, for `frames`."""
+
+    def __init__(self, label, threads, frames, host, ffmpeg, kind):
+        self.label = label
+        self.threads = threads
+        self.frames = frames
+        self.host = host
+        self.ffmpeg = ffmpeg
+        self.kind = kind  # "decode" or "encode"
+        self.samples = {"host": [], "ffmpeg": []}  # (wall s, cpu s)
+        self.policy = []  # (policy ms, wall ms) of the host's runs
+        self.first_frame = []  # the host's in-process ms to its first frame
+        self.codecs = {"host": "?", "ffmpeg": "?"}
+
+    def run_host(self, keep):
+        wall, cpu, out, _ = run(self.host)
+        report = json.loads(out)
+        job = (report.get("inputs") or [report])[0]
+        if job.get("error") or job["frames"] != self.frames:
+            raise Failure(f"{self.label}: the host did {job['frames']} of {self.frames} frames "
+                          f"({job.get('error')})")
+        self.codecs["host"] = job["served_codec"]
+        if self.kind == "encode":
+            self.check_output(job["file"], "the host")
+        if keep:
+            self.samples["host"].append((wall, cpu))
+            self.policy.append((policy_ms(report), wall * 1000))
+            if self.kind == "decode":
+                self.first_frame.append(job["timings"]["to_first_frame_ms"])
+
+    def run_ffmpeg(self, keep):
+        wall, cpu, out, log = run(self.ffmpeg)
+        frames = ffmpeg_frames(out)
+        if self.kind == "decode":
+            self.codecs["ffmpeg"] = ffmpeg_decoder(log)
+        else:
+            self.codecs["ffmpeg"] = "libx264"
+            self.check_output(self.ffmpeg[-1], "ffmpeg")
+        if frames != self.frames:
+            raise Failure(f"{self.label}: ffmpeg did {frames} of {self.frames} frames")
+        if keep:
+            self.samples["ffmpeg"].append((wall, cpu))
+
+    def check_output(self, path, who):
+        packets = count_packets(path)
+        if packets != self.frames:
+            raise Failure(f"{self.label}: {who} wrote {packets} of {self.frames} frames")
+        options = x264_options(path)
+        if getattr(self, "options", None) is None:
+            self.options = options
+        elif options != self.options:
+            raise Failure(f"{self.label}: the encoders' x264 settings differ:\n"
+                          f"{self.options}\n{options}")
+
+    def fps(self, who):
+        return self.frames / statistics.median(wall for wall, _ in self.samples[who])
+
+    def cpu_ms_per_frame(self, who):
+        return 1000 * statistics.median(cpu for _, cpu in self.samples[who]) / self.frames
+
+
+def make_clips(work, seconds):
+    """The decoding clips, made once by the ffmpeg program from testsrc2."""
+    frames = seconds * FRAME_RATE
+    specs = [
+        ("H.264 320x240", "h264", "320x240", "mp4", ["-c:v", "libx264", "-pix_fmt", "yuv420p"]),
+        ("H.264 1280x720", "h264", "1280x720", "mp4", ["-c:v", "libx264", "-pix_fmt", "yuv420p"]),
+        ("H.264 1920x1080", "h264", "1920x1080", "mp4",
+         ["-c:v", "libx264", "-pix_fmt", "yuv420p"]),
+        ("VP9 1280x720", "vp9", "1280x720", "mkv",
+         ["-c:v", "libvpx-vp9", "-b:v", "2M", "-deadline", "good", "-cpu-used", "4",
+          "-row-mt", "1"]),
+        ("AV1 1280x720", "av1", "1280x720", "mkv", ["-c:v", "libsvtav1", "-preset", "8"]),
+    ]
+    clips = []
+    os.makedirs(os.path.join(work, "clips"), exist_ok=True)
+    for label, codec, size, container, options in specs:
+        path = os.path.join(work, "clips", f"{codec}-{size}-{frames}.{container}")
+        if not os.path.exists(path):
+            print(f"making {path}", file=sys.stderr)
+            partial = path + ".part." + container
+            subprocess.run(["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                            "-f", "lavfi", "-i", f"testsrc2=size={size}:rate={FRAME_RATE}",
+                            "-frames:v", str(frames), *options, partial], check=True)
+            os.replace(partial, path)
+        clips.append((label, path, frames))
+    return clips
+
+
+def thread_label(threads):
+    return "default" if threads is None else str(threads)
+
+
+def build_cases(args, clips):
+    cases = []
+    for label, path, frames in clips:
+        for threads in args.threads:
+            host = [args.host, "decode", path, "--json"]
+            ffmpeg = ffmpeg_base()
+            if threads is not None:
+                host += ["--threads", str(threads)]
+                ffmpeg += ["-threads", str(threads)]
+            ffmpeg += ["-i", path, "-f", "null", "-"]
+            cases.append(Case(f"decode {label}", threads, frames, host, ffmpeg, "decode"))
+    for size, bitrate in (("1280x720", 2000), ("1920x1080", 4000)):
+        frames = args.encode_frames
+        host_out = os.path.join(args.work, f"host-{size}.mp4")
+        ffmpeg_out = os.path.join(args.work, f"ffmpeg-{size}.mp4")
+        host = [args.host, "encode", host_out, "--codec", "h264", "--size", size,
+                "--frames", str(frames), "--bitrate", str(bitrate), "--json"]
+        ffmpeg = ffmpeg_base() + [
+            "-f", "lavfi", "-i", f"testsrc2=size={size}:rate={FRAME_RATE}",
+            "-frames:v", str(frames), *FFMPEG_X264, "-b:v", f"{bitrate}k", "-y", ffmpeg_out]
+        # The host's encoder takes no thread count: only the defaults compare.
+        cases.append(Case(f"encode H.264 {size} {bitrate} kbit/s", None, frames, host, ffmpeg,
+                          "encode"))
+    return cases
+
+
+def first_frame_rows(args, clips, cases):
+    """ffprobe's wall time to show the first frame, less its wall time to
+    start and stop (-version), beside the host's in-process time."""
+    rows = []
+    for label, path, _ in clips:
+        probe = ["ffprobe", "-v", "error", "-select_streams", "v:0", "-read_intervals", "%+#1",
+                 "-show_entries", "frame=pts", "-of", "csv", path]
+        starts, firsts = [], []
+        for _ in range(args.rounds):
+            starts.append(run(["ffprobe", "-v", "error", "-version"])[0])
+            firsts.append(run(probe)[0])
+        case = next(case for case in cases
+                    if case.label == f"decode {label}" and case.threads is None)
+        rows.append((label, statistics.median(case.first_frame),
+                     1000 * (statistics.median(firsts) - statistics.median(starts)),
+                     1000 * statistics.median(firsts)))
+    return rows
+
+
+def print_tables(args, cases, first_frames, loads):
+    print("| work | threads | host codec | ffmpeg codec | frames | host fps | ffmpeg fps | "
+          "host / ffmpeg | host CPU ms/frame | ffmpeg CPU ms/frame |")
+    print("|---|---|---|---|---:|---:|---:|---:|---:|---:|")
+    for case in cases:
+        host, ffmpeg = case.fps("host"), case.fps("ffmpeg")
+        print(f"| {case.label} | {thread_label(case.threads)} | {case.codecs['host']} | "
+              f"{case.codecs['ffmpeg']} | {case.frames} | {host:.0f} | {ffmpeg:.0f} | "
+              f"{host / ffmpeg:.3f} | {case.cpu_ms_per_frame('host'):.2f} | "
+              f"{case.cpu_ms_per_frame('ffmpeg'):.2f} |")
+    print()
+    print("The policy's share of the host's runs at the default threads (every policy call: "
+          "factory, settings, options, sort, filters, explanation):")
+    print()
+    print("| work | policy (ms) | run (ms) | share |")
+    print("|---|---:|---:|---:|")
+    for case in cases:
+        if case.threads is not None:
+            continue
+        policy = statistics.median(ms for ms, _ in case.policy)
+        wall = statistics.median(ms for _, ms in case.policy)
+        print(f"| {case.label} | {policy:.3f} | {wall:.1f} | {100 * policy / wall:.3f} % |")
+    print()
+    print("Time to the first frame at the default threads: the host's own timing (open the "
+          "input, choose, open the decoder, first frame), and ffprobe's run to show the first "
+          "frame less its run with -version:")
+    print()
+    print("| clip | host (ms) | ffprobe, less its start (ms) | ffprobe's whole run (ms) |")
+    print("|---|---:|---:|---:|")
+    for label, host, probe, whole in first_frames:
+        print(f"| {label} | {host:.1f} | {probe:.1f} | {whole:.1f} |")
+    print()
+    model = "?"
+    with open("/proc/cpuinfo", encoding="utf-8") as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    version = subprocess.run(["ffmpeg", "-version"], capture_output=True, text=True,
+                             check=True).stdout.splitlines()[0]
+    print(f"Medians of {args.rounds} rounds, host and ffmpeg in turns, after one round not "
+          f"counted; {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC; "
+          f"{os.cpu_count()} cores, {model}; {version.split(' Copyright')[0]}; "
+          f"{platform.system()} {platform.release()}; load average (1 min) "
+          f"{loads[0]:.2f} at the start, {loads[1]:.2f} at the end.")
+
+
+def parse_threads(text):
+    return [None if item == "default" else int(item) for item in text.split(",")]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--host", required=True, help="the zeltra-media-host program")
+    parser.add_argument("--work", required=True, help="directory for the clips and outputs")
+    parser.add_argument("--rounds", type=int, default=5, help="counted rounds (default 5)")
+    parser.add_argument("--seconds", type=int, default=8, help="length of the decoding clips")
+    parser.add_argument("--encode-frames", type=int, default=150, help="frames per encode")
+    parser.add_argument("--threads", type=parse_threads, default=parse_threads("1,4,default"),
+                        help="decoding thread counts, 'default' for each program's own "
+                        "(default 1,4,default)")
+    args = parser.parse_args()
+    if args.rounds < 1 or args.seconds < 1 or args.encode_frames < 1:
+        parser.error("--rounds, --seconds and --encode-frames must be positive")
+    for program in ("ffmpeg", "ffprobe"):
+        if shutil.which(program) is None:
+            parser.error(f"the {program} program is not installed")
+    os.makedirs(args.work, exist_ok=True)
+
+    loads = [os.getloadavg()[0]]
+    try:
+        clips = make_clips(args.work, args.seconds)
+        cases = build_cases(args, clips)
+        for round_index in range(args.rounds + 1):
+            keep = round_index > 0
+            print(f"round {round_index} of {args.rounds}"
+                  f"{'' if keep else ' (warm-up, not counted)'}", file=sys.stderr)
+            for case in cases:
+                turns = [case.run_host, case.run_ffmpeg]
+                for turn in turns if round_index % 2 == 0 else reversed(turns):
+                    turn(keep)
+        first_frames = first_frame_rows(args, clips, cases)
+    except (Failure, subprocess.CalledProcessError) as error:
+        print(f"compare-with-ffmpeg: {error}", file=sys.stderr)
+        return 1
+    loads.append(os.getloadavg()[0])
+    print_tables(args, cases, first_frames, loads)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
