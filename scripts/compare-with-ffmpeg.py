@@ -159,8 +159,10 @@ class Case:
             raise Failure(f"{self.label}: the encoders' x264 settings differ:\n"
                           f"{self.options}\n{options}")
 
-    def fps(self, who):
-        return self.frames / statistics.median(wall for wall, _ in self.samples[who])
+    def fps(self, who, start=0.0):
+        """Frames per second of the whole run, or of the run less `start`
+        seconds, the program's own start and exit."""
+        return self.frames / (statistics.median(wall for wall, _ in self.samples[who]) - start)
 
     def cpu_ms_per_frame(self, who):
         return 1000 * statistics.median(cpu for _, cpu in self.samples[who]) / self.frames
@@ -194,6 +196,25 @@ def make_clips(work, seconds):
     return clips
 
 
+def host_pattern(args, size, frames):
+    """The host's test pattern as raw yuv420p frames, for the ffmpeg program
+    to encode the same pictures as the host: encoded by the host at its
+    highest bit rate, so close to lossless, and decoded by ffmpeg."""
+    path = os.path.join(args.work, "clips", f"host-pattern-{size}-{frames}.yuv")
+    if not os.path.exists(path):
+        print(f"making {path}", file=sys.stderr)
+        encoded = path + ".mp4"
+        subprocess.run([args.host, "encode", encoded, "--codec", "h264", "--size", size,
+                        "--frames", str(frames), "--bitrate", "100000"], check=True,
+                       stdout=subprocess.DEVNULL)
+        partial = path + ".part"
+        subprocess.run(["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i",
+                        encoded, "-f", "rawvideo", "-pix_fmt", "yuv420p", partial], check=True)
+        os.remove(encoded)
+        os.replace(partial, path)
+    return path
+
+
 def thread_label(threads):
     return "default" if threads is None else str(threads)
 
@@ -215,12 +236,18 @@ def build_cases(args, clips):
         ffmpeg_out = os.path.join(args.work, f"ffmpeg-{size}.mp4")
         host = [args.host, "encode", host_out, "--codec", "h264", "--size", size,
                 "--frames", str(frames), "--bitrate", str(bitrate), "--json"]
-        ffmpeg = ffmpeg_base() + [
-            "-f", "lavfi", "-i", f"testsrc2=size={size}:rate={FRAME_RATE}",
-            "-frames:v", str(frames), *FFMPEG_X264, "-b:v", f"{bitrate}k", "-y", ffmpeg_out]
-        # The host's encoder takes no thread count: only the defaults compare.
-        cases.append(Case(f"encode H.264 {size} {bitrate} kbit/s", None, frames, host, ffmpeg,
-                          "encode"))
+        sources = [
+            ("testsrc2", ["-f", "lavfi", "-i", f"testsrc2=size={size}:rate={FRAME_RATE}"]),
+            ("the host's pattern", ["-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size,
+                                    "-framerate", str(FRAME_RATE), "-i",
+                                    host_pattern(args, size, frames)]),
+        ]
+        for source, options in sources:
+            ffmpeg = ffmpeg_base() + [*options, "-frames:v", str(frames), *FFMPEG_X264,
+                                      "-b:v", f"{bitrate}k", "-y", ffmpeg_out]
+            # The host's encoder takes no thread count: only the defaults compare.
+            cases.append(Case(f"encode H.264 {size} {bitrate} kbit/s, ffmpeg from {source}",
+                              None, frames, host, ffmpeg, "encode"))
     return cases
 
 
@@ -232,7 +259,7 @@ def first_frame_rows(args, clips, cases):
         probe = ["ffprobe", "-v", "error", "-select_streams", "v:0", "-read_intervals", "%+#1",
                  "-show_entries", "frame=pts", "-of", "csv", path]
         starts, firsts = [], []
-        for _ in range(args.rounds):
+        for _ in range(max(9, 2 * args.rounds)):
             starts.append(run(["ffprobe", "-v", "error", "-version"])[0])
             firsts.append(run(probe)[0])
         case = next(case for case in cases
@@ -243,16 +270,23 @@ def first_frame_rows(args, clips, cases):
     return rows
 
 
-def print_tables(args, cases, first_frames, loads):
+def print_tables(args, cases, starts, first_frames, loads):
+    start = {who: statistics.median(walls) for who, walls in starts.items()}
     print("| work | threads | host codec | ffmpeg codec | frames | host fps | ffmpeg fps | "
-          "host / ffmpeg | host CPU ms/frame | ffmpeg CPU ms/frame |")
-    print("|---|---|---|---|---:|---:|---:|---:|---:|---:|")
+          "host / ffmpeg | host / ffmpeg less start | host CPU ms/frame | "
+          "ffmpeg CPU ms/frame |")
+    print("|---|---|---|---|---:|---:|---:|---:|---:|---:|---:|")
     for case in cases:
         host, ffmpeg = case.fps("host"), case.fps("ffmpeg")
+        net = case.fps("host", start["host"]) / case.fps("ffmpeg", start["ffmpeg"])
         print(f"| {case.label} | {thread_label(case.threads)} | {case.codecs['host']} | "
               f"{case.codecs['ffmpeg']} | {case.frames} | {host:.0f} | {ffmpeg:.0f} | "
-              f"{host / ffmpeg:.3f} | {case.cpu_ms_per_frame('host'):.2f} | "
+              f"{host / ffmpeg:.3f} | {net:.3f} | {case.cpu_ms_per_frame('host'):.2f} | "
               f"{case.cpu_ms_per_frame('ffmpeg'):.2f} |")
+    print()
+    print(f"Start and exit (`--version`, `-version`): host {1000 * start['host']:.1f} ms, "
+          f"ffmpeg {1000 * start['ffmpeg']:.1f} ms; the column \"less start\" takes them off "
+          "each run.")
     print()
     print("The policy's share of the host's runs at the default threads (every policy call: "
           "factory, settings, options, sort, filters, explanation):")
@@ -299,8 +333,9 @@ def main():
     parser.add_argument("--host", required=True, help="the zeltra-media-host program")
     parser.add_argument("--work", required=True, help="directory for the clips and outputs")
     parser.add_argument("--rounds", type=int, default=5, help="counted rounds (default 5)")
-    parser.add_argument("--seconds", type=int, default=8, help="length of the decoding clips")
-    parser.add_argument("--encode-frames", type=int, default=150, help="frames per encode")
+    parser.add_argument("--seconds", type=int, default=20,
+                        help="length of the decoding clips at 25 frames/s (default 20: the programs' start would outweigh shorter ones)")
+    parser.add_argument("--encode-frames", type=int, default=150, help="frames per encode (default 150)")
     parser.add_argument("--threads", type=parse_threads, default=parse_threads("1,4,default"),
                         help="decoding thread counts, 'default' for each program's own "
                         "(default 1,4,default)")
@@ -316,6 +351,8 @@ def main():
     try:
         clips = make_clips(args.work, args.seconds)
         cases = build_cases(args, clips)
+        starts = {"host": [], "ffmpeg": []}
+        start_commands = {"host": [args.host, "--version"], "ffmpeg": ["ffmpeg", "-version"]}
         for round_index in range(args.rounds + 1):
             keep = round_index > 0
             print(f"round {round_index} of {args.rounds}"
@@ -324,12 +361,16 @@ def main():
                 turns = [case.run_host, case.run_ffmpeg]
                 for turn in turns if round_index % 2 == 0 else reversed(turns):
                     turn(keep)
+            for who, command in start_commands.items():
+                wall = run(command)[0]
+                if keep:
+                    starts[who].append(wall)
         first_frames = first_frame_rows(args, clips, cases)
     except (Failure, subprocess.CalledProcessError) as error:
         print(f"compare-with-ffmpeg: {error}", file=sys.stderr)
         return 1
     loads.append(os.getloadavg()[0])
-    print_tables(args, cases, first_frames, loads)
+    print_tables(args, cases, starts, first_frames, loads)
     return 0
 
 
