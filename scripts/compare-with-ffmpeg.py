@@ -159,10 +159,16 @@ class Case:
             raise Failure(f"{self.label}: the encoders' x264 settings differ:\n"
                           f"{self.options}\n{options}")
 
-    def fps(self, who, start=0.0):
-        """Frames per second of the whole run, or of the run less `start`
-        seconds, the program's own start and exit."""
-        return self.frames / (statistics.median(wall for wall, _ in self.samples[who]) - start)
+    def fps(self, who):
+        return self.frames / statistics.median(wall for wall, _ in self.samples[who])
+
+    def ratios(self, start):
+        """Host fps / ffmpeg fps of each round, with `start` (seconds per
+        program) taken off each run: the two runs of a round are next to each
+        other, so a change in the machine's load between rounds cancels."""
+        return sorted((ffmpeg_wall - start["ffmpeg"]) / (host_wall - start["host"])
+                      for (host_wall, _), (ffmpeg_wall, _)
+                      in zip(self.samples["host"], self.samples["ffmpeg"]))
 
     def cpu_ms_per_frame(self, who):
         return 1000 * statistics.median(cpu for _, cpu in self.samples[who]) / self.frames
@@ -273,20 +279,24 @@ def first_frame_rows(args, clips, cases):
 def print_tables(args, cases, starts, first_frames, loads):
     start = {who: statistics.median(walls) for who, walls in starts.items()}
     print("| work | threads | host codec | ffmpeg codec | frames | host fps | ffmpeg fps | "
-          "host / ffmpeg | host / ffmpeg less start | host CPU ms/frame | "
+          "host / ffmpeg | less start (lowest, highest) | host CPU ms/frame | "
           "ffmpeg CPU ms/frame |")
     print("|---|---|---|---|---:|---:|---:|---:|---:|---:|---:|")
+    none = {"host": 0.0, "ffmpeg": 0.0}
     for case in cases:
-        host, ffmpeg = case.fps("host"), case.fps("ffmpeg")
-        net = case.fps("host", start["host"]) / case.fps("ffmpeg", start["ffmpeg"])
+        whole, net = case.ratios(none), case.ratios(start)
         print(f"| {case.label} | {thread_label(case.threads)} | {case.codecs['host']} | "
-              f"{case.codecs['ffmpeg']} | {case.frames} | {host:.0f} | {ffmpeg:.0f} | "
-              f"{host / ffmpeg:.3f} | {net:.3f} | {case.cpu_ms_per_frame('host'):.2f} | "
-              f"{case.cpu_ms_per_frame('ffmpeg'):.2f} |")
+              f"{case.codecs['ffmpeg']} | {case.frames} | {case.fps('host'):.0f} | "
+              f"{case.fps('ffmpeg'):.0f} | {statistics.median(whole):.3f} | "
+              f"{statistics.median(net):.3f} ({net[0]:.2f}, {net[-1]:.2f}) | "
+              f"{case.cpu_ms_per_frame('host'):.2f} | {case.cpu_ms_per_frame('ffmpeg'):.2f} |")
+    print()
+    print("fps: frames / the median wall time of the whole run. The ratios are medians of "
+          "the rounds' ratios; \"less start\" takes each program's start and exit off its "
+          "runs.")
     print()
     print(f"Start and exit (`--version`, `-version`): host {1000 * start['host']:.1f} ms, "
-          f"ffmpeg {1000 * start['ffmpeg']:.1f} ms; the column \"less start\" takes them off "
-          "each run.")
+          f"ffmpeg {1000 * start['ffmpeg']:.1f} ms.")
     print()
     print("The policy's share of the host's runs at the default threads (every policy call: "
           "factory, settings, options, sort, filters, explanation):")
