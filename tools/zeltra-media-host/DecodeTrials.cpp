@@ -160,10 +160,13 @@ void CheckComplete(const MediaInput& input, std::int64_t lastTimestamp, std::int
 }
 
 // Decodes the rest of the stream after the first frame, counting every
-// frame in `frames`.
+// frame in `frames` and writing it to `writer` unless it is null.
 void DecodeRest(const MediaInput& input, const Attempt& served, DecoderRun& run, AVFrame& frame,
-                std::int64_t& frames) {
+                std::int64_t& frames, FrameWriter* writer) {
   frames = 1;
+  if (writer != nullptr) {
+    writer->Write(frame);
+  }
   std::int64_t lastTimestamp = frame.best_effort_timestamp;
   Progress progress(input.Path() + ": decoding");
   for (;;) {
@@ -176,6 +179,9 @@ void DecodeRest(const MediaInput& input, const Attempt& served, DecoderRun& run,
       throw MediaError(input.Path() + ": " + served.m_name + " (" + served.m_codec +
                        ") failed after " + std::to_string(frames) + " frames: " + AvErrorText(got));
     }
+    if (writer != nullptr) {
+      writer->Write(frame);
+    }
     if (frame.best_effort_timestamp != AV_NOPTS_VALUE) {
       lastTimestamp = lastTimestamp == AV_NOPTS_VALUE
                           ? frame.best_effort_timestamp
@@ -186,7 +192,8 @@ void DecodeRest(const MediaInput& input, const Attempt& served, DecoderRun& run,
   CheckComplete(input, lastTimestamp, frames);
 }
 
-void Decode(Proc::PolicyDefault& policy, const CandidateFinder& findCandidates, Job& job) {
+void Decode(Proc::PolicyDefault& policy, const CandidateFinder& findCandidates, FrameWriter* frames,
+            Job& job) {
   const std::string& path = job.m_file;
   Stopwatch total;
   Stopwatch probe;
@@ -223,7 +230,13 @@ void Decode(Proc::PolicyDefault& policy, const CandidateFinder& findCandidates, 
         job.m_toFirstOutputMs = total.ElapsedMs();
         job.m_servedBy = name;
         job.m_servedCodec = codec->name;
-        DecodeRest(input, trial.m_attempt, *trial.m_run, *frame, job.m_frames);
+        if (frames != nullptr) {
+          frames->Start(input.Format(), input.Stream());
+        }
+        DecodeRest(input, trial.m_attempt, *trial.m_run, *frame, job.m_frames, frames);
+        if (frames != nullptr) {
+          job.m_framesOut = frames->Finish();
+        }
         return;
       }
       if (input.Consumed()) {
@@ -241,12 +254,12 @@ void Decode(Proc::PolicyDefault& policy, const CandidateFinder& findCandidates, 
 }  // namespace
 
 Job DecodeInput(Proc::PolicyDefault& policy, const std::string& path,
-                const CandidateFinder& findCandidates) {
+                const CandidateFinder& findCandidates, FrameWriter* frames) {
   Job job;
   job.m_kind = CodecKind::kDecoder;
   job.m_file = path;
   try {
-    Decode(policy, findCandidates, job);
+    Decode(policy, findCandidates, frames, job);
   } catch (const MediaError& error) {
     job.m_error = error.what();
   }

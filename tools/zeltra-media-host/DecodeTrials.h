@@ -11,7 +11,9 @@
 // When a trial has read packets, the next one starts again from the first
 // packet, so that no frame is lost. The first decoder to give a frame
 // decodes the whole stream. An implementation whose every codec failed is
-// restricted in the policy, for the rest of the run.
+// restricted in the policy, for the rest of the run. With a FrameWriter,
+// every decoded frame is written, and the file is in place only when the
+// whole stream decoded.
 #ifndef ZELTRA_MEDIA_HOST_DECODETRIALS_H
 #define ZELTRA_MEDIA_HOST_DECODETRIALS_H
 
@@ -21,6 +23,7 @@
 #include <proc/PolicyDefault.h>
 
 #include "Candidates.h"
+#include "FrameWriter.h"
 #include "Report.h"
 
 namespace Zeltra {
@@ -30,10 +33,12 @@ namespace MediaHost {
 // another table.
 using CandidateFinder = std::function<CandidateSet(CodecKind kind, const std::string& codecId)>;
 
-// Decodes `path`; failures end up in the job's m_error, never thrown
-// (except std::bad_alloc).
+// Decodes `path`, writing its frames to `frames` unless it is null;
+// failures end up in the job's m_error, never thrown (except
+// std::bad_alloc).
 Job DecodeInput(Proc::PolicyDefault& policy, const std::string& path,
-                const CandidateFinder& findCandidates = FindCandidates);
+                const CandidateFinder& findCandidates = FindCandidates,
+                FrameWriter* frames = nullptr);
 
 }  // namespace MediaHost
 }  // namespace Zeltra

@@ -5,6 +5,7 @@
 //   zeltra-media-host candidates decoder h264
 //   zeltra-media-host encode clip.mp4 --codec h264 --frames 50
 //   zeltra-media-host decode clip.mp4 --disable decoder.ffmpeg
+//   zeltra-media-host decode clip.mkv --output frames.framemd5
 //
 // Exit status: 0 when every file was done, 1 when one failed (each failure
 // is one line on standard error naming the file), 2 for bad arguments.
@@ -31,6 +32,7 @@ extern "C" {
 #include "DecodeTrials.h"
 #include "EncodeTrials.h"
 #include "FfmpegHandles.h"
+#include "FrameWriter.h"
 #include "MediaOutput.h"
 #include "PolicySelection.h"
 #include "Report.h"
@@ -45,7 +47,7 @@ const char* const kProgram = "zeltra-media-host";
 const char* const kUsage =
     "usage: zeltra-media-host candidates decoder|encoder CODEC [--json]\n"
     "       zeltra-media-host decode INPUT... [--settings FILE] [--disable NAME]...\n"
-    "                         [--exclusive NAME] [--json]\n"
+    "                         [--exclusive NAME] [--output FILE] [--json]\n"
     "       zeltra-media-host encode OUTPUT --codec CODEC [--multipass] [--bitrate KBITS]\n"
     "                         [--frames N] [--size WxH] [--settings FILE]\n"
     "                         [--disable NAME]... [--exclusive NAME] [--json]\n"
@@ -57,6 +59,7 @@ struct Arguments {
   std::string m_kind;
   std::string m_codecId;
   std::vector<std::string> m_inputs;
+  std::string m_framesOutput;  // decode --output
   Zeltra::MediaHost::PolicyOptions m_policy;
   std::string m_exclusive;
   Zeltra::MediaHost::EncodeRequest m_encode;
@@ -154,8 +157,11 @@ int RunDecode(const Arguments& arguments) {
   try {
     const auto policy =
         CreateConfiguredPolicy(CodecKind::kDecoder, arguments.m_policy, report.m_policy);
+    const std::unique_ptr<FrameWriter> frames =
+        arguments.m_framesOutput.empty() ? nullptr : FrameWriter::Create(arguments.m_framesOutput);
     for (const std::string& input : arguments.m_inputs) {
-      RunJob(report, arguments.m_json, [&] { return DecodeInput(*policy, input); });
+      RunJob(report, arguments.m_json,
+             [&] { return DecodeInput(*policy, input, FindCandidates, frames.get()); });
     }
   } catch (const MediaError& error) {
     report.m_error = error.what();
@@ -202,6 +208,19 @@ int Run(int argc, char** argv) {
 
   CLI::App* decode = app.add_subcommand("decode", "decode each INPUT in the trial order");
   decode->add_option("INPUT", arguments.m_inputs, "media files")->required();
+  decode
+      ->add_option("--output", arguments.m_framesOutput,
+                   "write the decoded frames of the one INPUT to FILE: .framemd5 (checksums as "
+                   "ffmpeg's framemd5) or .y4m")
+      ->type_name("FILE")
+      ->check(CLI::Validator(
+          [](const std::string& path) {
+            return Zeltra::MediaHost::FrameWriter::KnowsFormat(path)
+                       ? std::string()
+                       : "no format of frames is named by the extension of '" + path +
+                             "' (use .framemd5 or .y4m)";
+          },
+          "FILE"));
   AddPolicyOptions(*decode, arguments);
 
   Zeltra::MediaHost::EncodeRequest& encode = arguments.m_encode;
@@ -240,6 +259,13 @@ int Run(int argc, char** argv) {
       return app.exit(error);
     }
     std::cerr << kProgram << ": " << error.what() << "\n\n" << kUsage;
+    return 2;
+  }
+
+  if (decode->parsed() && !arguments.m_framesOutput.empty() && arguments.m_inputs.size() > 1) {
+    std::cerr << kProgram << ": --output takes the frames of one INPUT, not of "
+              << arguments.m_inputs.size() << "\n\n"
+              << kUsage;
     return 2;
   }
 
