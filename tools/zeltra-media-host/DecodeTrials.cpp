@@ -6,6 +6,7 @@
 
 #include "Candidates.h"
 #include "FfmpegHandles.h"
+#include "FfmpegInputTimestamps.h"
 #include "MediaInput.h"
 #include "PolicySelection.h"
 #include "Progress.h"
@@ -24,7 +25,10 @@ namespace {
 class DecoderRun {
  public:
   DecoderRun(MediaInput& input, CodecContextPtr context)
-      : m_input(input), m_context(std::move(context)), m_packet(AllocatePacket()) {}
+      : m_input(input),
+        m_context(std::move(context)),
+        m_packet(AllocatePacket()),
+        m_timestamps(input.Format(), input.Stream()) {}
 
   // Puts the next frame into `frame` and returns 1, returns 0 when the
   // stream is over, or returns FFmpeg's negative error code.
@@ -32,6 +36,7 @@ class DecoderRun {
     for (;;) {
       const int received = avcodec_receive_frame(m_context.get(), &frame);
       if (received == 0) {
+        m_timestamps.AfterFrame(frame, *m_context);
         return 1;
       }
       if (received == AVERROR_EOF) {
@@ -47,10 +52,12 @@ class DecoderRun {
       }
       int sent = 0;
       if (m_input.ReadPacket(*m_packet)) {
+        m_timestamps.BeforeSend(*m_packet, *m_context);
         sent = avcodec_send_packet(m_context.get(), m_packet.get());
         av_packet_unref(m_packet.get());
         ++m_packetsSent;
       } else {
+        m_timestamps.BeforeFlush(*m_context);
         sent = avcodec_send_packet(m_context.get(), nullptr);
         m_flushed = true;
       }
@@ -68,6 +75,8 @@ class DecoderRun {
   PacketPtr m_packet;
   std::int64_t m_packetsSent = 0;
   bool m_flushed = false;
+  // Frames get the timestamps that the ffmpeg program gives them.
+  FfmpegInputTimestamps m_timestamps;
 };
 
 struct DecoderTrial {

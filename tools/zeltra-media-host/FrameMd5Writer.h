@@ -2,7 +2,7 @@
 // its timestamps, its size and the MD5 of its planes, exactly as
 // `ffmpeg -i IN -map 0:v:0 -f framemd5 OUT` writes it: the same header
 // (with this machine's libavformat as the software), the program's time
-// base and timestamps (FfmpegTimestamps) and the checksum of the packet its
+// base and timestamps (FfmpegOutputTimestamps) and the checksum of the packet its
 // rawvideo encoder makes, the planes packed without padding.
 //
 //   0,          0,          0,        1,     4608, c6a7dd900fef3d33ccbac028fedec35b
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "FfmpegTimestamps.h"
+#include "FfmpegOutputTimestamps.h"
 #include "FrameWriter.h"
 
 namespace Zeltra {
@@ -31,7 +31,7 @@ class FrameMd5Writer final : public FrameWriter {
   void WriteHeader(const AVFrame& first) override;
   bool WriteFrame(const AVFrame& frame, const std::vector<std::uint8_t>& planes) override;
 
-  std::optional<FfmpegTimestamps> m_timestamps;
+  std::optional<FfmpegOutputTimestamps> m_timestamps;
   AVRational m_streamAspectRatio{0, 1};
 };
 

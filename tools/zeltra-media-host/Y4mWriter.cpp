@@ -6,7 +6,7 @@
 #include <sstream>
 #include <utility>
 
-#include "FfmpegTimestamps.h"
+#include "FfmpegOutputTimestamps.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -91,7 +91,7 @@ char FieldOrder(const AVFrame& frame) {
 Y4mWriter::Y4mWriter(std::string path) : FrameWriter(std::move(path), kExtension) {}
 
 void Y4mWriter::Begin(const AVFormatContext& format, const AVStream& stream) {
-  m_frameRate = av_inv_q(FfmpegTimestamps(format, stream).TimeBase());
+  m_frameRate = av_inv_q(FfmpegOutputTimestamps(format, stream).TimeBase());
   m_streamAspectRatio = stream.sample_aspect_ratio;
 }
 

@@ -1,7 +1,7 @@
 // Y4mWriter: the ".y4m" file of frames, a YUV4MPEG2 stream header and then
 // "FRAME" and the planes of each frame, as `ffmpeg -i IN -f yuv4mpegpipe`
 // writes it (with `-strict -1` for more than 8 bits): the frame rate of
-// FfmpegTimestamps, the aspect ratio, the field order, the chroma layout
+// FfmpegOutputTimestamps, the aspect ratio, the field order, the chroma layout
 // and the colour range of the first frame.
 //
 //   YUV4MPEG2 W64 H48 F25:1 Ip A1:1 C420mpeg2 XYSCSS=420MPEG2

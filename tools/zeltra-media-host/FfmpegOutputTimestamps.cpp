@@ -1,4 +1,4 @@
-#include "FfmpegTimestamps.h"
+#include "FfmpegOutputTimestamps.h"
 
 #include <cmath>
 
@@ -30,7 +30,8 @@ AVRational GuessedFrameRate(const AVFormatContext& format, const AVStream& strea
 
 }  // namespace
 
-FfmpegTimestamps::FfmpegTimestamps(const AVFormatContext& format, const AVStream& stream)
+FfmpegOutputTimestamps::FfmpegOutputTimestamps(const AVFormatContext& format,
+                                               const AVStream& stream)
     : m_streamTimeBase(stream.time_base),
       m_frameRate(GuessedFrameRate(format, stream)),
       m_encoderTimeBase{},
@@ -49,13 +50,13 @@ FfmpegTimestamps::FfmpegTimestamps(const AVFormatContext& format, const AVStream
   }
 }
 
-AVRational FfmpegTimestamps::TimeBase() const noexcept {
+AVRational FfmpegOutputTimestamps::TimeBase() const noexcept {
   AVRational reduced{};
   av_reduce(&reduced.num, &reduced.den, m_encoderTimeBase.num, m_encoderTimeBase.den, INT_MAX);
   return reduced;
 }
 
-std::optional<std::int64_t> FfmpegTimestamps::Next(const AVFrame& frame) {
+std::optional<std::int64_t> FfmpegOutputTimestamps::Next(const AVFrame& frame) {
   if (frame.best_effort_timestamp == AV_NOPTS_VALUE) {
     return std::nullopt;
   }

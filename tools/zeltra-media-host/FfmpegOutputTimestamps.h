@@ -1,10 +1,10 @@
-// FfmpegTimestamps: the time base and the timestamps that the ffmpeg
+// FfmpegOutputTimestamps: the time base and the timestamps that the ffmpeg
 // program (FFmpeg 5.1) gives the decoded frames of one video stream when it
 // writes them raw to a muxer of variable frame rate, as in
 // `ffmpeg -i IN -map 0:v:0 -f framemd5 OUT`, so that a file of frames can be
 // compared with the program's line by line.
 //
-//   FfmpegTimestamps timestamps(input.Format(), input.Stream());
+//   FfmpegOutputTimestamps timestamps(input.Format(), input.Stream());
 //   AVRational timeBase = timestamps.TimeBase();       // 1/frame rate
 //   std::optional<std::int64_t> pts = timestamps.Next(frame);
 //   if (!pts) { ... }  // the program leaves this frame out
@@ -23,8 +23,8 @@
 //   ends more than 0.6 of a frame after it. A frame that ends 0.6 of a
 //   frame or more before that timestamp is left out, as is a frame without
 //   a timestamp.
-#ifndef ZELTRA_MEDIA_HOST_FFMPEGTIMESTAMPS_H
-#define ZELTRA_MEDIA_HOST_FFMPEGTIMESTAMPS_H
+#ifndef ZELTRA_MEDIA_HOST_FFMPEGOUTPUTTIMESTAMPS_H
+#define ZELTRA_MEDIA_HOST_FFMPEGOUTPUTTIMESTAMPS_H
 
 #include <cstdint>
 #include <optional>
@@ -34,10 +34,10 @@
 namespace Zeltra {
 namespace MediaHost {
 
-class FfmpegTimestamps {
+class FfmpegOutputTimestamps {
  public:
   // For the frames of `stream` in `format`, after avformat_find_stream_info.
-  FfmpegTimestamps(const AVFormatContext& format, const AVStream& stream);
+  FfmpegOutputTimestamps(const AVFormatContext& format, const AVStream& stream);
 
   // The frame rate: av_guess_frame_rate's, or 25/1.
   AVRational FrameRate() const noexcept { return m_frameRate; }
@@ -60,4 +60,4 @@ class FfmpegTimestamps {
 }  // namespace MediaHost
 }  // namespace Zeltra
 
-#endif  // ZELTRA_MEDIA_HOST_FFMPEGTIMESTAMPS_H
+#endif  // ZELTRA_MEDIA_HOST_FFMPEGOUTPUTTIMESTAMPS_H
