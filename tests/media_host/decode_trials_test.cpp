@@ -1,16 +1,16 @@
 // The decoder trials with candidate tables of the test's own: a decoder
 // that opens and then fails on its first packet, so that the next one must
 // be fed the same packets again from the first, also from a pipe, with
-// every frame written once, and the restriction of the names that failed. h264_qsv is such a decoder on a
-// machine without its device.
+// every frame written once, and the restriction of the names that failed. h264_qsv is such a
+// decoder on a machine without its device.
 #include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <memory>
-#include <thread>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -97,8 +97,9 @@ std::unique_ptr<ScratchDirectory> DecodeTrialsTest::s_scratch;
 TEST_F(DecodeTrialsTest, TheNextCandidateStartsAgainFromTheFirstPacket) {
   const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
   policy->SetImplementationListOrder(kH264, {kCuda, kFfmpeg});
-  const Job job = DecodeInput(
-      *policy, PolicyOptions(), Request(Clip()), Table({{kFfmpeg, {Decoder("h264")}}, {kCuda, {Decoder("h264_qsv")}}}));
+  const Job job =
+      DecodeInput(*policy, PolicyOptions(), Request(Clip()),
+                  Table({{kFfmpeg, {Decoder("h264")}}, {kCuda, {Decoder("h264_qsv")}}}));
 
   ASSERT_EQ(job.m_attempts.size(), 2U) << job.m_error;
   ExpectFailedBeforeFirstFrame(job.m_attempts[0]);
@@ -112,8 +113,8 @@ TEST_F(DecodeTrialsTest, TheNextCandidateStartsAgainFromTheFirstPacket) {
 
 TEST_F(DecodeTrialsTest, ANameIsRestrictedOnlyWhenEveryCodecBehindItFailed) {
   const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
-  const Job job =
-      DecodeInput(*policy, PolicyOptions(), Request(Clip()), Table({{kFfmpeg, {Decoder("h264_qsv"), Decoder("h264")}}}));
+  const Job job = DecodeInput(*policy, PolicyOptions(), Request(Clip()),
+                              Table({{kFfmpeg, {Decoder("h264_qsv"), Decoder("h264")}}}));
 
   ASSERT_EQ(job.m_attempts.size(), 2U) << job.m_error;
   ExpectFailedBeforeFirstFrame(job.m_attempts[0]);
@@ -124,7 +125,8 @@ TEST_F(DecodeTrialsTest, ANameIsRestrictedOnlyWhenEveryCodecBehindItFailed) {
 
 TEST_F(DecodeTrialsTest, EveryCodecFailingEndsTheJobAndRestrictsTheName) {
   const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
-  const Job job = DecodeInput(*policy, PolicyOptions(), Request(Clip()), Table({{kCuda, {Decoder("h264_qsv")}}}));
+  const Job job = DecodeInput(*policy, PolicyOptions(), Request(Clip()),
+                              Table({{kCuda, {Decoder("h264_qsv")}}}));
 
   ASSERT_EQ(job.m_attempts.size(), 1U) << job.m_error;
   ExpectFailedBeforeFirstFrame(job.m_attempts[0]);

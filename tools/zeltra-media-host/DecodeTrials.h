@@ -48,7 +48,7 @@ struct DecodeRequest {
   int m_stream = MediaInput::kBestStream;
   int m_threads = 0;  // 0: FFmpeg's automatic choice
   std::int64_t m_maxPixels = kDefaultMaxPixels;
-  bool m_strict = false;  // decoding errors fail the job
+  bool m_strict = false;       // decoding errors fail the job
   std::string m_framesOutput;  // write the decoded frames here (FrameWriter); empty: nowhere
 };
 
@@ -60,7 +60,8 @@ using CandidateFinder = std::function<CandidateSet(CodecKind kind, const std::st
 // id; failures end up in the job's m_error, never thrown (except
 // std::bad_alloc).
 Job DecodeInput(Proc::PolicyDefault& policy, const PolicyOptions& options,
-                const DecodeRequest& request, const CandidateFinder& findCandidates = FindCandidates);
+                const DecodeRequest& request,
+                const CandidateFinder& findCandidates = FindCandidates);
 
 }  // namespace MediaHost
 }  // namespace Zeltra
