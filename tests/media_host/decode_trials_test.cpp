@@ -1,8 +1,8 @@
 // The decoder trials with candidate tables of the test's own: a decoder
 // that opens and then fails on its first packet, so that the next one must
 // be fed the same packets again from the first, also from a pipe, with
-// every frame written once, and the restriction of the names that failed. h264_qsv is such a
-// decoder on a machine without its device.
+// every frame written once, and the restriction of the names that failed.
+// h264_qsv is such a decoder on a machine without its device.
 #include <sys/stat.h>
 
 #include <fstream>
