@@ -1,6 +1,7 @@
 #include "Y4mWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <numeric>
 #include <sstream>
@@ -23,7 +24,7 @@ struct Y4mColorSpace {
   bool m_fullRange;  // the JPEG formats, full range whatever the frame says
 };
 
-constexpr Y4mColorSpace kColorSpaces[] = {
+constexpr std::array<Y4mColorSpace, 28> kColorSpaces{{
     {AV_PIX_FMT_GRAY8, "Cmono", false},
     {AV_PIX_FMT_GRAY9LE, "Cmono9", false},
     {AV_PIX_FMT_GRAY10LE, "Cmono10", false},
@@ -52,12 +53,12 @@ constexpr Y4mColorSpace kColorSpaces[] = {
     {AV_PIX_FMT_YUV420P16LE, "C420p16 XYSCSS=420P16", false},
     {AV_PIX_FMT_YUV422P16LE, "C422p16 XYSCSS=422P16", false},
     {AV_PIX_FMT_YUV444P16LE, "C444p16 XYSCSS=444P16", false},
-};
+}};
 
 // "gray, gray9le, ..."
 std::string AcceptedFormats() {
   std::vector<std::string> names;
-  std::transform(std::begin(kColorSpaces), std::end(kColorSpaces), std::back_inserter(names),
+  std::transform(kColorSpaces.begin(), kColorSpaces.end(), std::back_inserter(names),
                  [](const Y4mColorSpace& space) { return av_get_pix_fmt_name(space.m_format); });
   return std::accumulate(
       std::next(names.begin()), names.end(), names.front(),
@@ -97,9 +98,9 @@ void Y4mWriter::Begin(const AVFormatContext& format, const AVStream& stream) {
 
 void Y4mWriter::WriteHeader(const AVFrame& first) {
   const auto* space =
-      std::find_if(std::begin(kColorSpaces), std::end(kColorSpaces),
+      std::find_if(kColorSpaces.begin(), kColorSpaces.end(),
                    [&first](const Y4mColorSpace& entry) { return entry.m_format == first.format; });
-  if (space == std::end(kColorSpaces)) {
+  if (space == kColorSpaces.end()) {
     const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(first.format));
     Refuse(std::string("Y4M has no pixel format ") + (name != nullptr ? name : "unknown") +
            " (it takes " + AcceptedFormats() + ")");
