@@ -1,8 +1,10 @@
 # Makes a clip with the ffmpeg program, then decodes it with the media host
 # into a .framemd5 and a .y4m file and compares both, byte for byte, with
 # what the ffmpeg program writes for the same clip:
-#   ffmpeg -i CLIP -f framemd5 OUT         (checksums, timestamps, header)
-#   ffmpeg -i CLIP -f yuv4mpegpipe OUT     (the frames themselves)
+#   ffmpeg -i CLIP -f framemd5 OUT                           (checksums, timestamps)
+#   ffmpeg -i CLIP -fps_mode passthrough -f yuv4mpegpipe OUT (every decoded frame)
+# The Y4M file holds every decoded frame, where the program would drop and
+# repeat frames for a constant rate unless told to pass them through.
 #
 #   cmake -DFFMPEG=ffmpeg -DHOST=zeltra-media-host -DWORK=dir -DCLIP=clip.mp4
 #         -DRATE=25 -DFRAMES=15 "-DENCODE=-c:v;libx264;-bf;2" -P this
@@ -28,7 +30,7 @@ run("making the clip" ${ffmpeg} -f lavfi -i "testsrc2=size=320x240:rate=${RATE}"
     -frames:v ${FRAMES} ${ENCODE} "${CLIP}")
 
 # For more than 8 bits, yuv4mpegpipe wants -strict -1.
-set(muxers "framemd5|-f|framemd5" "y4m|-strict|-1|-f|yuv4mpegpipe")
+set(muxers "framemd5|-f|framemd5" "y4m|-fps_mode|passthrough|-strict|-1|-f|yuv4mpegpipe")
 set(problems "")
 foreach(muxer IN LISTS muxers)
   string(REPLACE "|" ";" muxer "${muxer}")

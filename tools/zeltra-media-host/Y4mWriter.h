@@ -1,6 +1,7 @@
 // Y4mWriter: the ".y4m" file of frames, a YUV4MPEG2 stream header and then
-// "FRAME" and the planes of each frame, as `ffmpeg -i IN -f yuv4mpegpipe`
-// writes it (with `-strict -1` for more than 8 bits): the frame rate of
+// "FRAME" and the planes of each frame, as
+// `ffmpeg -i IN -fps_mode passthrough -f yuv4mpegpipe` writes it (with
+// `-strict -1` for more than 8 bits): the frame rate of
 // FfmpegOutputTimestamps, the aspect ratio, the field order, the chroma layout
 // and the colour range of the first frame.
 //
