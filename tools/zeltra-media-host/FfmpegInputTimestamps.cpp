@@ -7,12 +7,18 @@ extern "C" {
 
 namespace Zeltra {
 namespace MediaHost {
+namespace {
+
+// AV_TIME_BASE_Q, which is a compound literal that C++ does not have.
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+
+}  // namespace
 
 FfmpegInputTimestamps::FfmpegInputTimestamps(const AVFormatContext& format, const AVStream& stream)
     : m_stream(stream),
       m_startOffset(format.start_time == AV_NOPTS_VALUE
                         ? 0
-                        : av_rescale_q(-format.start_time, AV_TIME_BASE_Q, stream.time_base)),
+                        : av_rescale_q(-format.start_time, kMicroseconds, stream.time_base)),
       m_dts(AV_NOPTS_VALUE),
       m_nextDts(AV_NOPTS_VALUE) {}
 
@@ -52,14 +58,14 @@ void FfmpegInputTimestamps::BeforeSend(AVPacket& packet, const AVCodecContext& d
     m_nextDts = m_dts;
   }
   if (packet.dts != AV_NOPTS_VALUE) {
-    m_nextDts = av_rescale_q(packet.dts + m_startOffset, m_stream.time_base, AV_TIME_BASE_Q);
+    m_nextDts = av_rescale_q(packet.dts + m_startOffset, m_stream.time_base, kMicroseconds);
   }
   m_dts = m_nextDts;
   packet.dts = m_dts == AV_NOPTS_VALUE
                    ? AV_NOPTS_VALUE
-                   : av_rescale_q(m_dts, AV_TIME_BASE_Q, m_stream.time_base) - m_startOffset;
+                   : av_rescale_q(m_dts, kMicroseconds, m_stream.time_base) - m_startOffset;
   m_packetDuration =
-      packet.duration != 0 ? av_rescale_q(packet.duration, m_stream.time_base, AV_TIME_BASE_Q) : 0;
+      packet.duration != 0 ? av_rescale_q(packet.duration, m_stream.time_base, kMicroseconds) : 0;
   m_advancePending = true;
 }
 
@@ -87,7 +93,7 @@ void FfmpegInputTimestamps::AfterFrame(AVFrame& frame, const AVCodecContext& dec
   m_dts = m_nextDts;
   m_endTimestamps.push_back(m_dts == AV_NOPTS_VALUE
                                 ? AV_NOPTS_VALUE
-                                : av_rescale_q(m_dts, AV_TIME_BASE_Q, m_stream.time_base));
+                                : av_rescale_q(m_dts, kMicroseconds, m_stream.time_base));
   if (frame.best_effort_timestamp == AV_NOPTS_VALUE) {
     const std::int64_t predicted = m_endTimestamps.front();
     m_endTimestamps.pop_front();

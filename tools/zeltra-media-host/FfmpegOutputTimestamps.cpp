@@ -12,6 +12,9 @@ namespace Zeltra {
 namespace MediaHost {
 namespace {
 
+// AV_TIME_BASE_Q, which is a compound literal that C++ does not have.
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+
 // The program's fallback when the stream tells no frame rate.
 constexpr AVRational kDefaultFrameRate{25, 1};
 
@@ -37,7 +40,7 @@ FfmpegOutputTimestamps::FfmpegOutputTimestamps(const AVFormatContext& format,
       m_encoderTimeBase{},
       m_startOffset(format.start_time == AV_NOPTS_VALUE
                         ? 0
-                        : av_rescale_q(-format.start_time, AV_TIME_BASE_Q, stream.time_base)),
+                        : av_rescale_q(-format.start_time, kMicroseconds, stream.time_base)),
       m_frameDuration(0) {
   if (IsPositive(m_frameRate)) {
     m_encoderTimeBase = av_inv_q(m_frameRate);
