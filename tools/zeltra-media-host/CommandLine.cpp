@@ -287,7 +287,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
                        : "no format of frames is named by the extension of '" + path +
                              "' (use .framemd5 or .y4m)";
           },
-          "FILE"));
+          ""));
   AddPolicyOptions(*decodeCommand, arguments);
 
   EncodeRequest& encode = arguments.m_encode;
