@@ -182,9 +182,6 @@ void FallbackDecoder::OpenNext() {
           OpenDecoder(m_input, *codec, threads, m_request.m_maxPixels, result);
       attempt.m_openMs = m_attemptWatch.ElapsedMs();
       if (context) {
-        if (m_feed.Fed()) {
-          m_feed.Restart();
-        }
         m_catchingUp = m_delivered > 0;
         m_toDrop = m_feed.Timed() ? 0 : m_delivered;
         m_run = std::make_unique<DecoderRun>(m_feed, std::move(context));
@@ -195,6 +192,12 @@ void FallbackDecoder::OpenNext() {
     attempt.m_outcome = AttemptOutcome::kFailedToOpen;
     attempt.m_ms = m_attemptWatch.ElapsedMs();
     RestrictWhenLast();
+  }
+  if (m_delivered > 0) {
+    throw MediaError(m_input.Path() + ": no " + m_codecId +
+                     " decoder candidate is left to take over at frame " +
+                     std::to_string(m_delivered) + " (" +
+                     CountAttempts(m_job.m_attempts.size()) + ")");
   }
   throw MediaError(m_input.Path() + ": every " + m_codecId + " decoder candidate failed (" +
                    CountAttempts(m_job.m_attempts.size()) + ")");
@@ -232,6 +235,9 @@ void FallbackDecoder::Fail(std::string reason, bool injected) {
   m_rethreadDue = false;
   RestrictWhenLast();
   ++m_current;
+  if (m_current < m_order.size() && m_feed.Fed()) {
+    m_feed.Restart();
+  }
 }
 
 void FallbackDecoder::CloseAttempt() {
