@@ -37,7 +37,7 @@ constexpr std::int64_t kFrames = 30;  // groups of 12 pictures: keyframes at 0, 
 struct Clip {
   const char* m_codecId;
   const char* m_file;
-  const char* m_first;   // libavcodec decoders, the first made to fail
+  const char* m_first;  // libavcodec decoders, the first made to fail
   const char* m_second;
 };
 
@@ -128,8 +128,8 @@ TEST_F(FallbackDecoderTest, TheNextDecoderTakesOverAtAnyFrameWithNoFrameLostOrTw
     ASSERT_EQ(expected.size(), static_cast<std::size_t>(kFrames)) << clip.m_codecId;
     for (const int threads : {1, 0}) {
       for (const std::int64_t failing : kFailingFrames) {
-        SCOPED_TRACE(std::string(clip.m_codecId) + ", failing at frame " +
-                     std::to_string(failing) + ", threads " + std::to_string(threads));
+        SCOPED_TRACE(std::string(clip.m_codecId) + ", failing at frame " + std::to_string(failing) +
+                     ", threads " + std::to_string(threads));
         Job job;
         const Pictures pictures = Decode(clip, path, Failing(failing, threads), job);
         EXPECT_TRUE(pictures == expected) << pictures.size() << " frames";
@@ -182,8 +182,9 @@ TEST_F(FallbackDecoderTest, AFallbackBeyondTheBufferFailsWithTheReason) {
     Decode(clip, s_scratch->File(clip.m_file), request, job);
     ADD_FAILURE() << "decoded without a fallback";
   } catch (const MediaError& error) {
-    EXPECT_NE(std::string(error.what()).find("cannot fall back: the packets since the last start "
-                                             "point outgrew the 64 bytes kept for a fallback"),
+    EXPECT_NE(std::string(error.what())
+                  .find("cannot fall back: the packets since the last start "
+                        "point outgrew the 64 bytes kept for a fallback"),
               std::string::npos)
         << error.what();
   }

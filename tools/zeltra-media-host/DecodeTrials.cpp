@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "Candidates.h"
-#include "FfmpegHandles.h"
 #include "FallbackDecoder.h"
+#include "FfmpegHandles.h"
 #include "MediaInput.h"
 #include "PolicySelection.h"
 #include "Progress.h"
@@ -105,8 +105,8 @@ void RefuseLargeFrames(const std::string& path, const AVCodecParameters& paramet
   }
 }
 
-void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options,
-            const DecodeRequest& request, const CandidateFinder& findCandidates, Job& job) {
+void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const DecodeRequest& request,
+            const CandidateFinder& findCandidates, Job& job) {
   const std::string& path = job.m_file;
   Stopwatch total;
   Stopwatch probe;

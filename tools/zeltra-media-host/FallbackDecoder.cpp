@@ -194,10 +194,9 @@ void FallbackDecoder::OpenNext() {
     RestrictWhenLast();
   }
   if (m_delivered > 0) {
-    throw MediaError(m_input.Path() + ": no " + m_codecId +
-                     " decoder candidate is left to take over at frame " +
-                     std::to_string(m_delivered) + " (" +
-                     CountAttempts(m_job.m_attempts.size()) + ")");
+    throw MediaError(
+        m_input.Path() + ": no " + m_codecId + " decoder candidate is left to take over at frame " +
+        std::to_string(m_delivered) + " (" + CountAttempts(m_job.m_attempts.size()) + ")");
   }
   throw MediaError(m_input.Path() + ": every " + m_codecId + " decoder candidate failed (" +
                    CountAttempts(m_job.m_attempts.size()) + ")");

@@ -28,8 +28,8 @@ bool PacketFeed::Next(AVPacket& packet) {
 
 void PacketFeed::Keep(const AVPacket& packet) {
   const std::int64_t timestamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
-  const bool startPoint = m_read > 0 && (packet.flags & AV_PKT_FLAG_KEY) != 0 &&
-                          timestamp != AV_NOPTS_VALUE;
+  const bool startPoint =
+      m_read > 0 && (packet.flags & AV_PKT_FLAG_KEY) != 0 && timestamp != AV_NOPTS_VALUE;
   // Past the limit, keeping begins again at a keyframe.
   if (m_kept.empty() && m_read > 0 && !startPoint) {
     return;
@@ -92,7 +92,8 @@ void PacketFeed::LetGoBefore(std::uint64_t number) noexcept {
 void PacketFeed::Restart() {
   if (!m_startValid) {
     throw MediaError(m_input.Path() + ": cannot fall back: the packets since the last start " +
-                     "point outgrew the " + DescribeLimit() + " kept for a fallback (--fallback-buffer)");
+                     "point outgrew the " + DescribeLimit() +
+                     " kept for a fallback (--fallback-buffer)");
   }
   if (m_untimed && m_letGo) {
     throw MediaError(m_input.Path() + ": cannot fall back: frames without timestamps came " +
@@ -109,7 +110,8 @@ std::string PacketFeed::DescribeLimit() const {
 }
 
 bool PacketFeed::RewindTo(std::uint64_t number) noexcept {
-  if (number > m_read || (number < m_read && (m_kept.empty() || number < m_kept.front().m_number))) {
+  if (number > m_read ||
+      (number < m_read && (m_kept.empty() || number < m_kept.front().m_number))) {
     return false;
   }
   m_next = m_kept.size() - static_cast<std::size_t>(m_read - number);

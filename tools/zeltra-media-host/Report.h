@@ -79,10 +79,10 @@ struct Job {
   std::vector<Candidate> m_candidates;
   Selection m_selection;
   std::vector<Attempt> m_attempts;
-  std::vector<Switch> m_switches;  // decode only
+  std::vector<Switch> m_switches;     // decode only
   std::uint64_t m_peakKeptBytes = 0;  // decode only: packets kept for a fallback
-  std::string m_servedBy;     // empty when nothing served
-  std::string m_servedCodec;  // the libavcodec codec that served
+  std::string m_servedBy;             // empty when nothing served
+  std::string m_servedCodec;          // the libavcodec codec that served
   std::int64_t m_frames = 0;
   std::vector<Pass> m_passes;       // encode only
   std::int64_t m_bitrateKbits = 0;  // encode only: the target
