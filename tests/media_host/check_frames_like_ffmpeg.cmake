@@ -7,10 +7,12 @@
 # repeat frames for a constant rate unless told to pass them through.
 #
 #   cmake -DFFMPEG=ffmpeg -DHOST=zeltra-media-host -DWORK=dir -DCLIP=clip.mp4
-#         -DRATE=25 -DFRAMES=15 "-DENCODE=-c:v;libx264;-bf;2" -P this
+#         -DRATE=25 -DFRAMES=15 "-DENCODE=-c:v;libx264;-bf;2" [-DHOST_OPTION=OPTION]
+#         -P this
 #
 # The clip is FFmpeg's moving test pattern, RATE frames a second, FRAMES
-# frames of 320x240, encoded with the ffmpeg options ENCODE.
+# frames of 320x240, encoded with the ffmpeg options ENCODE. HOST_OPTION, one
+# more option of the host's decode, is left out when empty or "-".
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -25,6 +27,10 @@ function(run what)
   endif()
 endfunction()
 
+set(host_options "")
+if(DEFINED HOST_OPTION AND NOT HOST_OPTION STREQUAL "-")
+  set(host_options "${HOST_OPTION}")
+endif()
 set(ffmpeg "${FFMPEG}" -nostdin -hide_banner -loglevel error -y)
 run("making the clip" ${ffmpeg} -f lavfi -i "testsrc2=size=320x240:rate=${RATE}"
     -frames:v ${FRAMES} ${ENCODE} "${CLIP}")
@@ -36,7 +42,8 @@ foreach(muxer IN LISTS muxers)
   string(REPLACE "|" ";" muxer "${muxer}")
   list(POP_FRONT muxer extension)
   run("ffmpeg's ${extension}" ${ffmpeg} -i "${CLIP}" ${muxer} "ffmpeg.${extension}")
-  run("the host's ${extension}" "${HOST}" decode "${CLIP}" --output "host.${extension}")
+  run("the host's ${extension}" "${HOST}" decode "${CLIP}" ${host_options}
+      --output "host.${extension}")
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "ffmpeg.${extension}"
                           "host.${extension}"
                   WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE differ)
