@@ -1,5 +1,6 @@
 #include "EncodeTrials.h"
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -21,6 +22,7 @@ extern "C" {
 #include "PolicySelection.h"
 #include "Progress.h"
 #include "ScratchDirectory.h"
+#include "SecondPassPlan.h"
 #include "Stopwatch.h"
 #include "TestPattern.h"
 
@@ -83,6 +85,7 @@ OpenedEncoder OpenEncoder(const AVCodec& codec, const EncodeRequest& request, bo
   context->bit_rate = request.m_bitrateKbits * 1000;
   context->gop_size = 12;
   context->max_b_frames = 2;
+  context->thread_count = request.m_threads;
   if (globalHeader) {
     context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
@@ -105,6 +108,13 @@ OpenedEncoder OpenEncoder(const AVCodec& codec, const EncodeRequest& request, bo
     context->stats_in = av_strdup(statistics.m_text.c_str());
     if (context->stats_in == nullptr) {
       throw std::bad_alloc();
+    }
+    // FFmpeg's own encoders plan pass 2 while they open, and libavcodec 59
+    // aborts the process when that plan fails: refuse such a pass here.
+    const std::optional<SecondPassPlan> plan = PlanSecondPass(*context, statistics.m_text);
+    if (plan && !plan->Fits()) {
+      opened.m_error = RefusalReason(*plan, context->bit_rate);
+      return opened;
     }
   }
   options = ownedOptions.release();
@@ -134,6 +144,7 @@ class EncoderRun {
       const int received = avcodec_receive_packet(m_context.get(), &packet);
       if (received == 0) {
         ++m_packets;
+        m_bytes += static_cast<std::uint64_t>(packet.size);
         if (m_statsOut != nullptr && m_context->stats_out != nullptr) {
           *m_statsOut += m_context->stats_out;
         }
@@ -166,6 +177,8 @@ class EncoderRun {
   const AVCodecContext& Context() const noexcept { return *m_context; }
   std::int64_t FramesSent() const noexcept { return m_sent; }
   std::int64_t Packets() const noexcept { return m_packets; }
+  // The size of the packets so far.
+  std::uint64_t Bytes() const noexcept { return m_bytes; }
   // Since the run began, with its encoder open.
   double ElapsedMs() const noexcept { return m_watch.ElapsedMs(); }
 
@@ -177,6 +190,7 @@ class EncoderRun {
   std::string* m_statsOut;
   std::int64_t m_sent = 0;
   std::int64_t m_packets = 0;
+  std::uint64_t m_bytes = 0;
   bool m_flushed = false;
 };
 
@@ -262,32 +276,53 @@ std::uint64_t StatisticsBytes(const Statistics& statistics) {
   return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
+// Pass 2 of a multi-pass encode, started: its run with its first packet,
+// or why it could not start.
+struct SecondPass {
+  std::unique_ptr<EncoderRun> m_run;
+  std::string m_failure;  // set when m_run is not
+};
+
 // Runs pass 1 to its end, closes it and opens pass 2 on its statistics;
 // returns pass 2 with its first packet in `packet`.
-std::unique_ptr<EncoderRun> RunFirstPass(Job& job, const AVCodec& codec,
-                                         const EncodeRequest& request, bool globalHeader,
-                                         std::unique_ptr<EncoderRun> first,
-                                         const Statistics& statistics, AVPacket& packet) {
+SecondPass RunFirstPass(Job& job, const AVCodec& codec, const EncodeRequest& request,
+                        bool globalHeader, std::unique_ptr<EncoderRun> first,
+                        const Statistics& statistics, AVPacket& packet) {
   EncodeRest(job, *first, packet, nullptr, "pass 1");
   Pass pass = FinishedPass(1, *first, 0);
   first.reset();  // closing the encoder completes its statistics file
   pass.m_statsBytes = StatisticsBytes(statistics);
   job.m_passes.push_back(pass);
+  SecondPass second;
   if (pass.m_statsBytes == 0) {
-    throw MediaError(job.m_file + ": pass 1 of " + job.m_servedCodec + " left no statistics");
+    second.m_failure = "pass 1 left no statistics";
+    return second;
   }
   OpenedEncoder opened = OpenEncoder(codec, request, globalHeader, PassRole::kSecond, statistics);
   if (!opened.m_context) {
-    throw MediaError(job.m_file + ": pass 2 of " + job.m_servedCodec +
-                     " cannot open with the statistics of pass 1: " + opened.m_error);
+    second.m_failure = "pass 2 cannot open with the statistics of pass 1: " + opened.m_error;
+    return second;
   }
-  auto second = std::make_unique<EncoderRun>(std::move(opened.m_context), request, nullptr);
-  const int got = second->NextPacket(packet);
+  second.m_run = std::make_unique<EncoderRun>(std::move(opened.m_context), request, nullptr);
+  const int got = second.m_run->NextPacket(packet);
   if (got <= 0) {
-    throw MediaError(job.m_file + ": pass 2 of " + job.m_servedCodec + " gave no packet" +
-                     (got < 0 ? ": " + AvErrorText(got) : std::string()));
+    second.m_run.reset();
+    second.m_failure =
+        "pass 2 gave no packet" + (got < 0 ? ": " + AvErrorText(got) : std::string());
   }
   return second;
+}
+
+// The warning when the video stream's bit rate is more than a third off
+// the request's; empty otherwise.
+std::string BitrateWarning(double streamKbits, std::int64_t targetKbits) {
+  const auto target = static_cast<double>(targetKbits);
+  if (std::fabs(streamKbits - target) <= target / 3) {
+    return {};
+  }
+  return "the video stream's " + Fixed(streamKbits, 0) + " kbit/s " +
+         (streamKbits < target ? "falls short of" : "exceeds") + " the target of " +
+         std::to_string(targetKbits) + " kbit/s by more than a third";
 }
 
 void Encode(const Proc::PolicyDefault& policy, const EncodeRequest& request, Job& job) {
@@ -330,6 +365,7 @@ void Encode(const Proc::PolicyDefault& policy, const EncodeRequest& request, Job
         }
         statistics.m_file = scratch->File(std::string(codec->name) + ".stats");
       }
+      Stopwatch trialWatch;
       EncoderTrial trial = TryEncoder(name, *codec, request, output.WantsGlobalHeader(), firstRole,
                                       statistics, *packet);
       job.m_attempts.push_back(trial.m_attempt);
@@ -342,8 +378,22 @@ void Encode(const Proc::PolicyDefault& policy, const EncodeRequest& request, Job
       job.m_servedCodec = codec->name;
       std::unique_ptr<EncoderRun> run = std::move(trial.m_run);
       if (request.m_multipass) {
-        run = RunFirstPass(job, *codec, request, output.WantsGlobalHeader(), std::move(run),
-                           statistics, *packet);
+        SecondPass second = RunFirstPass(job, *codec, request, output.WantsGlobalHeader(),
+                                         std::move(run), statistics, *packet);
+        if (!second.m_run) {
+          // A multi-pass candidate serves with the first packet of pass 2.
+          Attempt& attempt = job.m_attempts.back();
+          attempt.m_outcome = AttemptOutcome::kFailedBeforeFirstOutput;
+          attempt.m_reason = second.m_failure;
+          attempt.m_fed = job.m_passes.front().m_frames;
+          attempt.m_ms = trialWatch.ElapsedMs();
+          job.m_servedBy.clear();
+          job.m_servedCodec.clear();
+          job.m_passes.clear();
+          job.m_toFirstOutputMs = 0;
+          continue;
+        }
+        run = std::move(second.m_run);
       }
       output.Start(run->Context());
       EncodeRest(job, *run, *packet, &output, request.m_multipass ? "pass 2" : "encoding");
@@ -352,6 +402,11 @@ void Encode(const Proc::PolicyDefault& policy, const EncodeRequest& request, Job
       job.m_frames = run->FramesSent();
       job.m_outputBytes = output.Finish();
       job.m_durationSeconds = static_cast<double>(job.m_frames) / kFramesPerSecond;
+      job.m_streamKbits = static_cast<double>(run->Bytes()) * 8 / 1000 / job.m_durationSeconds;
+      const std::string warning = BitrateWarning(job.m_streamKbits, request.m_bitrateKbits);
+      if (!warning.empty()) {
+        job.m_warnings.push_back(warning);
+      }
       return;
     }
   }
