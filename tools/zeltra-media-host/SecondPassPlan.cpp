@@ -26,6 +26,10 @@ constexpr double kFirstStep = 256 * 256;
 constexpr double kSmallestStep = 0.0000001;
 // How far from the budget the bisection may end.
 constexpr double kConvergence = 0.01;
+// The host's own margin on both limits, for the rounding in which its
+// arithmetic may differ from libavcodec's: a pass this close to failing is
+// refused too.
+constexpr double kSafetyMargin = 0.001;
 // The frames the forward pass of the quantiser limits looks back over.
 constexpr int kForwardWindow = 300;
 constexpr int kPictureTypes = 5;  // AV_PICTURE_TYPE_NONE to AV_PICTURE_TYPE_S
@@ -381,7 +385,9 @@ std::optional<SecondPassPlan> PlanSecondPass(const AVCodecContext& context,
   double expected = 0;
   int tooBig = 0;
   int steps = 0;
+  double lastStep = kFirstStep;
   for (double step = kFirstStep; step > kSmallestStep; step *= 0.5) {
+    lastStep = step;
     rateFactor += step;
     expected = planner.ExpectedBits(rateFactor);
     ++steps;
@@ -393,8 +399,16 @@ std::optional<SecondPassPlan> PlanSecondPass(const AVCodecContext& context,
   plan.m_neededBits = expected;
   if (tooBig == steps) {
     plan.m_outcome = PlanOutcome::kBelowCoarsestQuantiser;
-  } else if (tooBig > 0 && std::fabs(expected / budget - 1.0) > kConvergence) {
+  } else if (tooBig > 0 && std::fabs(expected / budget - 1.0) > kConvergence - kSafetyMargin) {
     plan.m_outcome = PlanOutcome::kDoesNotConverge;
+  } else {
+    // The least the pass can plan, as in the bisection's last step when
+    // every step is too big.
+    const double least = planner.ExpectedBits(lastStep);
+    if (least > budget * (1.0 - kSafetyMargin)) {
+      plan.m_outcome = PlanOutcome::kBelowCoarsestQuantiser;
+      plan.m_neededBits = least;
+    }
   }
   return plan;
 }

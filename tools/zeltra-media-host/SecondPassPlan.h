@@ -20,7 +20,9 @@
 // libavcodec 59 (FFmpeg 5.1) then frees its rate-control expression twice
 // and the process aborts, so the host plans the pass itself first, as
 // libavcodec 59 does: the same steps on the same numbers, from the
-// statistics and the context's options.
+// statistics and the context's options. A pass within 0.1% of either
+// limit is refused as well, so that a difference in rounding cannot open a
+// pass that libavcodec fails.
 #ifndef ZELTRA_MEDIA_HOST_SECONDPASSPLAN_H
 #define ZELTRA_MEDIA_HOST_SECONDPASSPLAN_H
 
