@@ -17,7 +17,9 @@ extern "C" {
 }
 
 #include "Candidates.h"
+#include "CodecTable.h"
 #include "FfmpegHandles.h"
+#include "FfmpegLog.h"
 #include "MediaOutput.h"
 #include "PolicySelection.h"
 #include "Progress.h"
@@ -63,6 +65,7 @@ bool TakesYuv420p(const AVCodec& codec) {
 struct OpenedEncoder {
   CodecContextPtr m_context;  // null when the open failed
   std::string m_error;
+  bool m_planRefused = false;  // the host refused pass 2 before libavcodec saw it
 };
 
 // A context for `codec` set up for the request and the pass, opened.
@@ -114,14 +117,16 @@ OpenedEncoder OpenEncoder(const AVCodec& codec, const EncodeRequest& request, bo
     const std::optional<SecondPassPlan> plan = PlanSecondPass(*context, statistics.m_text);
     if (plan && !plan->Fits()) {
       opened.m_error = RefusalReason(*plan, context->bit_rate);
+      opened.m_planRefused = true;
       return opened;
     }
   }
   options = ownedOptions.release();
+  const LogCapture log;
   const int result = avcodec_open2(context.get(), &codec, &options);
   ownedOptions.reset(options);
   if (result < 0) {
-    opened.m_error = AvErrorText(result);
+    opened.m_error = FailureReason(result, log);
     return opened;
   }
   opened.m_context = std::move(context);
@@ -300,7 +305,9 @@ SecondPass RunFirstPass(Job& job, const AVCodec& codec, const EncodeRequest& req
   }
   OpenedEncoder opened = OpenEncoder(codec, request, globalHeader, PassRole::kSecond, statistics);
   if (!opened.m_context) {
-    second.m_failure = "pass 2 cannot open with the statistics of pass 1: " + opened.m_error;
+    second.m_failure = opened.m_planRefused
+                           ? opened.m_error
+                           : "pass 2 cannot open with the statistics of pass 1: " + opened.m_error;
     return second;
   }
   second.m_run = std::make_unique<EncoderRun>(std::move(opened.m_context), request, nullptr);
@@ -330,6 +337,7 @@ void Encode(const Proc::PolicyDefault& policy, const EncodeRequest& request, Job
   const std::string& codecId = request.m_codecId;
   Stopwatch total;
   MediaOutput output(path);
+  output.CheckHolds(codecId, EncodableCodecIds());
 
   const CandidateSet candidates = FindCandidates(CodecKind::kEncoder, codecId);
   job.m_candidates = candidates.m_candidates;
