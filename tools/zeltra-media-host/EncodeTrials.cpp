@@ -152,10 +152,12 @@ class EncoderRun {
         m_bytes += static_cast<std::uint64_t>(packet.size);
         if (m_statsOut != nullptr && m_context->stats_out != nullptr) {
           *m_statsOut += m_context->stats_out;
+          m_statsPerPacket = true;
         }
         return 1;
       }
       if (received == AVERROR_EOF) {
+        TakeFinalStatistics();
         return 0;
       }
       if (received != AVERROR(EAGAIN)) {
@@ -180,6 +182,8 @@ class EncoderRun {
   }
 
   const AVCodecContext& Context() const noexcept { return *m_context; }
+  // Whether every frame has been sent and the encoder has given all it had.
+  bool Ended() const noexcept { return m_ended; }
   std::int64_t FramesSent() const noexcept { return m_sent; }
   std::int64_t Packets() const noexcept { return m_packets; }
   // The size of the packets so far.
@@ -188,6 +192,17 @@ class EncoderRun {
   double ElapsedMs() const noexcept { return m_watch.ElapsedMs(); }
 
  private:
+  // FFmpeg's own encoders give each packet's statistics with the packet;
+  // libvpx, libaom and rav1e give them all at once at the end, libvpx and
+  // libaom with no packet in pass 1.
+  void TakeFinalStatistics() {
+    if (!m_ended && !m_statsPerPacket && m_statsOut != nullptr &&
+        m_context->stats_out != nullptr) {
+      *m_statsOut += m_context->stats_out;
+    }
+    m_ended = true;
+  }
+
   Stopwatch m_watch;
   CodecContextPtr m_context;
   TestPattern m_pattern;
@@ -197,6 +212,8 @@ class EncoderRun {
   std::int64_t m_packets = 0;
   std::uint64_t m_bytes = 0;
   bool m_flushed = false;
+  bool m_ended = false;
+  bool m_statsPerPacket = false;
 };
 
 struct EncoderTrial {
@@ -227,7 +244,10 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, const Enc
   attempt.m_firstOutputMs = first.ElapsedMs();
   attempt.m_fed = run->FramesSent();
   attempt.m_ms = watch.ElapsedMs();
-  if (got == 1) {
+  // A first pass that keeps its packets to itself serves with its
+  // statistics.
+  const bool statisticsOnly = role == PassRole::kFirst && got == 0 && !statistics.m_text.empty();
+  if (got == 1 || statisticsOnly) {
     attempt.m_outcome = AttemptOutcome::kServed;
     trial.m_run = std::move(run);
   } else {
@@ -239,9 +259,12 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, const Enc
 
 // Runs `run` to the end; each packet goes to `sink` (which takes its
 // reference) or, without one, is dropped. The packet in `packet` on entry
-// is the first.
+// is the first, unless the run has ended already.
 void EncodeRest(const Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* sink,
                 const std::string& label) {
+  if (run.Ended()) {
+    return;
+  }
   Progress progress(job.m_file + ": " + label);
   for (;;) {
     if (sink != nullptr) {
@@ -300,7 +323,8 @@ SecondPass RunFirstPass(Job& job, const AVCodec& codec, const EncodeRequest& req
   job.m_passes.push_back(pass);
   SecondPass second;
   if (pass.m_statsBytes == 0) {
-    second.m_failure = "pass 1 left no statistics";
+    second.m_failure = "pass 1 left no statistics: " + std::string(codec.name) +
+                       " takes no part in FFmpeg's multi-pass encoding";
     return second;
   }
   OpenedEncoder opened = OpenEncoder(codec, request, globalHeader, PassRole::kSecond, statistics);
