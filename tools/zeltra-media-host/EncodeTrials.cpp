@@ -324,7 +324,7 @@ SecondPass RunFirstPass(Job& job, const AVCodec& codec, const EncodeRequest& req
   SecondPass second;
   if (pass.m_statsBytes == 0) {
     second.m_failure = "pass 1 left no statistics: " + std::string(codec.name) +
-                       " takes no part in FFmpeg's multi-pass encoding";
+                       " gave none through FFmpeg's multi-pass interface";
     return second;
   }
   OpenedEncoder opened = OpenEncoder(codec, request, globalHeader, PassRole::kSecond, statistics);
