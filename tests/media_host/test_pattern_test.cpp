@@ -21,7 +21,8 @@ std::vector<std::uint8_t> Picture(const AVFrame& frame) {
     const int width = plane == 0 ? frame.width : frame.width / 2;
     const int height = plane == 0 ? frame.height : frame.height / 2;
     for (int y = 0; y < height; ++y) {
-      const std::uint8_t* row = frame.data[plane] + static_cast<std::ptrdiff_t>(y) * frame.linesize[plane];
+      const std::uint8_t* row =
+          frame.data[plane] + static_cast<std::ptrdiff_t>(y) * frame.linesize[plane];
       bytes.insert(bytes.end(), row, row + width);
     }
   }

@@ -196,8 +196,7 @@ class EncoderRun {
   // libvpx, libaom and rav1e give them all at once at the end, libvpx and
   // libaom with no packet in pass 1.
   void TakeFinalStatistics() {
-    if (!m_ended && !m_statsPerPacket && m_statsOut != nullptr &&
-        m_context->stats_out != nullptr) {
+    if (!m_ended && !m_statsPerPacket && m_statsOut != nullptr && m_context->stats_out != nullptr) {
       *m_statsOut += m_context->stats_out;
     }
     m_ended = true;

@@ -90,8 +90,9 @@ bool UsesDefaultEquation(void* options) {
   if (av_opt_get(options, "rc_eq", 0, &equation) < 0) {
     return false;
   }
-  const bool isDefault = equation == nullptr || *equation == '\0' ||
-                         std::string(reinterpret_cast<const char*>(equation)) == kDefaultRateEquation;
+  const bool isDefault =
+      equation == nullptr || *equation == '\0' ||
+      std::string(reinterpret_cast<const char*>(equation)) == kDefaultRateEquation;
   av_free(equation);
   return isDefault;
 }
@@ -188,7 +189,9 @@ std::optional<std::vector<Frame>> ReadFrames(const std::string& statistics, int 
 class Planner {
  public:
   Planner(const Settings& settings, std::vector<Frame> frames)
-      : m_settings(settings), m_frames(std::move(frames)), m_qscales(m_frames.size()),
+      : m_settings(settings),
+        m_frames(std::move(frames)),
+        m_qscales(m_frames.size()),
         m_blurred(m_frames.size()) {
     m_lastQscaleFor.fill(FF_QP2LAMBDA * 5);
   }
@@ -302,17 +305,23 @@ class Planner {
     qmin = m_settings.m_lmin;
     qmax = m_settings.m_lmax;
     if (type == AV_PICTURE_TYPE_B) {
-      const float factor = std::fabs(m_settings.m_bQuantFactor);
-      qmin = static_cast<int>(qmin * factor + m_settings.m_bQuantOffset + 0.5);
-      qmax = static_cast<int>(qmax * factor + m_settings.m_bQuantOffset + 0.5);
+      qmin = Scaled(qmin, m_settings.m_bQuantFactor, m_settings.m_bQuantOffset);
+      qmax = Scaled(qmax, m_settings.m_bQuantFactor, m_settings.m_bQuantOffset);
     } else if (type == AV_PICTURE_TYPE_I) {
-      const float factor = std::fabs(m_settings.m_iQuantFactor);
-      qmin = static_cast<int>(qmin * factor + m_settings.m_iQuantOffset + 0.5);
-      qmax = static_cast<int>(qmax * factor + m_settings.m_iQuantOffset + 0.5);
+      qmin = Scaled(qmin, m_settings.m_iQuantFactor, m_settings.m_iQuantOffset);
+      qmax = Scaled(qmax, m_settings.m_iQuantFactor, m_settings.m_iQuantOffset);
     }
     qmin = std::clamp(qmin, 1, FF_LAMBDA_MAX);
     qmax = std::clamp(qmax, 1, FF_LAMBDA_MAX);
     qmax = std::max(qmax, qmin);
+  }
+
+  // A limit of the P-frames' range carried over to another type, in the
+  // rate control's float arithmetic and rounded as it rounds: half up,
+  // then toward zero.
+  static int Scaled(int limit, float factor, float offset) {
+    const float scaled = static_cast<float>(limit) * std::fabs(factor) + offset;
+    return static_cast<int>(std::trunc(static_cast<double>(scaled) + 0.5));
   }
 
   // The quantiser brought into the type's range: clipped, or squeezed by a
@@ -370,9 +379,9 @@ std::optional<SecondPassPlan> PlanSecondPass(const AVCodecContext& context,
 
   SecondPassPlan plan;
   plan.m_seconds = static_cast<double>(planner.FrameCount()) / framesPerSecond;
-  plan.m_budgetBits = static_cast<std::uint64_t>(
-      static_cast<double>(context.bit_rate) * static_cast<double>(planner.FrameCount()) /
-      framesPerSecond);
+  plan.m_budgetBits =
+      static_cast<std::uint64_t>(static_cast<double>(context.bit_rate) *
+                                 static_cast<double>(planner.FrameCount()) / framesPerSecond);
   const std::uint64_t headerBits = planner.HeaderBits();
   if (plan.m_budgetBits < headerBits) {
     plan.m_outcome = PlanOutcome::kBelowHeaderBits;
@@ -414,7 +423,7 @@ std::optional<SecondPassPlan> PlanSecondPass(const AVCodecContext& context,
 }
 
 std::string RefusalReason(const SecondPassPlan& plan, std::int64_t bitRate) {
-  const std::string target = "pass 2 cannot keep to " + Kbits(static_cast<double>(bitRate));
+  std::string target = "pass 2 cannot keep to " + Kbits(static_cast<double>(bitRate));
   switch (plan.m_outcome) {
     case PlanOutcome::kFits:
       return {};

@@ -39,9 +39,9 @@ namespace MediaHost {
 
 enum class PlanOutcome {
   kFits,
-  kBelowHeaderBits,          // the header and motion bits alone exceed the budget
-  kBelowCoarsestQuantiser,   // too many bits even at the coarsest quantisers
-  kDoesNotConverge,          // the bisection ends more than 1% from the budget
+  kBelowHeaderBits,         // the header and motion bits alone exceed the budget
+  kBelowCoarsestQuantiser,  // too many bits even at the coarsest quantisers
+  kDoesNotConverge,         // the bisection ends more than 1% from the budget
 };
 
 struct SecondPassPlan {
