@@ -31,10 +31,10 @@ import time
 FRAME_RATE = 25  # the host's encoder runs at 25 frames per second
 
 # The settings the host's encoder gives libx264 (EncodeTrials.cpp): a bit
-# rate, a GOP of 12, at most 2 B-frames, yuv420p, a time base of 1/25, and
-# neither a preset nor a thread count, so libx264's own defaults: the
-# "medium" preset and its automatic threads. The same for the ffmpeg
-# program; the script checks that both outputs carry the same x264 options.
+# rate, a GOP of 12, at most 2 B-frames, yuv420p, a time base of 1/25, the
+# thread count of --threads (0, libx264's automatic choice, by default) and
+# no preset, so libx264's own: "medium". The same for the ffmpeg program; the
+# script checks that both outputs carry the same x264 options.
 FFMPEG_X264 = ["-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "medium",
                "-g", "12", "-bf", "2"]
 
@@ -238,22 +238,26 @@ def build_cases(args, clips):
             cases.append(Case(f"decode {label}", threads, frames, host, ffmpeg, "decode"))
     for size, bitrate in (("1280x720", 2000), ("1920x1080", 4000)):
         frames = args.encode_frames
-        host_out = os.path.join(args.work, f"host-{size}.mp4")
-        ffmpeg_out = os.path.join(args.work, f"ffmpeg-{size}.mp4")
-        host = [args.host, "encode", host_out, "--codec", "h264", "--size", size,
-                "--frames", str(frames), "--bitrate", str(bitrate), "--json"]
-        sources = [
-            ("testsrc2", ["-f", "lavfi", "-i", f"testsrc2=size={size}:rate={FRAME_RATE}"]),
-            ("the host's pattern", ["-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size,
-                                    "-framerate", str(FRAME_RATE), "-i",
-                                    host_pattern(args, size, frames)]),
-        ]
-        for source, options in sources:
-            ffmpeg = ffmpeg_base() + [*options, "-frames:v", str(frames), *FFMPEG_X264,
-                                      "-b:v", f"{bitrate}k", "-y", ffmpeg_out]
-            # The host's encoder takes no thread count: only the defaults compare.
+        raw = ["-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-framerate",
+               str(FRAME_RATE), "-i", host_pattern(args, size, frames)]
+        testsrc2 = ["-f", "lavfi", "-i", f"testsrc2=size={size}:rate={FRAME_RATE}"]
+        # The same pictures at every thread count; testsrc2, a picture of
+        # its own, at the defaults only.
+        runs = [("the host's pattern", raw, threads) for threads in args.threads]
+        runs.append(("testsrc2", testsrc2, None))
+        for source, options, threads in runs:
+            host_out = os.path.join(args.work, f"host-{size}.mp4")
+            ffmpeg_out = os.path.join(args.work, f"ffmpeg-{size}.mp4")
+            host = [args.host, "encode", host_out, "--codec", "h264", "--size", size,
+                    "--frames", str(frames), "--bitrate", str(bitrate), "--json"]
+            ffmpeg = ffmpeg_base() + options
+            if threads is not None:
+                host += ["--threads", str(threads)]
+                ffmpeg += ["-threads", str(threads)]
+            ffmpeg += ["-frames:v", str(frames), *FFMPEG_X264, "-b:v", f"{bitrate}k", "-y",
+                       ffmpeg_out]
             cases.append(Case(f"encode H.264 {size} {bitrate} kbit/s, ffmpeg from {source}",
-                              None, frames, host, ffmpeg, "encode"))
+                              threads, frames, host, ffmpeg, "encode"))
     return cases
 
 
@@ -345,9 +349,10 @@ def main():
     parser.add_argument("--rounds", type=int, default=5, help="counted rounds (default 5)")
     parser.add_argument("--seconds", type=int, default=20,
                         help="length of the decoding clips at 25 frames/s (default 20: the programs' start would outweigh shorter ones)")
-    parser.add_argument("--encode-frames", type=int, default=150, help="frames per encode (default 150)")
+    parser.add_argument("--encode-frames", type=int, default=100,
+                        help="frames per encode (default 100)")
     parser.add_argument("--threads", type=parse_threads, default=parse_threads("1,4,default"),
-                        help="decoding thread counts, 'default' for each program's own "
+                        help="thread counts, 'default' for each program's own "
                         "(default 1,4,default)")
     args = parser.parse_args()
     if args.rounds < 1 or args.seconds < 1 or args.encode_frames < 1:
