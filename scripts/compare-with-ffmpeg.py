@@ -205,19 +205,17 @@ def make_clips(work, seconds):
 def host_pattern(args, size, frames):
     """The host's test pattern as raw yuv420p frames, for the ffmpeg program
     to encode the same pictures as the host: encoded by the host at its
-    highest bit rate, so close to lossless, and decoded by ffmpeg."""
-    path = os.path.join(args.work, "clips", f"host-pattern-{size}-{frames}.yuv")
-    if not os.path.exists(path):
-        print(f"making {path}", file=sys.stderr)
-        encoded = path + ".mp4"
-        subprocess.run([args.host, "encode", encoded, "--codec", "h264", "--size", size,
-                        "--frames", str(frames), "--bitrate", "100000"], check=True,
-                       stdout=subprocess.DEVNULL)
-        partial = path + ".part"
-        subprocess.run(["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i",
-                        encoded, "-f", "rawvideo", "-pix_fmt", "yuv420p", partial], check=True)
-        os.remove(encoded)
-        os.replace(partial, path)
+    highest bit rate, so close to lossless, and decoded by ffmpeg. Made
+    afresh on every run, as the host that draws it may have changed."""
+    path = os.path.join(args.work, f"host-pattern-{size}.yuv")
+    print(f"making {path}", file=sys.stderr)
+    encoded = path + ".mp4"
+    subprocess.run([args.host, "encode", encoded, "--codec", "h264", "--size", size,
+                    "--frames", str(frames), "--bitrate", "100000"], check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(["ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i",
+                    encoded, "-f", "rawvideo", "-pix_fmt", "yuv420p", path], check=True)
+    os.remove(encoded)
     return path
 
 
