@@ -118,6 +118,7 @@ class Case:
         self.policy = []  # (policy ms, wall ms) of the host's runs
         self.first_frame = []  # the host's in-process ms to its first frame
         self.codecs = {"host": "?", "ffmpeg": "?"}
+        self.output_bytes = {}  # encoding: the size of each program's last output
 
     def run_host(self, keep):
         wall, cpu, out, _ = run(self.host)
@@ -129,6 +130,7 @@ class Case:
         self.codecs["host"] = job["served_codec"]
         if self.kind == "encode":
             self.check_output(job["file"], "the host")
+            self.output_bytes["host"] = os.path.getsize(job["file"])
         if keep:
             self.samples["host"].append((wall, cpu))
             self.policy.append((policy_ms(report), wall * 1000))
@@ -143,6 +145,7 @@ class Case:
         else:
             self.codecs["ffmpeg"] = "libx264"
             self.check_output(self.ffmpeg[-1], "ffmpeg")
+            self.output_bytes["ffmpeg"] = os.path.getsize(self.ffmpeg[-1])
         if frames != self.frames:
             raise Failure(f"{self.label}: ffmpeg did {frames} of {self.frames} frames")
         if keep:
@@ -299,6 +302,16 @@ def print_tables(args, cases, starts, first_frames, loads):
     print()
     print(f"Start and exit (`--version`, `-version`): host {1000 * start['host']:.1f} ms, "
           f"ffmpeg {1000 * start['ffmpeg']:.1f} ms.")
+    print()
+    print("The encoders' outputs, the same x264 settings in both:")
+    print()
+    print("| work | threads | host (bytes) | ffmpeg (bytes) | host / ffmpeg |")
+    print("|---|---|---:|---:|---:|")
+    for case in cases:
+        if case.kind == "encode":
+            host, ffmpeg = case.output_bytes["host"], case.output_bytes["ffmpeg"]
+            print(f"| {case.label} | {thread_label(case.threads)} | {host} | {ffmpeg} | "
+                  f"{host / ffmpeg:.4f} |")
     print()
     print("The policy's share of the host's runs at the default threads (every policy call: "
           "factory, settings, options, sort, filters, explanation):")
