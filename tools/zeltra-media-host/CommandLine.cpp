@@ -333,6 +333,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
       ->capture_default_str()
       ->type_name("WxH")
       ->check(CLI::Validator(CheckSize, "WxH"));
+  AddThreadsOption(*encodeCommand, encode.m_threads);
   AddPolicyOptions(*encodeCommand, arguments);
 
   try {

@@ -88,11 +88,13 @@ struct Job {
   std::int64_t m_bitrateKbits = 0;  // encode only: the target
   bool m_multipass = false;         // encode only: two passes asked for
   std::uint64_t m_outputBytes = 0;
-  double m_durationSeconds = 0;  // of the output, encode only
-  double m_probeMs = 0;          // opening the input and reading its stream information
-  double m_optionsMs = 0;        // the setters for --disable and --exclusive
-  double m_toFirstOutputMs = 0;  // from the start of the job to the first frame or packet
-  std::string m_error;           // one line naming the file; empty on success
+  double m_durationSeconds = 0;         // of the output, encode only
+  double m_streamKbits = 0;             // encode only: the video stream's bit rate
+  std::vector<std::string> m_warnings;  // one line each, such as a bit rate far off its target
+  double m_probeMs = 0;                 // opening the input and reading its stream information
+  double m_optionsMs = 0;               // the setters for --disable and --exclusive
+  double m_toFirstOutputMs = 0;         // from the start of the job to the first frame or packet
+  std::string m_error;                  // one line naming the file; empty on success
 };
 
 struct RunReport {

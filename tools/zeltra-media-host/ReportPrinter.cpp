@@ -215,6 +215,9 @@ void PrintJob(std::ostream& out, const Job& job) {
     out << "  Wrote " << job.m_file << ": " << job.m_outputBytes << " bytes, " << Fixed(kbits, 0)
         << " kbit/s\n";
   }
+  for (const std::string& warning : job.m_warnings) {
+    out << "  Warning: " << warning << "\n";
+  }
 }
 
 // Adds the job's fields to `json`.
@@ -295,6 +298,8 @@ void AddJob(Json& json, const Job& job) {
     }
     json["passes"] = passes;
     json["output_bytes"] = job.m_outputBytes;
+    json["stream_kbits"] = job.m_streamKbits;
+    json["warnings"] = job.m_warnings;
   }
 
   const SelectionTimings& policy = job.m_selection.m_timings;
