@@ -1,12 +1,14 @@
 #include "DecodeTrials.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include "Candidates.h"
 #include "FallbackDecoder.h"
 #include "FfmpegHandles.h"
+#include "FrameWriter.h"
 #include "MediaInput.h"
 #include "PolicySelection.h"
 #include "Progress.h"
@@ -42,9 +44,10 @@ std::int64_t AnnouncedDuration(const AVFormatContext& format, const AVStream& st
   return AV_NOPTS_VALUE;
 }
 
-// Decodes every frame of the stream, counting them in the job.
+// Decodes every frame of the stream, counting them in the job and writing
+// each to `frames` unless it is null.
 void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
-                  const Stopwatch& total) {
+                  const Stopwatch& total, FrameWriter* frames) {
   const FramePtr frame = AllocateFrame();
   std::int64_t lastTimestamp = AV_NOPTS_VALUE;
   Progress progress(input.Path() + ": decoding");
@@ -56,6 +59,9 @@ void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
       lastTimestamp = lastTimestamp == AV_NOPTS_VALUE
                           ? frame->best_effort_timestamp
                           : std::max(lastTimestamp, frame->best_effort_timestamp);
+    }
+    if (frames != nullptr) {
+      frames->Write(*frame);
     }
     av_frame_unref(frame.get());
     progress.Update(++job.m_frames);
@@ -148,11 +154,19 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const Dec
       PrepareDecode(policy, options, request, findCandidates, input, job);
   const std::string& codecId = job.m_codecId;
 
+  const std::unique_ptr<FrameWriter> frames =
+      request.m_framesOutput.empty() ? nullptr : FrameWriter::Create(request.m_framesOutput);
+  if (frames) {
+    frames->Start(input.Format(), input.Stream());
+  }
   FallbackDecoder decoder(input, request, policy, codecId, candidates, job);
-  DecodeFrames(input, job, decoder, total);
+  DecodeFrames(input, job, decoder, total, frames.get());
   const std::int64_t errors = DecodingErrors(job);
   if (request.m_strict && errors > 0) {
     throw MediaError(path + ": damaged: " + std::to_string(errors) + " decoding errors (--strict)");
+  }
+  if (frames) {
+    job.m_framesOut = frames->Finish();
   }
 }
 
