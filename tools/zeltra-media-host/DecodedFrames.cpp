@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -66,8 +67,7 @@ void DecodedFrames::Open() {
   m_decoder.reset();
   m_input = std::make_unique<MediaInput>(m_request.m_input, m_request.m_stream);
   m_job.m_probeMs += probe.ElapsedMs();
-  m_candidates =
-      PrepareDecode(m_policy, m_options, m_request, m_findCandidates, *m_input, m_job);
+  m_candidates = PrepareDecode(m_policy, m_options, m_request, m_findCandidates, *m_input, m_job);
   const AVStream& stream = m_input->Stream();
   m_shape.m_width = stream.codecpar->width;
   m_shape.m_height = stream.codecpar->height;
@@ -75,8 +75,14 @@ void DecodedFrames::Open() {
   m_streamTimeBase = stream.time_base;
   m_decoder = std::make_unique<FallbackDecoder>(*m_input, m_request, m_policy, m_job.m_codecId,
                                                 m_candidates, m_job);
+  if (m_copySink) {
+    m_input->SetOtherStreams(m_copiedStreams, m_copySink);
+  }
   m_job.m_frames = 0;
-  m_firstTimestamp = AV_NOPTS_VALUE;
+  const std::int64_t start = m_input->Format().start_time;
+  m_zeroTimestamp = start == AV_NOPTS_VALUE
+                        ? AV_NOPTS_VALUE
+                        : av_rescale_q(start, AVRational{1, AV_TIME_BASE}, m_streamTimeBase);
   m_lastTimestamp = AV_NOPTS_VALUE;
   m_lastPts = -1;
   m_ended = false;
@@ -101,16 +107,16 @@ FramePtr DecodedFrames::Decode() {
     return nullptr;
   }
   ++m_job.m_frames;
-  // Frames in presentation order, counted in frames from the first: the
-  // input's timing where it is regular, never two frames at one pts.
+  // Frames in presentation order, counted in frames from the input's
+  // start: its timing where it is regular, never two frames at one pts.
   const std::int64_t timestamp = frame->best_effort_timestamp;
   std::int64_t pts = m_lastPts + 1;
   if (timestamp != AV_NOPTS_VALUE) {
-    if (m_firstTimestamp == AV_NOPTS_VALUE) {
-      m_firstTimestamp = timestamp;
+    if (m_zeroTimestamp == AV_NOPTS_VALUE) {
+      m_zeroTimestamp = timestamp;
     }
     m_lastTimestamp = std::max(m_lastTimestamp, timestamp);
-    pts = std::max(pts, av_rescale_q(timestamp - m_firstTimestamp, m_streamTimeBase,
+    pts = std::max(pts, av_rescale_q(timestamp - m_zeroTimestamp, m_streamTimeBase,
                                      av_inv_q(m_shape.m_frameRate)));
   }
   frame->pts = pts;
@@ -151,10 +157,22 @@ void DecodedFrames::StopKeeping() noexcept {
   m_replay = 0;
 }
 
+void DecodedFrames::CopyStreams(std::vector<int> streams, MediaInput::PacketSink sink,
+                                std::function<void()> reread) {
+  m_copiedStreams = std::move(streams);
+  m_copySink = std::move(sink);
+  m_reread = std::move(reread);
+  m_input->SetOtherStreams(m_copiedStreams, m_copySink);
+}
+
 void DecodedFrames::NextPass() {
   if (m_input->IsStandardInput()) {
-    throw MediaError("standard input: a second pass needs the input again, which a pipe "
-                     "cannot give; give a file");
+    throw MediaError(
+        "standard input: a second pass needs the input again, which a pipe "
+        "cannot give; give a file");
+  }
+  if (m_reread) {
+    m_reread();
   }
   Open();
   m_kept.clear();

@@ -8,14 +8,17 @@
 // While an encoder is on trial, the frames it was given are kept, so that
 // the next candidate is given them again; up to kKeptBytesLimit. A second
 // pass opens the input again and decodes it again through the same trial
-// and fallback, which standard input cannot do.
+// and fallback, which standard input cannot do. Timestamps count from the
+// input's start, as those of the other streams a transcode copies do.
 #ifndef ZELTRA_MEDIA_HOST_DECODEDFRAMES_H
 #define ZELTRA_MEDIA_HOST_DECODEDFRAMES_H
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <proc/PolicyDefault.h>
 
@@ -45,6 +48,11 @@ class DecodedFrames final : public FrameSource {
   void NextPass() override;
 
   MediaInput& Input() noexcept { return *m_input; }
+
+  // Gives the packets of the input's `streams` to `sink` on every read of
+  // the input; `reread` is called when the input is read again.
+  void CopyStreams(std::vector<int> streams, MediaInput::PacketSink sink,
+                   std::function<void()> reread);
   // The frames of the input, from its duration; 0 when not known.
   std::int64_t ExpectedFrames() const noexcept;
 
@@ -62,7 +70,10 @@ class DecodedFrames final : public FrameSource {
   std::unique_ptr<FallbackDecoder> m_decoder;
   FrameShape m_shape;
   AVRational m_streamTimeBase{1, 1};
-  std::int64_t m_firstTimestamp = AV_NOPTS_VALUE;
+  std::vector<int> m_copiedStreams;
+  MediaInput::PacketSink m_copySink;
+  std::function<void()> m_reread;
+  std::int64_t m_zeroTimestamp = AV_NOPTS_VALUE;  // pts 0, in the stream's time base
   std::int64_t m_lastTimestamp = AV_NOPTS_VALUE;
   std::int64_t m_lastPts = -1;
   bool m_ended = false;

@@ -21,12 +21,12 @@ extern "C" {
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
 #include "MediaOutput.h"
+#include "PixelConverter.h"
 #include "PolicySelection.h"
 #include "Progress.h"
 #include "ScratchDirectory.h"
 #include "SecondPassPlan.h"
 #include "Stopwatch.h"
-#include "PixelConverter.h"
 #include "TestPatternSource.h"
 
 namespace Zeltra {
@@ -216,7 +216,8 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, FrameSour
   attempt.m_name = name;
   attempt.m_codec = codec.name;
   Stopwatch watch;
-  OpenedEncoder opened = OpenEncoder(codec, source.Shape(), request, globalHeader, role, statistics);
+  OpenedEncoder opened =
+      OpenEncoder(codec, source.Shape(), request, globalHeader, role, statistics);
   attempt.m_openMs = watch.ElapsedMs();
   if (!opened.m_context) {
     attempt.m_outcome = AttemptOutcome::kFailedToOpen;
@@ -248,11 +249,11 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, FrameSour
 // reference) or, without one, is dropped. The packet in `packet` on entry
 // is the first, unless the run has ended already.
 void EncodeRest(const Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* sink,
-                const std::string& label) {
+                const std::string& label, std::int64_t expectedFrames) {
   if (run.Ended()) {
     return;
   }
-  Progress progress(job.m_file + ": " + label);
+  Progress progress(job.m_file + ": " + label, expectedFrames);
   for (;;) {
     if (sink != nullptr) {
       sink->Write(packet);
@@ -300,11 +301,11 @@ struct SecondPass {
 
 // Runs pass 1 to its end, closes it and opens pass 2 on its statistics;
 // returns pass 2 with its first packet in `packet`.
-SecondPass RunFirstPass(Job& job, const AVCodec& codec, FrameSource& source,
+SecondPass RunFirstPass(Job& job, const AVCodec& codec, FrameSource& source, MediaOutput& output,
                         const EncodeRequest& request, bool globalHeader,
                         std::unique_ptr<EncoderRun> first, const Statistics& statistics,
                         AVPacket& packet) {
-  EncodeRest(job, *first, packet, nullptr, "pass 1");
+  EncodeRest(job, *first, packet, nullptr, "pass 1", request.m_expectedFrames);
   Pass pass = FinishedPass(1, *first, 0);
   first.reset();  // closing the encoder completes its statistics file
   pass.m_statsBytes = StatisticsBytes(statistics);
@@ -315,6 +316,7 @@ SecondPass RunFirstPass(Job& job, const AVCodec& codec, FrameSource& source,
                        " gave none through FFmpeg's multi-pass interface";
     return second;
   }
+  output.SetCopying(true);
   source.NextPass();
   OpenedEncoder opened =
       OpenEncoder(codec, source.Shape(), request, globalHeader, PassRole::kSecond, statistics);
@@ -391,6 +393,7 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
         statistics.m_file = scratch->File(std::string(codec->name) + ".stats");
       }
       Stopwatch trialWatch;
+      output.SetCopying(firstRole != PassRole::kFirst);
       if (passesAgain) {
         source.NextPass();
       } else {
@@ -410,8 +413,9 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
       job.m_servedCodec = codec->name;
       std::unique_ptr<EncoderRun> run = std::move(trial.m_run);
       if (request.m_multipass) {
-        SecondPass second = RunFirstPass(job, *codec, source, request, output.WantsGlobalHeader(),
-                                         std::move(run), statistics, *packet);
+        SecondPass second =
+            RunFirstPass(job, *codec, source, output, request, output.WantsGlobalHeader(),
+                         std::move(run), statistics, *packet);
         if (!second.m_run) {
           // A multi-pass candidate serves with the first packet of pass 2.
           Attempt& attempt = job.m_attempts.back();
@@ -429,12 +433,14 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
         source.StopKeeping();
       }
       output.Start(run->Context());
-      EncodeRest(job, *run, *packet, &output, request.m_multipass ? "pass 2" : "encoding");
+      EncodeRest(job, *run, *packet, &output, request.m_multipass ? "pass 2" : "encoding",
+                 request.m_expectedFrames);
       const std::uint64_t statsGiven = request.m_multipass ? job.m_passes.front().m_statsBytes : 0;
       job.m_passes.push_back(FinishedPass(request.m_multipass ? 2 : 1, *run, statsGiven));
       job.m_frames = run->FramesSent();
       job.m_outputBytes = output.Finish();
-      job.m_durationSeconds = static_cast<double>(job.m_frames) / av_q2d(source.Shape().m_frameRate);
+      job.m_durationSeconds =
+          static_cast<double>(job.m_frames) / av_q2d(source.Shape().m_frameRate);
       job.m_streamKbits = static_cast<double>(run->Bytes()) * 8 / 1000 / job.m_durationSeconds;
       const std::string warning = BitrateWarning(job.m_streamKbits, request.m_bitrateKbits);
       if (!warning.empty()) {
@@ -458,8 +464,8 @@ Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request
   job.m_multipass = request.m_multipass;
   try {
     MediaOutput output(request.m_output);
-    TestPatternSource source(request.m_width, request.m_height,
-                             AVRational{kFramesPerSecond, 1}, request.m_frames);
+    TestPatternSource source(request.m_width, request.m_height, AVRational{kFramesPerSecond, 1},
+                             request.m_frames);
     EncodeFrames(policy, request, source, output, job);
   } catch (const MediaError& error) {
     job.m_error = error.what();

@@ -39,6 +39,8 @@ struct EncodeRequest {
   // The encoder's threads; 0 leaves the number to FFmpeg, as its own
   // command-line program does.
   int m_threads = 0;
+  // For the progress shown on a terminal; 0 when not known.
+  std::int64_t m_expectedFrames = 0;
 };
 
 // The frame rate of the test pattern.

@@ -134,6 +134,21 @@ FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request
 FallbackDecoder::~FallbackDecoder() = default;
 
 bool FallbackDecoder::Next(AVFrame& frame) {
+  try {
+    return NextFrame(frame);
+  } catch (const MediaError& error) {
+    // The input failed, not the decoder: the attempt ends with the reason.
+    if (m_run && Serving().m_frames == 0) {
+      Serving().m_outcome = AttemptOutcome::kFailedBeforeFirstOutput;
+      Serving().m_reason = error.what();
+      Serving().m_fed = m_run->PacketsSent();
+      CloseAttempt();
+    }
+    throw;
+  }
+}
+
+bool FallbackDecoder::NextFrame(AVFrame& frame) {
   for (;;) {
     if (!m_run) {
       OpenNext();

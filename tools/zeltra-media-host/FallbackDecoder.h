@@ -61,6 +61,7 @@ class FallbackDecoder {
   const LogCapture& Log() const noexcept { return m_log; }
 
  private:
+  bool NextFrame(AVFrame& frame);
   // Opens the candidates from m_current on until one opens.
   void OpenNext();
   // Ends the serving attempt with `reason`, and starts feeding the next.

@@ -372,6 +372,10 @@ Json ToJson(const RunReport& report) {
       inputs.push_back(entry);
     }
     json["inputs"] = inputs;
+  } else if (report.m_command == "transcode") {
+    for (const Job& job : report.m_jobs) {
+      AddJob(json[job.m_kind == CodecKind::kDecoder ? "decode" : "encode"], job);
+    }
   } else if (!report.m_jobs.empty()) {
     AddJob(json, report.m_jobs.front());
   }

@@ -1,0 +1,127 @@
+#include "TranscodeTrials.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DecodedFrames.h"
+#include "MediaOutput.h"
+
+namespace Zeltra {
+namespace MediaHost {
+namespace {
+
+// Decoded frames whose failures are the decoding half's.
+class DecodingHalf final : public FrameSource {
+ public:
+  DecodingHalf(DecodedFrames& frames, Job& job) : m_frames(frames), m_job(job) {}
+
+  FrameShape Shape() const override { return m_frames.Shape(); }
+  FramePtr Next() override {
+    return Blamed([&] { return m_frames.Next(); });
+  }
+  void Rewind() override { m_frames.Rewind(); }
+  void StopKeeping() noexcept override { m_frames.StopKeeping(); }
+  void NextPass() override {
+    Blamed([&] { m_frames.NextPass(); });
+  }
+
+ private:
+  template <typename Work>
+  auto Blamed(Work work) -> decltype(work()) {
+    try {
+      return work();
+    } catch (const MediaError& error) {
+      m_job.m_error = error.what();
+      throw;
+    }
+  }
+
+  DecodedFrames& m_frames;
+  Job& m_job;
+};
+
+// The audio streams of the input that go into the output, by input stream
+// index and the number MediaOutput gave them; a warning in `job` for each
+// one left out.
+std::map<int, int> CopyAudio(const MediaInput& input, MediaOutput& output, Job& job) {
+  std::map<int, int> copies;
+  const AVFormatContext& format = input.Format();
+  for (unsigned index = 0; index < format.nb_streams; ++index) {
+    const AVStream& stream = *format.streams[index];
+    if (stream.codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
+      continue;
+    }
+    const char* codec = avcodec_get_name(stream.codecpar->codec_id);
+    if (!output.Takes(stream.codecpar->codec_id)) {
+      job.m_warnings.push_back("audio stream #" + std::to_string(index) + " (" + codec +
+                               ") left out: the container cannot hold it");
+      continue;
+    }
+    copies.emplace(static_cast<int>(index), output.AddCopiedStream(stream, format.start_time));
+  }
+  return copies;
+}
+
+void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoders,
+               const PolicyOptions& options, const TranscodeRequest& request,
+               const CandidateFinder& findCandidates, TranscodeJobs& jobs) {
+  std::unique_ptr<DecodedFrames> frames;
+  try {
+    frames = std::make_unique<DecodedFrames>(decoders, options, request.m_decode, jobs.m_decode,
+                                             findCandidates);
+  } catch (const MediaError& error) {
+    jobs.m_decode.m_error = error.what();
+    return;
+  }
+  Job& encode = jobs.m_encode;
+  const FrameShape shape = frames->Shape();
+  encode.m_width = shape.m_width;
+  encode.m_height = shape.m_height;
+  MediaOutput output(request.m_encode.m_output);
+  if (request.m_audio) {
+    const std::map<int, int> copies = CopyAudio(frames->Input(), output, encode);
+    std::vector<int> streams;
+    for (const auto& [input, copy] : copies) {
+      streams.push_back(input);
+    }
+    frames->CopyStreams(
+        streams,
+        [&output, copies](AVPacket& packet) {
+          output.WriteCopied(packet, copies.at(packet.stream_index));
+        },
+        [&output] { output.DiscardCopied(); });
+  }
+  EncodeRequest encodeRequest = request.m_encode;
+  encodeRequest.m_expectedFrames = frames->ExpectedFrames();
+  DecodingHalf source(*frames, jobs.m_decode);
+  EncodeFrames(encoders, encodeRequest, source, output, encode);
+}
+
+}  // namespace
+
+TranscodeJobs TranscodeInput(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoders,
+                             const PolicyOptions& options, const TranscodeRequest& request,
+                             const CandidateFinder& findCandidates) {
+  TranscodeJobs jobs;
+  jobs.m_decode.m_kind = CodecKind::kDecoder;
+  jobs.m_decode.m_file =
+      request.m_decode.m_input == "-" ? "standard input" : request.m_decode.m_input;
+  Job& encode = jobs.m_encode;
+  encode.m_kind = CodecKind::kEncoder;
+  encode.m_file = request.m_encode.m_output;
+  encode.m_codecId = request.m_encode.m_codecId;
+  encode.m_bitrateKbits = request.m_encode.m_bitrateKbits;
+  encode.m_multipass = request.m_encode.m_multipass;
+  try {
+    Transcode(decoders, encoders, options, request, findCandidates, jobs);
+  } catch (const MediaError& error) {
+    if (jobs.m_decode.m_error.empty()) {
+      encode.m_error = error.what();
+    }
+  }
+  return jobs;
+}
+
+}  // namespace MediaHost
+}  // namespace Zeltra
