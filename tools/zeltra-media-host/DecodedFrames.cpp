@@ -174,7 +174,14 @@ void DecodedFrames::NextPass() {
   if (m_reread) {
     m_reread();
   }
+  if (m_pass == 0) {
+    for (Attempt& attempt : m_job.m_attempts) {
+      attempt.m_pass = 1;
+    }
+    m_pass = 1;
+  }
   Open();
+  m_decoder->SetPass(++m_pass);
   m_kept.clear();
   m_replay = 0;
   m_keptBytes = 0;

@@ -82,6 +82,7 @@ class DecodedFrames final : public FrameSource {
   std::size_t m_keptBytes = 0;
   bool m_keeping = true;
   bool m_overflowed = false;
+  int m_pass = 0;  // 0 until a second pass
 };
 
 }  // namespace MediaHost

@@ -193,6 +193,7 @@ void FallbackDecoder::OpenNext() {
     Attempt& attempt = Serving();
     attempt.m_name = name;
     attempt.m_codec = codec->name;
+    attempt.m_pass = m_pass;
     m_attemptWatch = Stopwatch();
     m_log.Reset();
     if (m_request.m_injections.FailsAtOpen(name)) {

@@ -57,6 +57,9 @@ class FallbackDecoder {
   // a fallback cannot be fed.
   bool Next(AVFrame& frame);
 
+  // The attempts from now on are of pass `pass` of a transcode.
+  void SetPass(int pass) noexcept { m_pass = pass; }
+
   // The decoding errors counted so far for the serving attempt.
   const LogCapture& Log() const noexcept { return m_log; }
 
@@ -89,6 +92,7 @@ class FallbackDecoder {
   Stopwatch m_attemptWatch;
   Stopwatch m_switchWatch;
   bool m_rethreadDue = false;
+  int m_pass = 0;
   // After a restart: frames up to the last one delivered are dropped.
   bool m_catchingUp = false;
   std::int64_t m_toDrop = 0;  // by count, for frames without timestamps

@@ -79,8 +79,7 @@ void MediaOutput::CheckHolds(const std::string& codecId,
   for (const std::string& other : held) {
     takes += (takes.empty() ? "" : ", ") + other;
   }
-  const std::string container = format.long_name != nullptr ? format.long_name : format.name;
-  throw MediaError(m_path + ": " + container + " cannot hold " + codecId + " video" +
+  throw MediaError(m_path + ": " + ContainerName() + " cannot hold " + codecId + " video" +
                    (takes.empty() ? std::string()
                                   : " (libavformat's " + std::string(format.name) +
                                         " muxer takes " + takes + " of the codecs here)"));
@@ -120,6 +119,11 @@ std::int64_t MediaOutput::SeekCallback(void* opaque, std::int64_t offset, int wh
 void MediaOutput::Fail(const std::string& what, int code) const {
   throw MediaError(m_path + ": " + what + ": " +
                    (m_fileError.empty() ? AvErrorText(code) : m_fileError));
+}
+
+std::string MediaOutput::ContainerName() const {
+  const AVOutputFormat& format = *m_format->oformat;
+  return format.long_name != nullptr ? format.long_name : format.name;
 }
 
 bool MediaOutput::Takes(AVCodecID codec) const noexcept {

@@ -53,6 +53,8 @@ class MediaOutput {
   // Whether the container can hold a stream of `codec`: libavformat's
   // muxer says so, or does not say.
   bool Takes(AVCodecID codec) const noexcept;
+  // The container's name for people, such as "WebM".
+  std::string ContainerName() const;
 
   // Adds a stream that carries the packets of the input stream `input`
   // unchanged (audio, in a transcode), after the video stream; before

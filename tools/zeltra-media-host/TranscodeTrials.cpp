@@ -52,13 +52,15 @@ std::map<int, int> CopyAudio(const MediaInput& input, MediaOutput& output, Job& 
     if (stream.codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
       continue;
     }
-    const char* codec = avcodec_get_name(stream.codecpar->codec_id);
+    const std::string described =
+        "#" + std::to_string(index) + " " + avcodec_get_name(stream.codecpar->codec_id);
     if (!output.Takes(stream.codecpar->codec_id)) {
-      job.m_warnings.push_back("audio stream #" + std::to_string(index) + " (" + codec +
-                               ") left out: the container cannot hold it");
+      job.m_warnings.push_back("audio stream " + described +
+                               " left out: " + output.ContainerName() + " cannot hold it");
       continue;
     }
     copies.emplace(static_cast<int>(index), output.AddCopiedStream(stream, format.start_time));
+    job.m_copied.push_back(described);
   }
   return copies;
 }
@@ -113,12 +115,18 @@ TranscodeJobs TranscodeInput(Proc::PolicyDefault& decoders, const Proc::PolicyDe
   encode.m_codecId = request.m_encode.m_codecId;
   encode.m_bitrateKbits = request.m_encode.m_bitrateKbits;
   encode.m_multipass = request.m_encode.m_multipass;
+  if (request.m_decode.m_input == "-" && request.m_encode.m_multipass) {
+    jobs.m_decode.m_error =
+        "standard input: a multi-pass transcode reads its input once for "
+        "each pass, which a pipe cannot give; give a file";
+    return jobs;
+  }
   try {
     Transcode(decoders, encoders, options, request, findCandidates, jobs);
   } catch (const MediaError& error) {
-    if (jobs.m_decode.m_error.empty()) {
-      encode.m_error = error.what();
-    }
+    encode.m_error = jobs.m_decode.m_error.empty()
+                         ? error.what()
+                         : encode.m_file + ": not written: the input could not be decoded";
   }
   return jobs;
 }
