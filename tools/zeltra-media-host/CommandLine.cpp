@@ -136,9 +136,10 @@ void AddFallbackOptions(CLI::App& command, DecodeRequest& request) {
           "--fallback-buffer",
           [&request](std::size_t mebibytes) { request.m_fallbackBufferBytes = mebibytes << 20; },
           "MiB of packets kept so that the next decoder can take over (default: " +
-              std::to_string(PacketFeed::kKeptBytesLimit >> 20) + ")")
+              std::to_string(PacketFeed::kKeptBytesLimit >> 20) +
+              "; 0 keeps none, so a failing decoder ends the file)")
       ->type_name("MIB")
-      ->check(CLI::Range(1, 4096));
+      ->check(CLI::Range(0, 4096));
   command
       .add_option_function<std::vector<std::string>>(
           "--inject-failure",

@@ -90,6 +90,10 @@ void PacketFeed::LetGoBefore(std::uint64_t number) noexcept {
 }
 
 void PacketFeed::Restart() {
+  if (m_limit == 0) {
+    throw MediaError(m_input.Path() + ": cannot fall back: no packets are kept for a fallback "
+                     "(--fallback-buffer 0)");
+  }
   if (!m_startValid) {
     throw MediaError(m_input.Path() + ": cannot fall back: the packets since the last start " +
                      "point outgrew the " + DescribeLimit() +
