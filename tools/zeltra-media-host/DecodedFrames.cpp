@@ -42,13 +42,12 @@ FramePtr NewReference(const AVFrame& frame) {
 }  // namespace
 
 DecodedFrames::DecodedFrames(Proc::PolicyDefault& policy, const PolicyOptions& options,
-                             const DecodeRequest& request, Job& job,
-                             const CandidateFinder& findCandidates)
+                             const DecodeRequest& request, Job& job, CandidateFinder findCandidates)
     : m_policy(policy),
       m_options(options),
       m_request(request),
       m_job(job),
-      m_findCandidates(findCandidates) {
+      m_findCandidates(std::move(findCandidates)) {
   Open();
   // The first frame tells the pixel format that the encoders are set up for.
   FramePtr first = Decode();

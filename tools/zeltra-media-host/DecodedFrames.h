@@ -38,7 +38,7 @@ class DecodedFrames final : public FrameSource {
   // takes the attempts, switches and frames. Throws MediaError.
   DecodedFrames(Proc::PolicyDefault& policy, const PolicyOptions& options,
                 const DecodeRequest& request, Job& job,
-                const CandidateFinder& findCandidates = FindCandidates);
+                CandidateFinder findCandidates = FindCandidates);
   ~DecodedFrames() override;
 
   FrameShape Shape() const override { return m_shape; }

@@ -1,5 +1,7 @@
 #include "TranscodeTrials.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -84,9 +86,8 @@ void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoder
   if (request.m_audio) {
     const std::map<int, int> copies = CopyAudio(frames->Input(), output, encode);
     std::vector<int> streams;
-    for (const auto& [input, copy] : copies) {
-      streams.push_back(input);
-    }
+    std::transform(copies.begin(), copies.end(), std::back_inserter(streams),
+                   [](const auto& copy) { return copy.first; });
     frames->CopyStreams(
         streams,
         [&output, copies](AVPacket& packet) {
