@@ -288,16 +288,17 @@ void FloorSerialize(const PolicyTables& tables, boost::intrusive_ptr<Core::IData
 
 void FloorDeserialize(Proc::PolicyDefault& policy, boost::intrusive_ptr<Core::IDataInput> input) {
   StreamReader reader(*input);
-  std::vector<std::pair<std::string, ImplementationList>> orders;
-  std::vector<std::pair<std::string, std::string>> disabled;
   bool orderSeen = false;
   bool disabledSeen = false;
   std::string name;
   std::string value;
+  std::string codecId;
   const std::uint64_t groups = reader.Node(name, value);
   for (std::uint64_t group = 0; group < groups; ++group) {
     std::uint64_t entries = reader.Node(name, value);
     // The first group of each name counts; any other child is passed over.
+    // The two groups fill different tables, so each entry is applied as it
+    // is read.
     const bool isOrder = !orderSeen && name == kOrderGroup;
     const bool isDisabled = !disabledSeen && name == kDisabledGroup;
     orderSeen = orderSeen || isOrder;
@@ -306,11 +307,7 @@ void FloorDeserialize(Proc::PolicyDefault& policy, boost::intrusive_ptr<Core::ID
       reader.Skip(entries);
       continue;
     }
-    if (isOrder) {
-      orders.reserve(orders.size() + static_cast<std::size_t>(entries));
-    }
     for (; entries > 0; --entries) {
-      std::string codecId;
       const std::uint64_t names = reader.Node(codecId, value);
       ImplementationList order;
       if (isOrder) {
@@ -321,19 +318,13 @@ void FloorDeserialize(Proc::PolicyDefault& policy, boost::intrusive_ptr<Core::ID
         if (isOrder) {
           order.push_back(value);
         } else {
-          disabled.emplace_back(codecId, value);
+          policy.SetImplementationDisabled(codecId, value, true);
         }
       }
       if (isOrder) {
-        orders.emplace_back(std::move(codecId), std::move(order));
+        policy.SetImplementationListOrder(codecId, order);
       }
     }
-  }
-  for (const auto& [codecId, order] : orders) {
-    policy.SetImplementationListOrder(codecId, order);
-  }
-  for (const auto& [codecId, implementation] : disabled) {
-    policy.SetImplementationDisabled(codecId, implementation, true);
   }
 }
 

@@ -60,9 +60,9 @@ void FloorFilterImplementationsByEncoderSettings(const std::string& codecId,
 // property tree, no serializer.
 void FloorSerialize(const PolicyTables& tables, boost::intrusive_ptr<Core::IDataOutput> output);
 
-// Reads such bytes field by field straight into lists of orders and
-// disabled names, then applies them through the policy's public setters,
-// as Deserialize does: no property tree, no serializer.
+// Reads such bytes field by field and applies each order and disabled name
+// as it is read, through the policy's public setters (the only way into a
+// policy, and what Deserialize calls too): no property tree, no serializer.
 void FloorDeserialize(Proc::PolicyDefault& policy, boost::intrusive_ptr<Core::IDataInput> input);
 
 }  // namespace Bench

@@ -9,9 +9,9 @@
 #
 #   scripts/compare-scaling.sh                     against main
 #   scripts/compare-scaling.sh REVISION            against another revision
-#   scripts/compare-scaling.sh --update-docs       also rewrite the scaling figures,
-#                                                  the comparison and the plot in
-#                                                  docs/performance.md
+#
+# It prints the comparison only: docs/performance.md carries the figures of
+# one run of scripts/run-benchmarks.sh --update-docs.
 #
 # ZELTRA_SCALING_REPETITIONS (default 5) and ZELTRA_SCALING_SECONDS (default
 # 0.3) set the measurements per figure and their length; the default run
@@ -20,10 +20,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 base_revision=main
-update_docs=0
 for arg in "$@"; do
   case "$arg" in
-    --update-docs) update_docs=1 ;;
     -*) echo "compare-scaling: unknown option '$arg'" >&2; exit 2 ;;
     *) base_revision=$arg ;;
   esac
@@ -32,9 +30,6 @@ repetitions=${ZELTRA_SCALING_REPETITIONS:-5}
 seconds=${ZELTRA_SCALING_SECONDS:-0.3}
 
 scripts/ensure-deps.sh test
-if [ "$update_docs" -eq 1 ]; then
-  scripts/ensure-deps.sh plot
-fi
 
 root=$PWD/build-bench/scaling-comparison
 # The revision's sources, extracted again only when they change, so that a
@@ -85,8 +80,6 @@ for ((repetition = 1; repetition <= repetitions; repetition++)); do
   echo "  run $repetition of $repetitions done" >&2
 done
 
-report_args=("$root/current.csv" --base "$root/base.csv" --load-before "$load_before")
-if [ "$update_docs" -eq 1 ]; then
-  report_args+=(--docs docs)
-fi
+report_args=("$root/current.csv" --base "$root/base.csv" --load-before "$load_before"
+             --load-after "$(cut -d ' ' -f 1-3 /proc/loadavg)")
 python3 scripts/scaling-report.py "${report_args[@]}"
