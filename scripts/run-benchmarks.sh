@@ -4,7 +4,9 @@
 # time, floor time, ratio, allocations per call (medians of 5 repetitions,
 # in random order; each ratio from library and floor calls measured in turns).
 # Then runs the multi-threaded benchmark and prints requests per second on
-# one shared policy by thread count (medians of 3 measurements).
+# one shared policy by thread count (medians of 7 measurements: on a machine
+# that other work shares, a measurement of 0.3 s can lose half its time to
+# another process).
 #
 #   scripts/run-benchmarks.sh                      run and print the tables
 #   scripts/run-benchmarks.sh --update-docs        also rewrite the figures in
@@ -56,8 +58,9 @@ fi
 python3 scripts/benchmark-report.py "${report_args[@]}"
 
 load_before=$(load_average)
-echo "Running the multi-threaded benchmark (about 25 s); samples in $build/scaling.csv" >&2
-"$build/bench/scaling/zeltra_policy_scaling_bench" >"$build/scaling.csv" 2>"$build/scaling.txt" ||
+echo "Running the multi-threaded benchmark (about a minute); samples in $build/scaling.csv" >&2
+"$build/bench/scaling/zeltra_policy_scaling_bench" --repetitions 7 \
+  >"$build/scaling.csv" 2>"$build/scaling.txt" ||
   { cat "$build/scaling.txt" >&2; exit 1; }
 echo
 scaling_args=("$build/scaling.csv" --load-before "$load_before" --load-after "$(load_average)")
