@@ -40,8 +40,10 @@ boost::intrusive_ptr<Proc::PolicyDefault> FloorCreateEmptyPolicy();
 Proc::ImplementationList FloorGetImplementationListOrder(const PolicyTables& tables,
                                                          const std::string& codecId);
 
-// One copy of the order, one of the list, std::sort with a comparator held by
-// reference that searches both linearly.
+// The sort's contract floor: one copy of the order, one of the list,
+// std::sort with the comparator the contract prescribes, held by reference,
+// which searches both linearly. A sort keyed once gives the same order with
+// less work (KeyedSort.h); the contract does not allow it.
 void FloorSortImplementationList(const PolicyTables& tables, const std::string& codecId,
                                  Proc::ImplementationList& list);
 

@@ -73,7 +73,7 @@ def load_rows(path):
 
 
 def format_time(nanoseconds):
-    for unit, size in (("ms", 1e6), ("us", 1e3)):
+    for unit, size in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
         if nanoseconds >= size:
             return f"{nanoseconds / size:.3g} {unit}"
     return f"{nanoseconds:.3g} ns"
@@ -263,7 +263,7 @@ def update_docs(docs_dir, typical, growth, keyed, machine):
         "Time growth: " + "; ".join(growth_summary(growth)) + ".",
         "",
         *keyed_lines(keyed),
-        f"![Time per call against list size, library and floor]({PLOT_NAME})",
+        f"![Time per call against list size: library, floor and keyed reference]({PLOT_NAME})",
         END_MARK,
     ]
     path = os.path.join(docs_dir, "performance.md")
