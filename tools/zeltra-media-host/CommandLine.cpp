@@ -24,6 +24,7 @@
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
 #include "MediaOutput.h"
+#include "PacketFeed.h"
 #include "PolicySelection.h"
 #include "Report.h"
 #include "ReportPrinter.h"
@@ -98,6 +99,33 @@ void AddThreadsOption(CLI::App& command, int& threads) {
                   "threads of the codec; 0 (the default) lets FFmpeg choose, as the ffmpeg "
                   "program does")
       ->check(CLI::Range(0, 256));
+}
+
+// --fallback-buffer and --inject-failure, for the commands that decode.
+void AddFallbackOptions(CLI::App& command, DecodeRequest& request) {
+  command
+      .add_option_function<std::size_t>(
+          "--fallback-buffer",
+          [&request](std::size_t mebibytes) { request.m_fallbackBufferBytes = mebibytes << 20; },
+          "MiB of packets kept so that the next decoder can take over (default: " +
+              std::to_string(PacketFeed::kKeptBytesLimit >> 20) + ")")
+      ->type_name("MIB")
+      ->check(CLI::Range(1, 4096));
+  command
+      .add_option_function<std::vector<std::string>>(
+          "--inject-failure",
+          [&request](const std::vector<std::string>& failures) {
+            for (const std::string& failure : failures) {
+              const std::string problem = request.m_injections.Add(failure);
+              if (!problem.empty()) {
+                throw CLI::ValidationError("--inject-failure", problem);
+              }
+            }
+          },
+          "make NAME fail at its open (NAME@open) or when it would deliver frame N, from 0 "
+          "(NAME@frame=N), to rehearse a fallback; repeatable")
+      ->type_name("NAME@WHERE")
+      ->allow_extra_args(false);
 }
 
 // Warns of every name of the command line that neither the library nor
@@ -273,6 +301,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 32));
   decodeCommand->add_flag("--strict", decode.m_strict,
                           "fail on a damaged stream: any decoding error is a failure");
+  AddFallbackOptions(*decodeCommand, decode);
   AddPolicyOptions(*decodeCommand, arguments);
 
   EncodeRequest& encode = arguments.m_encode;

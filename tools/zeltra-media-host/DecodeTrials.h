@@ -6,13 +6,8 @@
 //   report.m_jobs.push_back(DecodeInput(*policy, options, request));
 //
 // The stream's codec id is libavcodec's codec name, and the candidates are
-// what libavcodec offers for it (see CodecTable.h). Each is tried until its
-// first frame: some decoders open and then fail on their first packet, so
-// opening alone proves nothing. When a trial fails, the next one is fed the
-// packets that were read again from the first (PacketFeed), so that no
-// frame is lost. The first decoder to give a frame decodes the whole stream.
-// An implementation whose every codec failed is restricted in the policy,
-// for the rest of the run.
+// what libavcodec offers for it (see CodecTable.h). FallbackDecoder tries
+// them and switches to the next whenever one fails.
 //
 // Damage does not end a decode: packets that libavcodec refuses as invalid
 // data and the errors it logs are counted for the attempt, and the frames it
@@ -28,24 +23,13 @@
 #include <proc/PolicyDefault.h>
 
 #include "Candidates.h"
+#include "DecodeRequest.h"
 #include "MediaInput.h"
 #include "PolicySelection.h"
 #include "Report.h"
 
 namespace Zeltra {
 namespace MediaHost {
-
-// Frames larger than this are refused before a decoder allocates them:
-// 8192x4320, the largest frame of ordinary video.
-constexpr std::int64_t kDefaultMaxPixels = std::int64_t{8192} * 4320;
-
-struct DecodeRequest {
-  std::string m_input;
-  int m_stream = MediaInput::kBestStream;
-  int m_threads = 0;  // 0: FFmpeg's automatic choice
-  std::int64_t m_maxPixels = kDefaultMaxPixels;
-  bool m_strict = false;  // decoding errors fail the job
-};
 
 // Gives the candidates for a codec id; FindCandidates unless a host has
 // another table.
@@ -55,7 +39,8 @@ using CandidateFinder = std::function<CandidateSet(CodecKind kind, const std::st
 // id; failures end up in the job's m_error, never thrown (except
 // std::bad_alloc).
 Job DecodeInput(Proc::PolicyDefault& policy, const PolicyOptions& options,
-                const DecodeRequest& request, const CandidateFinder& findCandidates = FindCandidates);
+                const DecodeRequest& request,
+                const CandidateFinder& findCandidates = FindCandidates);
 
 }  // namespace MediaHost
 }  // namespace Zeltra

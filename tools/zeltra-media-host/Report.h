@@ -21,6 +21,7 @@ enum class AttemptOutcome {
   kServed,                   // opened, gave its first frame or packet, did the work
   kFailedToOpen,             // avcodec_open2 (or the setup before it) failed
   kFailedBeforeFirstOutput,  // opened, then failed before its first frame or packet
+  kFailedAfterFirstOutput,   // served, then failed (a decoder: the next one took over)
 };
 
 // One codec tried for one implementation name.
@@ -29,17 +30,31 @@ struct Attempt {
   std::string m_codec;  // libavcodec's codec name
   AttemptOutcome m_outcome = AttemptOutcome::kFailedToOpen;
   std::string m_reason;        // FFmpeg's error text; empty when served
+  bool m_injected = false;     // the failure was injected (--inject-failure)
   double m_ms = 0;             // the whole trial, rewinding the input afterwards included
   double m_openMs = 0;         // setting up and opening the codec context
   double m_firstOutputMs = 0;  // from the open to the first frame or packet
   // What the codec was fed before it served or failed: packets for a
   // decoder, frames for an encoder.
   std::int64_t m_fed = 0;
+  // A decoder that served: the frames it delivered.
+  std::int64_t m_frames = 0;
   // A decoder that served: the decoding errors that FFmpeg reported while
   // it decoded (error-level messages and packets refused as invalid data),
   // and the first few messages.
   std::int64_t m_decodingErrors = 0;
   std::vector<std::string> m_errorMessages;
+};
+
+// A decoder that failed after frames were delivered, and the one that took
+// over from the next frame.
+struct Switch {
+  std::int64_t m_frame = 0;  // the first frame the next decoder delivered, from 0
+  std::string m_from;        // implementation name
+  std::string m_reason;
+  bool m_injected = false;
+  std::string m_to;  // empty when no candidate took over
+  double m_ms = 0;   // from the failure to the next frame delivered
 };
 
 // One encoding pass over every frame.
@@ -64,8 +79,10 @@ struct Job {
   std::vector<Candidate> m_candidates;
   Selection m_selection;
   std::vector<Attempt> m_attempts;
-  std::string m_servedBy;     // empty when nothing served
-  std::string m_servedCodec;  // the libavcodec codec that served
+  std::vector<Switch> m_switches;     // decode only
+  std::uint64_t m_peakKeptBytes = 0;  // decode only: packets kept for a fallback
+  std::string m_servedBy;             // empty when nothing served
+  std::string m_servedCodec;          // the libavcodec codec that served
   std::int64_t m_frames = 0;
   std::vector<Pass> m_passes;       // encode only
   std::int64_t m_bitrateKbits = 0;  // encode only: the target

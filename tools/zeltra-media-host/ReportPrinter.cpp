@@ -159,10 +159,22 @@ void PrintJob(std::ostream& out, const Job& job) {
       const char* unit = decoding ? " packet" : " frame";
       out << " after " << attempt.m_fed << unit << (attempt.m_fed == 1 ? "" : "s");
     }
+    if (attempt.m_outcome == AttemptOutcome::kFailedAfterFirstOutput) {
+      out << " after " << attempt.m_frames << " frame" << (attempt.m_frames == 1 ? "" : "s");
+    }
     if (!attempt.m_reason.empty()) {
       out << ": " << attempt.m_reason;
     }
     out << ", " << Milliseconds(attempt.m_ms) << "\n";
+  }
+  for (const Switch& change : job.m_switches) {
+    out << "  Switch at frame " << change.m_frame << ": " << change.m_from << " failed ("
+        << change.m_reason << "); ";
+    if (change.m_to.empty()) {
+      out << "no candidate took over\n";
+    } else {
+      out << change.m_to << " took over, " << Milliseconds(change.m_ms) << "\n";
+    }
   }
   if (job.m_servedBy.empty()) {
     return;
@@ -177,11 +189,18 @@ void PrintJob(std::ostream& out, const Job& job) {
     }
     out << ", " << Milliseconds(pass.m_ms) << "\n";
   }
-  const Attempt& served = job.m_attempts.back();
-  if (served.m_decodingErrors > 0) {
-    out << "  Decoding errors: " << served.m_decodingErrors;
-    if (!served.m_errorMessages.empty()) {
-      out << ", the first: " << served.m_errorMessages.front();
+  std::int64_t errors = 0;
+  const std::string* first = nullptr;
+  for (const Attempt& attempt : job.m_attempts) {
+    errors += attempt.m_decodingErrors;
+    if (first == nullptr && !attempt.m_errorMessages.empty()) {
+      first = &attempt.m_errorMessages.front();
+    }
+  }
+  if (errors > 0) {
+    out << "  Decoding errors: " << errors;
+    if (first != nullptr) {
+      out << ", the first: " << *first;
     }
     out << "\n";
   }
@@ -226,17 +245,20 @@ void AddJob(Json& json, const Job& job) {
     entry["codec"] = OrNull(attempt.m_codec);
     entry["outcome"] = OutcomeKey(attempt.m_outcome, job.m_kind);
     entry["reason"] = OrNull(attempt.m_reason);
+    entry["injected"] = attempt.m_injected;
     entry["ms"] = attempt.m_ms;
     entry["open_ms"] = attempt.m_openMs;
     entry[decoding ? "first_frame_ms" : "first_packet_ms"] = attempt.m_firstOutputMs;
     entry[decoding ? "packets_fed" : "frames_fed"] = attempt.m_fed;
     if (decoding) {
+      entry["frames"] = attempt.m_frames;
       entry["decoding_errors"] = attempt.m_decodingErrors;
       entry["error_messages"] = attempt.m_errorMessages;
     }
     attempts.push_back(entry);
-    if (attempt.m_outcome == AttemptOutcome::kServed) {
-      served = &attempt;
+    if (attempt.m_outcome == AttemptOutcome::kServed ||
+        attempt.m_outcome == AttemptOutcome::kFailedAfterFirstOutput) {
+      served = served != nullptr ? served : &attempt;
     } else {
       failedMs += attempt.m_ms;
     }
@@ -245,6 +267,21 @@ void AddJob(Json& json, const Job& job) {
   json["served_by"] = OrNull(job.m_servedBy);
   json["served_codec"] = OrNull(job.m_servedCodec);
   json["frames"] = job.m_frames;
+  if (decoding) {
+    Json switches = Json::array();
+    for (const Switch& change : job.m_switches) {
+      Json entry;
+      entry["frame"] = change.m_frame;
+      entry["from"] = change.m_from;
+      entry["reason"] = change.m_reason;
+      entry["injected"] = change.m_injected;
+      entry["to"] = OrNull(change.m_to);
+      entry["ms"] = change.m_ms;
+      switches.push_back(entry);
+    }
+    json["switches"] = switches;
+    json["fallback_buffer_peak_bytes"] = job.m_peakKeptBytes;
+  }
   if (!decoding) {
     Json passes = Json::array();
     for (const Pass& pass : job.m_passes) {
