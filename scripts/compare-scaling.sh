@@ -43,17 +43,22 @@ if [ "$(cat "$root/base-src.tree" 2>/dev/null)" != "$base_tree" ]; then
 fi
 
 # Builds the library from $2 into the prefix $root/$1, then the benchmark
-# against that prefix into $root/$1-bench.
+# against that prefix into $root/$1-bench. A step that fails prints its
+# output (the benchmark's sources may not build against an old library).
+source scripts/quietly.sh
 build_side() {
-  local side=$1 source=$2
-  cmake -S "$source" -B "$root/$side-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$root/$side" -DZELTRA_POLICY_BUILD_TESTS=OFF \
-    -DZELTRA_POLICY_BUILD_EXAMPLES=OFF -DZELTRA_POLICY_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build "$root/$side-build" >/dev/null
-  cmake --install "$root/$side-build" >/dev/null
-  cmake -S bench/scaling -B "$root/$side-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$root/$side" >/dev/null
-  cmake --build "$root/$side-bench" >/dev/null
+  local side=$1 source=$2 log=$root/$1-build.log
+  mkdir -p "$root"
+  quietly "$log" cmake -S "$source" -B "$root/$side-build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root/$side" \
+    -DZELTRA_POLICY_BUILD_TESTS=OFF -DZELTRA_POLICY_BUILD_EXAMPLES=OFF \
+    -DZELTRA_POLICY_BUILD_TOOLS=OFF -DZELTRA_POLICY_BUILD_BENCHMARKS=OFF
+  quietly "$log" cmake --build "$root/$side-build"
+  quietly "$log" cmake --install "$root/$side-build"
+  quietly "$log" cmake -S bench/scaling -B "$root/$side-bench" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$root/$side"
+  quietly "$log" cmake --build "$root/$side-bench" ||
+    { echo "compare-scaling: the benchmark does not build against the $side library" >&2; exit 1; }
 }
 echo "Building the library of $base_revision and of the working tree" >&2
 build_side base "$root/base-src"
