@@ -1,6 +1,7 @@
 // The benchmark suite: each operation a host runs when it opens a codec,
 // measured beside its floor, plus the sort and the disabled filter over
-// growing lists. scripts/run-benchmarks.sh runs it and prints the table.
+// growing lists, and the sort beside a sort keyed once by position
+// (KeyedSort.h). scripts/run-benchmarks.sh runs it and prints the tables.
 //
 //   zeltra_policy_bench [BENCHMARK OPTION...]   check every floor, then measure
 //   zeltra_policy_bench --check-floors          check every floor and stop
