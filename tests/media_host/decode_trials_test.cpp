@@ -1,13 +1,15 @@
 // The decoder trials with candidate tables of the test's own: a decoder
 // that opens and then fails on its first packet, so that the next one must
-// be fed the same packets again from the first, also from a pipe, and the
-// restriction of the names that failed. h264_qsv is such a decoder on a
-// machine without its device.
+// be fed the same packets again from the first, also from a pipe, with
+// every frame written once, and the restriction of the names that failed.
+// h264_qsv is such a decoder on a machine without its device.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +153,44 @@ TEST_F(DecodeTrialsTest, AFifoFallsBackWithoutReadingTheInputAgain) {
   ExpectFailedBeforeFirstFrame(job.m_attempts[0]);
   EXPECT_EQ(job.m_frames, kFrames);
   EXPECT_EQ(job.m_error, "");
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The frames of a trial that failed after it was fed packets are not
+// written, the trial's first frame is written once, and the decoder that
+// takes over on more threads drops the frames delivered already: the file
+// is the one of a single decoder on one thread.
+TEST_F(DecodeTrialsTest, EveryFrameIsWrittenOnceAfterAFallbackAndOnMoreThreads) {
+  DecodeRequest single = Request(Clip());
+  single.m_threads = 1;
+  single.m_framesOutput = s_scratch->File("single.framemd5");
+  const Job reference = DecodeInput(*PolicyDefault::CreateDecoderPolicy(), PolicyOptions(), single,
+                                    Table({{kFfmpeg, {Decoder("h264")}}}));
+  ASSERT_EQ(reference.m_error, "");
+  ASSERT_EQ(reference.m_framesOut.m_frames, kFrames);
+
+  DecodeRequest fallback = Request(Clip());
+  fallback.m_threads = 4;
+  fallback.m_framesOutput = s_scratch->File("fallback.framemd5");
+  const Job job = DecodeInput(*PolicyDefault::CreateDecoderPolicy(), PolicyOptions(), fallback,
+                              Table({{kFfmpeg, {Decoder("h264_qsv"), Decoder("h264")}}}));
+  ASSERT_EQ(job.m_attempts.size(), 2U) << job.m_error;
+  ExpectFailedBeforeFirstFrame(job.m_attempts[0]);
+  EXPECT_EQ(job.m_error, "");
+  EXPECT_EQ(job.m_framesOut.m_frames, kFrames);
+  EXPECT_EQ(job.m_framesOut.m_leftOut, 0);
+  const std::string written = Contents(fallback.m_framesOutput);
+  std::istringstream lines(written);
+  std::int64_t frameLines = 0;
+  for (std::string line; std::getline(lines, line);) {
+    frameLines += line.rfind("0,", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(frameLines, kFrames);
+  EXPECT_EQ(written, Contents(single.m_framesOutput));
 }
 
 struct FedPacket {

@@ -23,6 +23,7 @@
 #include "ExitStatus.h"
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
+#include "FrameWriter.h"
 #include "MediaOutput.h"
 #include "PacketFeed.h"
 #include "PolicySelection.h"
@@ -301,6 +302,20 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 32));
   decodeCommand->add_flag("--strict", decode.m_strict,
                           "fail on a damaged stream: any decoding error is a failure");
+  decodeCommand
+      ->add_option("--output", decode.m_framesOutput,
+                   "write the decoded frames of the one INPUT to FILE, in place only when the "
+                   "whole stream decoded: .framemd5 (a checksum per frame, as ffmpeg's framemd5) "
+                   "or .y4m (the frames themselves)")
+      ->type_name("FILE")
+      ->check(CLI::Validator(
+          [](const std::string& path) {
+            return FrameWriter::KnowsFormat(path)
+                       ? std::string()
+                       : "no format of frames is named by the extension of '" + path +
+                             "' (use .framemd5 or .y4m)";
+          },
+          ""));
   AddFallbackOptions(*decodeCommand, decode);
   AddPolicyOptions(*decodeCommand, arguments);
 
@@ -333,10 +348,15 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
       ->capture_default_str()
       ->type_name("WxH")
       ->check(CLI::Validator(CheckSize, "WxH"));
+  AddThreadsOption(*encodeCommand, encode.m_threads);
   AddPolicyOptions(*encodeCommand, arguments);
 
   try {
     app.parse(argc, argv);
+    if (!decode.m_framesOutput.empty() && arguments.m_inputs.size() > 1) {
+      throw CLI::ValidationError("--output", "takes the frames of one INPUT, not of " +
+                                                 std::to_string(arguments.m_inputs.size()));
+    }
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
       app.exit(error, out, err);  // --help or --version

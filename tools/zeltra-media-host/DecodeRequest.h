@@ -26,6 +26,9 @@ struct DecodeRequest {
   // The packets kept so that the next decoder can take over.
   std::size_t m_fallbackBufferBytes = PacketFeed::kKeptBytesLimit;
   FailureInjections m_injections;
+  // Every decoded frame is written once to this file (FrameWriter), put in
+  // place only when the job succeeds; empty: to none.
+  std::string m_framesOutput;
 };
 
 }  // namespace MediaHost

@@ -1,12 +1,14 @@
 #include "DecodeTrials.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include "Candidates.h"
 #include "FallbackDecoder.h"
 #include "FfmpegHandles.h"
+#include "FrameWriter.h"
 #include "MediaInput.h"
 #include "PolicySelection.h"
 #include "Progress.h"
@@ -64,9 +66,10 @@ void CheckComplete(const MediaInput& input, std::int64_t lastTimestamp, std::int
                    seconds(announced) + " that the container announces");
 }
 
-// Decodes every frame of the stream, counting them in the job.
+// Decodes every frame of the stream, counting them in the job and writing
+// each to `frames` unless it is null.
 void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
-                  const Stopwatch& total) {
+                  const Stopwatch& total, FrameWriter* frames) {
   const FramePtr frame = AllocateFrame();
   std::int64_t lastTimestamp = AV_NOPTS_VALUE;
   Progress progress(input.Path() + ": decoding");
@@ -78,6 +81,9 @@ void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
       lastTimestamp = lastTimestamp == AV_NOPTS_VALUE
                           ? frame->best_effort_timestamp
                           : std::max(lastTimestamp, frame->best_effort_timestamp);
+    }
+    if (frames != nullptr) {
+      frames->Write(*frame);
     }
     av_frame_unref(frame.get());
     progress.Update(++job.m_frames);
@@ -137,11 +143,19 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const Dec
     throw MediaError(path + ": the policy switched off every " + codecId + " decoder candidate");
   }
 
+  const std::unique_ptr<FrameWriter> frames =
+      request.m_framesOutput.empty() ? nullptr : FrameWriter::Create(request.m_framesOutput);
+  if (frames) {
+    frames->Start(input.Format(), input.Stream());
+  }
   FallbackDecoder decoder(input, request, policy, codecId, candidates, job);
-  DecodeFrames(input, job, decoder, total);
+  DecodeFrames(input, job, decoder, total, frames.get());
   const std::int64_t errors = DecodingErrors(job);
   if (request.m_strict && errors > 0) {
     throw MediaError(path + ": damaged: " + std::to_string(errors) + " decoding errors (--strict)");
+  }
+  if (frames) {
+    job.m_framesOut = frames->Finish();
   }
 }
 

@@ -13,6 +13,10 @@
 // data and the errors it logs are counted for the attempt, and the frames it
 // conceals count as decoded, as the ffmpeg program does; with m_strict a
 // damaged stream fails the job.
+//
+// With m_framesOutput, the frames that FallbackDecoder delivers, each once,
+// are written to that file (FrameWriter), which is put in place only when
+// the job succeeds.
 #ifndef ZELTRA_MEDIA_HOST_DECODETRIALS_H
 #define ZELTRA_MEDIA_HOST_DECODETRIALS_H
 

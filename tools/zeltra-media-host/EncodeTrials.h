@@ -34,6 +34,9 @@ struct EncodeRequest {
   std::int64_t m_frames = 50;
   int m_width = 320;   // even
   int m_height = 240;  // even
+  // The encoder's threads; 0 leaves the number to FFmpeg, as its own
+  // command-line program does.
+  int m_threads = 0;
 };
 
 // The frame rate of the test pattern.

@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <new>
 
+#include "FfmpegInputTimestamps.h"
+
 namespace Zeltra {
 namespace MediaHost {
 
-// An opened decoder fed from the input, one frame at a time.
+// An opened decoder fed from the input, one frame at a time, its frames
+// timed as the ffmpeg program times them.
 class DecoderRun {
  public:
-  DecoderRun(PacketFeed& feed, CodecContextPtr context)
-      : m_feed(feed), m_context(std::move(context)), m_packet(AllocatePacket()) {}
+  DecoderRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context)
+      : m_feed(feed),
+        m_context(std::move(context)),
+        m_packet(AllocatePacket()),
+        m_timestamps(input.Format(), input.Stream()) {}
 
   // Puts the next frame into `frame` and returns 1, returns 0 when the
   // stream is over, or returns FFmpeg's negative error code. Invalid data
@@ -19,6 +25,7 @@ class DecoderRun {
     for (;;) {
       const int received = avcodec_receive_frame(m_context.get(), &frame);
       if (received == 0) {
+        m_timestamps.AfterFrame(frame, *m_context);
         return 1;
       }
       if (received == AVERROR_EOF) {
@@ -38,10 +45,12 @@ class DecoderRun {
       }
       int sent = 0;
       if (m_feed.Next(*m_packet)) {
+        m_timestamps.BeforeSend(*m_packet, *m_context);
         sent = avcodec_send_packet(m_context.get(), m_packet.get());
         av_packet_unref(m_packet.get());
         ++m_packetsSent;
       } else {
+        m_timestamps.BeforeFlush(*m_context);
         sent = avcodec_send_packet(m_context.get(), nullptr);
         m_flushed = true;
       }
@@ -64,6 +73,7 @@ class DecoderRun {
   std::int64_t m_packetsSent = 0;
   std::int64_t m_refused = 0;
   bool m_flushed = false;
+  FfmpegInputTimestamps m_timestamps;
 };
 
 namespace {
@@ -184,7 +194,7 @@ void FallbackDecoder::OpenNext() {
       if (context) {
         m_catchingUp = m_delivered > 0;
         m_toDrop = m_feed.Timed() ? 0 : m_delivered;
-        m_run = std::make_unique<DecoderRun>(m_feed, std::move(context));
+        m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
         return;
       }
       attempt.m_reason = FailureReason(result, m_log);
@@ -266,7 +276,7 @@ void FallbackDecoder::Rethread() {
   } catch (const MediaError&) {
     return;  // the one-thread decoder goes on
   }
-  auto threaded = std::make_unique<DecoderRun>(m_feed, std::move(context));
+  auto threaded = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
   FramePtr frame = AllocateFrame();
   m_catchingUp = true;
   m_toDrop = m_feed.Timed() ? 0 : m_delivered;

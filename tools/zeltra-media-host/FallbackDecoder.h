@@ -15,7 +15,9 @@
 // last one delivered are dropped (by timestamp; by count for frames
 // without). An implementation whose every codec failed is restricted in the
 // policy for the rest of the run. Every attempt and every switch after the
-// first frame goes into the job.
+// first frame goes into the job. The frames carry the timestamps that the
+// ffmpeg program gives them (FfmpegInputTimestamps), so that raw streams
+// have timestamps too.
 #ifndef ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 #define ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <utility>
 
 #include <core/StreamError.h>
+
+#include "CodecTable.h"
 
 extern "C" {
 #include <libavutil/mathematics.h>
@@ -18,6 +21,12 @@ namespace MediaHost {
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
+
+// 1 when the muxer holds the codec, 0 when it does not, negative when it
+// does not say.
+int Holds(const AVOutputFormat& format, const std::string& codecId) {
+  return avformat_query_codec(&format, LibavcodecId(codecId), FF_COMPLIANCE_NORMAL);
+}
 
 }  // namespace
 
@@ -56,6 +65,26 @@ MediaOutput::MediaOutput(std::string path) : m_path(std::move(path)) {
 }
 
 MediaOutput::~MediaOutput() = default;
+
+void MediaOutput::CheckHolds(const std::string& codecId,
+                             const std::vector<std::string>& others) const {
+  const AVOutputFormat& format = *m_format->oformat;
+  if (Holds(format, codecId) != 0) {
+    return;
+  }
+  std::vector<std::string> held;
+  std::copy_if(others.begin(), others.end(), std::back_inserter(held),
+               [&](const std::string& other) { return Holds(format, other) == 1; });
+  std::string takes;
+  for (const std::string& other : held) {
+    takes += (takes.empty() ? "" : ", ") + other;
+  }
+  const std::string container = format.long_name != nullptr ? format.long_name : format.name;
+  throw MediaError(m_path + ": " + container + " cannot hold " + codecId + " video" +
+                   (takes.empty() ? std::string()
+                                  : " (libavformat's " + std::string(format.name) +
+                                        " muxer takes " + takes + " of the codecs here)"));
+}
 
 bool MediaOutput::WantsGlobalHeader() const noexcept {
   return (m_format->oformat->flags & AVFMT_GLOBALHEADER) != 0;

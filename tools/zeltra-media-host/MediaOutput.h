@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -37,6 +38,12 @@ class MediaOutput {
 
   MediaOutput(const MediaOutput&) = delete;
   MediaOutput& operator=(const MediaOutput&) = delete;
+
+  // Throws MediaError naming the container and the codec when the
+  // container's muxer says that it cannot hold `codecId` video (a
+  // libavcodec codec name), listing the codecs of `others` that it can.
+  // Silent when the muxer does not say.
+  void CheckHolds(const std::string& codecId, const std::vector<std::string>& others) const;
 
   // Whether encoders must put their global headers in extradata.
   bool WantsGlobalHeader() const noexcept;

@@ -67,6 +67,16 @@ struct Pass {
   double m_ms = 0;
 };
 
+// The decoded frames written to a file (decode --output).
+struct FramesOut {
+  std::string m_file;    // empty when no file of frames was asked for
+  std::string m_format;  // "framemd5" or "y4m"
+  std::int64_t m_frames = 0;
+  // Decoded frames that the format leaves out, as the ffmpeg program does.
+  std::int64_t m_leftOut = 0;
+  std::uint64_t m_bytes = 0;
+};
+
 // The work on one input (decode) or the output (encode).
 struct Job {
   CodecKind m_kind = CodecKind::kDecoder;
@@ -88,11 +98,14 @@ struct Job {
   std::int64_t m_bitrateKbits = 0;  // encode only: the target
   bool m_multipass = false;         // encode only: two passes asked for
   std::uint64_t m_outputBytes = 0;
-  double m_durationSeconds = 0;  // of the output, encode only
-  double m_probeMs = 0;          // opening the input and reading its stream information
-  double m_optionsMs = 0;        // the setters for --disable and --exclusive
-  double m_toFirstOutputMs = 0;  // from the start of the job to the first frame or packet
-  std::string m_error;           // one line naming the file; empty on success
+  double m_durationSeconds = 0;         // of the output, encode only
+  double m_streamKbits = 0;             // encode only: the video stream's bit rate
+  std::vector<std::string> m_warnings;  // one line each, such as a bit rate far off its target
+  FramesOut m_framesOut;                // decode only
+  double m_probeMs = 0;                 // opening the input and reading its stream information
+  double m_optionsMs = 0;               // the setters for --disable and --exclusive
+  double m_toFirstOutputMs = 0;         // from the start of the job to the first frame or packet
+  std::string m_error;                  // one line naming the file; empty on success
 };
 
 struct RunReport {

@@ -208,12 +208,25 @@ void PrintJob(std::ostream& out, const Job& job) {
     return;
   }
   out << (decoding ? "  Frames decoded: " : "  Frames encoded: ") << job.m_frames << "\n";
+  const FramesOut& framesOut = job.m_framesOut;
+  if (!framesOut.m_file.empty()) {
+    out << "  Wrote " << framesOut.m_file << " (" << framesOut.m_format
+        << "): " << framesOut.m_frames << " frames, " << framesOut.m_bytes << " bytes";
+    if (framesOut.m_leftOut > 0) {
+      out << ", " << framesOut.m_leftOut
+          << " frames left out where the ffmpeg program leaves them out";
+    }
+    out << "\n";
+  }
   if (!decoding) {
     const double kbits = job.m_durationSeconds > 0 ? static_cast<double>(job.m_outputBytes) * 8 /
                                                          1000 / job.m_durationSeconds
                                                    : 0;
     out << "  Wrote " << job.m_file << ": " << job.m_outputBytes << " bytes, " << Fixed(kbits, 0)
         << " kbit/s\n";
+  }
+  for (const std::string& warning : job.m_warnings) {
+    out << "  Warning: " << warning << "\n";
   }
 }
 
@@ -281,8 +294,17 @@ void AddJob(Json& json, const Job& job) {
     }
     json["switches"] = switches;
     json["fallback_buffer_peak_bytes"] = job.m_peakKeptBytes;
-  }
-  if (!decoding) {
+    const FramesOut& framesOut = job.m_framesOut;
+    Json written(nullptr);
+    if (!framesOut.m_file.empty()) {
+      written["file"] = framesOut.m_file;
+      written["format"] = framesOut.m_format;
+      written["frames"] = framesOut.m_frames;
+      written["left_out"] = framesOut.m_leftOut;
+      written["bytes"] = framesOut.m_bytes;
+    }
+    json["frames_out"] = written;
+  } else {
     Json passes = Json::array();
     for (const Pass& pass : job.m_passes) {
       Json entry;
@@ -295,6 +317,8 @@ void AddJob(Json& json, const Job& job) {
     }
     json["passes"] = passes;
     json["output_bytes"] = job.m_outputBytes;
+    json["stream_kbits"] = job.m_streamKbits;
+    json["warnings"] = job.m_warnings;
   }
 
   const SelectionTimings& policy = job.m_selection.m_timings;
