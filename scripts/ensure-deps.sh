@@ -21,7 +21,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libboost-dev libcli11-dev nlohmann-json3-dev help2man)
-media=(pkg-config libavformat-dev libavcodec-dev libavutil-dev libcli11-dev nlohmann-json3-dev)
+media=(pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libcli11-dev nlohmann-json3-dev)
 for part in "$@"; do
   case "$part" in
     build) ;;

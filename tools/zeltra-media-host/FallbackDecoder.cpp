@@ -134,6 +134,21 @@ FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request
 FallbackDecoder::~FallbackDecoder() = default;
 
 bool FallbackDecoder::Next(AVFrame& frame) {
+  try {
+    return NextFrame(frame);
+  } catch (const MediaError& error) {
+    // The input failed, not the decoder: the attempt ends with the reason.
+    if (m_run && Serving().m_frames == 0) {
+      Serving().m_outcome = AttemptOutcome::kFailedBeforeFirstOutput;
+      Serving().m_reason = error.what();
+      Serving().m_fed = m_run->PacketsSent();
+      CloseAttempt();
+    }
+    throw;
+  }
+}
+
+bool FallbackDecoder::NextFrame(AVFrame& frame) {
   for (;;) {
     if (!m_run) {
       OpenNext();
@@ -178,6 +193,7 @@ void FallbackDecoder::OpenNext() {
     Attempt& attempt = Serving();
     attempt.m_name = name;
     attempt.m_codec = codec->name;
+    attempt.m_pass = m_pass;
     m_attemptWatch = Stopwatch();
     m_log.Reset();
     if (m_request.m_injections.FailsAtOpen(name)) {
