@@ -88,8 +88,8 @@ class FallbackDecoderTest : public testing::Test {
   // Decodes `path` with the clip's two decoders in this order, `request`'s
   // failures injected; the job in `job`. Stops taking frames after
   // `wanted`, as a consumer that fails does.
-  static Pictures Decode(const Clip& clip, const std::string& path, DecodeRequest request,
-                         Job& job, std::size_t wanted = SIZE_MAX) {
+  static Pictures Decode(const Clip& clip, const std::string& path, DecodeRequest request, Job& job,
+                         std::size_t wanted = SIZE_MAX) {
     request.m_input = path;
     CandidateSet candidates;
     candidates.m_candidates = {{kFirst, {avcodec_find_decoder_by_name(clip.m_first)}},
