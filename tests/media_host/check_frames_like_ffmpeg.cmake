@@ -12,19 +12,26 @@
 #
 # The clip is FFmpeg's moving test pattern, RATE frames a second, FRAMES
 # frames of 320x240, encoded with the ffmpeg options ENCODE. HOST_OPTION, one
-# more option of the host's decode, is left out when empty or "-".
+# more option of the host's decode, is left out when empty or "-". With
+# -DPIPE=ON the host reads the clip from standard input.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
-# Runs a command in WORK; fails the test naming it when it does not exit 0.
+# Runs a command in WORK, with standard input from INPUT_FILE when that is
+# set; fails the test naming it when it does not exit 0.
 function(run what)
-  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK}"
+  set(input "")
+  if(DEFINED INPUT_FILE)
+    set(input INPUT_FILE "${INPUT_FILE}")
+  endif()
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK}" ${input}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     string(REPLACE ";" " " command "${ARGN}")
     message(FATAL_ERROR "${what} failed (${rc}): ${command}\n${out}${err}")
   endif()
+  set(last_output "${out}" PARENT_SCOPE)
 endfunction()
 
 set(host_options "")
@@ -42,8 +49,19 @@ foreach(muxer IN LISTS muxers)
   string(REPLACE "|" ";" muxer "${muxer}")
   list(POP_FRONT muxer extension)
   run("ffmpeg's ${extension}" ${ffmpeg} -i "${CLIP}" ${muxer} "ffmpeg.${extension}")
-  run("the host's ${extension}" "${HOST}" decode "${CLIP}" ${host_options}
-      --output "host.${extension}")
+  if(PIPE)
+    set(INPUT_FILE "${WORK}/${CLIP}")
+    run("the host's ${extension}" "${HOST}" decode - ${host_options} --output "host.${extension}")
+    unset(INPUT_FILE)
+  else()
+    run("the host's ${extension}" "${HOST}" decode "${CLIP}" ${host_options}
+        --output "host.${extension}")
+  endif()
+  # An injected failure must have happened, or the comparison proves nothing.
+  if(host_options MATCHES "@frame=([0-9]+)$" AND
+     NOT last_output MATCHES "injected failure at frame ${CMAKE_MATCH_1}")
+    string(APPEND problems "The host's ${extension} run shows no injected failure:\n${last_output}")
+  endif()
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "ffmpeg.${extension}"
                           "host.${extension}"
                   WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE differ)

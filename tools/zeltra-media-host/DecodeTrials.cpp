@@ -44,28 +44,6 @@ std::int64_t AnnouncedDuration(const AVFormatContext& format, const AVStream& st
   return AV_NOPTS_VALUE;
 }
 
-// Fails when the decoded frames end more than a frame before the duration
-// that the container announces: the file was cut short.
-void CheckComplete(const MediaInput& input, std::int64_t lastTimestamp, std::int64_t frames) {
-  const AVStream& stream = input.Stream();
-  const std::int64_t announced = AnnouncedDuration(input.Format(), stream);
-  const AVRational rate =
-      stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
-  if (announced == AV_NOPTS_VALUE || lastTimestamp == AV_NOPTS_VALUE || rate.num <= 0) {
-    return;
-  }
-  const std::int64_t frameDuration = av_rescale_q(1, av_inv_q(rate), stream.time_base);
-  if (lastTimestamp + 2 * frameDuration > announced) {
-    return;
-  }
-  const auto seconds = [&stream](std::int64_t timestamp) {
-    return Fixed(static_cast<double>(timestamp) * av_q2d(stream.time_base), 2) + " s";
-  };
-  throw MediaError(input.Path() + ": truncated: " + std::to_string(frames) +
-                   " frames decoded, up to " + seconds(lastTimestamp + frameDuration) + " of the " +
-                   seconds(announced) + " that the container announces");
-}
-
 // Decodes every frame of the stream, counting them in the job and writing
 // each to `frames` unless it is null.
 void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
@@ -111,15 +89,33 @@ void RefuseLargeFrames(const std::string& path, const AVCodecParameters& paramet
   }
 }
 
-void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const DecodeRequest& request,
-            const CandidateFinder& findCandidates, Job& job) {
-  const std::string& path = job.m_file;
-  Stopwatch total;
-  Stopwatch probe;
-  MediaInput input(path, request.m_stream);
-  job.m_probeMs = probe.ElapsedMs();
-  job.m_stream = input.Choice();
+}  // namespace
 
+void CheckComplete(const MediaInput& input, std::int64_t lastTimestamp, std::int64_t frames) {
+  const AVStream& stream = input.Stream();
+  const std::int64_t announced = AnnouncedDuration(input.Format(), stream);
+  const AVRational rate =
+      stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+  if (announced == AV_NOPTS_VALUE || lastTimestamp == AV_NOPTS_VALUE || rate.num <= 0) {
+    return;
+  }
+  const std::int64_t frameDuration = av_rescale_q(1, av_inv_q(rate), stream.time_base);
+  if (lastTimestamp + 2 * frameDuration > announced) {
+    return;
+  }
+  const auto seconds = [&stream](std::int64_t timestamp) {
+    return Fixed(static_cast<double>(timestamp) * av_q2d(stream.time_base), 2) + " s";
+  };
+  throw MediaError(input.Path() + ": truncated: " + std::to_string(frames) +
+                   " frames decoded, up to " + seconds(lastTimestamp + frameDuration) + " of the " +
+                   seconds(announced) + " that the container announces");
+}
+
+CandidateSet PrepareDecode(Proc::PolicyDefault& policy, const PolicyOptions& options,
+                           const DecodeRequest& request, const CandidateFinder& findCandidates,
+                           const MediaInput& input, Job& job) {
+  const std::string& path = input.Path();
+  job.m_stream = input.Choice();
   const AVCodecParameters& parameters = *input.Stream().codecpar;
   job.m_streamCodec = avcodec_get_name(parameters.codec_id);
   job.m_width = parameters.width;
@@ -132,7 +128,7 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const Dec
   RefuseLargeFrames(path, parameters, request.m_maxPixels);
   job.m_codecId = codecId;
 
-  const CandidateSet candidates = findCandidates(CodecKind::kDecoder, codecId);
+  CandidateSet candidates = findCandidates(CodecKind::kDecoder, codecId);
   job.m_candidates = candidates.m_candidates;
   if (candidates.m_candidates.empty()) {
     throw MediaError(path + ": no " + codecId + " decoder on this machine");
@@ -142,6 +138,21 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const Dec
   if (job.m_selection.m_trialOrder.empty()) {
     throw MediaError(path + ": the policy switched off every " + codecId + " decoder candidate");
   }
+  return candidates;
+}
+
+namespace {
+
+void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const DecodeRequest& request,
+            const CandidateFinder& findCandidates, Job& job) {
+  const std::string& path = job.m_file;
+  Stopwatch total;
+  Stopwatch probe;
+  MediaInput input(path, request.m_stream);
+  job.m_probeMs = probe.ElapsedMs();
+  const CandidateSet candidates =
+      PrepareDecode(policy, options, request, findCandidates, input, job);
+  const std::string& codecId = job.m_codecId;
 
   const std::unique_ptr<FrameWriter> frames =
       request.m_framesOutput.empty() ? nullptr : FrameWriter::Create(request.m_framesOutput);

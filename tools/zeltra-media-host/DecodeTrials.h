@@ -39,6 +39,18 @@ namespace MediaHost {
 // another table.
 using CandidateFinder = std::function<CandidateSet(CodecKind kind, const std::string& codecId)>;
 
+// Sets up the decoding of `input`'s stream in `job` (the stream, its codec
+// id, the candidates and the trial order, with `options` applied to the
+// codec id) and returns the candidates. Throws MediaError.
+CandidateSet PrepareDecode(Proc::PolicyDefault& policy, const PolicyOptions& options,
+                           const DecodeRequest& request, const CandidateFinder& findCandidates,
+                           const MediaInput& input, Job& job);
+
+// Throws MediaError when the decoded frames, the last at `lastTimestamp` (in
+// the stream's time base), end more than a frame before the duration that
+// the container announces: the file was cut short.
+void CheckComplete(const MediaInput& input, std::int64_t lastTimestamp, std::int64_t frames);
+
 // Decodes the request's input, with `options` applied to the stream's codec
 // id; failures end up in the job's m_error, never thrown (except
 // std::bad_alloc).

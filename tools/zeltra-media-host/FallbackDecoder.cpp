@@ -131,9 +131,30 @@ FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request
   }
 }
 
-FallbackDecoder::~FallbackDecoder() = default;
+FallbackDecoder::~FallbackDecoder() {
+  // Its consumer stopped before the end, as a frame writer that failed
+  // does: the attempt still gets its time and decoding errors.
+  if (m_attemptOpen) {
+    CloseAttempt();
+  }
+}
 
 bool FallbackDecoder::Next(AVFrame& frame) {
+  try {
+    return NextFrame(frame);
+  } catch (const MediaError& error) {
+    // The input failed, not the decoder: the attempt ends with the reason.
+    if (m_run && Serving().m_frames == 0) {
+      Serving().m_outcome = AttemptOutcome::kFailedBeforeFirstOutput;
+      Serving().m_reason = error.what();
+      Serving().m_fed = m_run->PacketsSent();
+      CloseAttempt();
+    }
+    throw;
+  }
+}
+
+bool FallbackDecoder::NextFrame(AVFrame& frame) {
   for (;;) {
     if (!m_run) {
       OpenNext();
@@ -178,6 +199,7 @@ void FallbackDecoder::OpenNext() {
     Attempt& attempt = Serving();
     attempt.m_name = name;
     attempt.m_codec = codec->name;
+    attempt.m_pass = m_pass;
     m_attemptWatch = Stopwatch();
     m_log.Reset();
     if (m_request.m_injections.FailsAtOpen(name)) {
@@ -195,6 +217,7 @@ void FallbackDecoder::OpenNext() {
         m_catchingUp = m_delivered > 0;
         m_toDrop = m_feed.Timed() ? 0 : m_delivered;
         m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
+        m_attemptOpen = true;
         return;
       }
       attempt.m_reason = FailureReason(result, m_log);
@@ -250,6 +273,7 @@ void FallbackDecoder::Fail(std::string reason, bool injected) {
 }
 
 void FallbackDecoder::CloseAttempt() {
+  m_attemptOpen = false;
   Attempt& attempt = Serving();
   attempt.m_ms = m_attemptWatch.ElapsedMs();
   if (attempt.m_frames == 0) {

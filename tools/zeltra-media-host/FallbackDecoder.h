@@ -57,10 +57,14 @@ class FallbackDecoder {
   // a fallback cannot be fed.
   bool Next(AVFrame& frame);
 
+  // The attempts from now on are of pass `pass` of a transcode.
+  void SetPass(int pass) noexcept { m_pass = pass; }
+
   // The decoding errors counted so far for the serving attempt.
   const LogCapture& Log() const noexcept { return m_log; }
 
  private:
+  bool NextFrame(AVFrame& frame);
   // Opens the candidates from m_current on until one opens.
   void OpenNext();
   // Ends the serving attempt with `reason`, and starts feeding the next.
@@ -86,8 +90,10 @@ class FallbackDecoder {
   std::unique_ptr<DecoderRun> m_run;
   FramePtr m_pending;  // a frame decoded ahead, not yet delivered
   Stopwatch m_attemptWatch;
+  bool m_attemptOpen = false;  // the serving attempt is not closed yet
   Stopwatch m_switchWatch;
   bool m_rethreadDue = false;
+  int m_pass = 0;
   // After a restart: frames up to the last one delivered are dropped.
   bool m_catchingUp = false;
   std::int64_t m_toDrop = 0;  // by count, for frames without timestamps

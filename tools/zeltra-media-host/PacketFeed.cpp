@@ -27,6 +27,10 @@ bool PacketFeed::Next(AVPacket& packet) {
 }
 
 void PacketFeed::Keep(const AVPacket& packet) {
+  if (m_limit == 0) {
+    m_startValid = false;
+    return;
+  }
   const std::int64_t timestamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
   const bool startPoint =
       m_read > 0 && (packet.flags & AV_PKT_FLAG_KEY) != 0 && timestamp != AV_NOPTS_VALUE;
@@ -90,6 +94,11 @@ void PacketFeed::LetGoBefore(std::uint64_t number) noexcept {
 }
 
 void PacketFeed::Restart() {
+  if (m_limit == 0) {
+    throw MediaError(m_input.Path() +
+                     ": cannot fall back: no packets are kept for a fallback "
+                     "(--fallback-buffer 0)");
+  }
   if (!m_startValid) {
     throw MediaError(m_input.Path() + ": cannot fall back: the packets since the last start " +
                      "point outgrew the " + DescribeLimit() +

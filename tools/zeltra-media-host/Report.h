@@ -31,6 +31,7 @@ struct Attempt {
   AttemptOutcome m_outcome = AttemptOutcome::kFailedToOpen;
   std::string m_reason;        // FFmpeg's error text; empty when served
   bool m_injected = false;     // the failure was injected (--inject-failure)
+  int m_pass = 0;              // a decoder of a transcode that read its input for each pass
   double m_ms = 0;             // the whole trial, rewinding the input afterwards included
   double m_openMs = 0;         // setting up and opening the codec context
   double m_firstOutputMs = 0;  // from the open to the first frame or packet
@@ -98,8 +99,11 @@ struct Job {
   std::int64_t m_bitrateKbits = 0;  // encode only: the target
   bool m_multipass = false;         // encode only: two passes asked for
   std::uint64_t m_outputBytes = 0;
-  double m_durationSeconds = 0;         // of the output, encode only
-  double m_streamKbits = 0;             // encode only: the video stream's bit rate
+  double m_durationSeconds = 0;  // of the output, encode only
+  double m_streamKbits = 0;      // encode only: the video stream's bit rate
+  // A transcode: the input's streams copied into the output, as
+  // "#1 aac".
+  std::vector<std::string> m_copied;
   std::vector<std::string> m_warnings;  // one line each, such as a bit rate far off its target
   FramesOut m_framesOut;                // decode only
   double m_probeMs = 0;                 // opening the input and reading its stream information

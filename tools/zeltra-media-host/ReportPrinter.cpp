@@ -150,7 +150,11 @@ void PrintJob(std::ostream& out, const Job& job) {
   PrintAccounts(out, job.m_selection.m_accounts, "    ");
   int number = 0;
   for (const Attempt& attempt : job.m_attempts) {
-    out << "  Attempt " << ++number << ": " << attempt.m_name;
+    out << "  Attempt " << ++number;
+    if (attempt.m_pass > 0) {
+      out << " (pass " << attempt.m_pass << ")";
+    }
+    out << ": " << attempt.m_name;
     if (!attempt.m_codec.empty()) {
       out << " (" << attempt.m_codec << ")";
     }
@@ -224,6 +228,9 @@ void PrintJob(std::ostream& out, const Job& job) {
                                                    : 0;
     out << "  Wrote " << job.m_file << ": " << job.m_outputBytes << " bytes, " << Fixed(kbits, 0)
         << " kbit/s\n";
+    if (!job.m_copied.empty()) {
+      out << "  Copied from the input: " << Join(job.m_copied) << "\n";
+    }
   }
   for (const std::string& warning : job.m_warnings) {
     out << "  Warning: " << warning << "\n";
@@ -259,6 +266,9 @@ void AddJob(Json& json, const Job& job) {
     entry["outcome"] = OutcomeKey(attempt.m_outcome, job.m_kind);
     entry["reason"] = OrNull(attempt.m_reason);
     entry["injected"] = attempt.m_injected;
+    if (attempt.m_pass > 0) {
+      entry["pass"] = attempt.m_pass;
+    }
     entry["ms"] = attempt.m_ms;
     entry["open_ms"] = attempt.m_openMs;
     entry[decoding ? "first_frame_ms" : "first_packet_ms"] = attempt.m_firstOutputMs;
@@ -318,6 +328,7 @@ void AddJob(Json& json, const Job& job) {
     json["passes"] = passes;
     json["output_bytes"] = job.m_outputBytes;
     json["stream_kbits"] = job.m_streamKbits;
+    json["copied"] = job.m_copied;
     json["warnings"] = job.m_warnings;
   }
 
@@ -372,6 +383,10 @@ Json ToJson(const RunReport& report) {
       inputs.push_back(entry);
     }
     json["inputs"] = inputs;
+  } else if (report.m_command == "transcode") {
+    for (const Job& job : report.m_jobs) {
+      AddJob(json[job.m_kind == CodecKind::kDecoder ? "decode" : "encode"], job);
+    }
   } else if (!report.m_jobs.empty()) {
     AddJob(json, report.m_jobs.front());
   }
