@@ -56,8 +56,10 @@ struct Selection {
 
 // The factory's policy for `kind`, then the settings file merged in, then
 // every name of `options.m_disabled` disabled and `options.m_exclusive` made
-// exclusive, for each of the policy's codec ids. Throws MediaError naming
-// the settings file when it cannot be read.
+// exclusive, for each of the policy's codec ids. The settings file is read
+// as zeltra-policy reads it (see SettingsFile.h): within its size limit, a
+// regular file holding a settings tree. Throws MediaError naming the
+// settings file when it cannot be read.
 boost::intrusive_ptr<Proc::PolicyDefault> CreateConfiguredPolicy(CodecKind kind,
                                                                  const PolicyOptions& options,
                                                                  PolicyTimings& timings);

@@ -5,9 +5,11 @@
 #include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "InputLimits.h"
 #include "ToolErrors.h"
 
 namespace Zeltra {
@@ -64,10 +66,19 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
     if (m_level != Level::kNames) {
       return WrongValue("a string");
     }
+    const std::size_t bytes = NodeBytes(value);
+    bool added = true;
     if (m_inOrder) {
-      m_settings.m_orders[m_codecId].push_back(std::move(value));
+      m_names->push_back(std::move(value));
     } else {
-      m_settings.m_disabled[m_codecId].insert(std::move(value));
+      added = m_disabledNames->insert(std::move(value)).second;
+      // The codec id's node is written once it has a name.
+      if (added && m_disabledNames->size() == 1) {
+        m_settingsBytes += NodeBytes(m_codecId);
+      }
+    }
+    if (added && !AddSettingsBytes(bytes)) {
+      return false;
     }
     ++m_index;
     return true;
@@ -120,9 +131,12 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
     }
     // The entry exists also when the list stays empty.
     if (m_inOrder) {
-      m_settings.m_orders[m_codecId];
+      m_names = &m_settings.m_orders[m_codecId];
+      if (!AddSettingsBytes(NodeBytes(m_codecId))) {
+        return false;
+      }
     } else {
-      m_settings.m_disabled[m_codecId];
+      m_disabledNames = &m_settings.m_disabled[m_codecId];
     }
     m_level = Level::kNames;
     m_index = 0;
@@ -185,6 +199,22 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
     }
   }
 
+  // The fewest bytes that a node for `text` takes in a settings file: its
+  // flags, two string lengths, the text and a child count.
+  static std::size_t NodeBytes(const std::string& text) { return 4 + text.size(); }
+
+  // Counts `bytes` more of the settings file that the document describes,
+  // and fails once that is past the limit of a settings file: such settings
+  // could not be saved, and the document stops costing memory there.
+  bool AddSettingsBytes(std::size_t bytes) {
+    m_settingsBytes += bytes;
+    if (m_settingsBytes <= kSettingsFile.m_limit) {
+      return true;
+    }
+    return Fail(ValuePointer(), "the settings take more than " + LimitText(kSettingsFile.m_limit) +
+                                    ", the most that " + kSettingsFile.m_name + " may hold");
+  }
+
   bool WrongValue(const char* found) {
     return Fail(ValuePointer(), std::string("expected ") + Expected() + ", found " + found);
   }
@@ -205,17 +235,28 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
   std::string m_codecId;
   std::size_t m_index = 0;
   std::set<std::string> m_groupsSeen;
+  // The list or set of the codec id being read.
+  std::vector<std::string>* m_names = nullptr;
+  std::set<std::string>* m_disabledNames = nullptr;
+  std::size_t m_settingsBytes = 0;
 };
 
 }  // namespace
 
 std::string SettingsToJson(const Settings& settings, const std::string& sourceName) {
   Json document = {{kOrderKey, Json::object()}, {kDisabledKey, Json::object()}};
+  // The codec ids come sorted and once each, so they are appended to the
+  // objects' member lists directly: inserting by key would look for the key
+  // among all members first.
+  auto& orders = document[kOrderKey].get_ref<Json::object_t&>();
+  orders.reserve(settings.m_orders.size());
   for (const auto& [codecId, order] : settings.m_orders) {
-    document[kOrderKey][codecId] = order;
+    orders.emplace_back(codecId, order);
   }
+  auto& disabled = document[kDisabledKey].get_ref<Json::object_t&>();
+  disabled.reserve(settings.m_disabled.size());
   for (const auto& [codecId, names] : settings.m_disabled) {
-    document[kDisabledKey][codecId] = names;
+    disabled.emplace_back(codecId, names);
   }
   try {
     return document.dump(2) + "\n";
