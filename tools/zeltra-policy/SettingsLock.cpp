@@ -134,9 +134,7 @@ SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::millise
       std::string message = lockPath;
       message.append(": another editor holds the lock of ")
           .append(settingsPath)
-          .append(" (waited ")
-          .append(Seconds(wait))
-          .append(")");
+          .append(wait.count() == 0 ? " (tried once)" : " (waited " + Seconds(wait) + ")");
       throw Failure(message);
     }
     std::this_thread::sleep_for(
