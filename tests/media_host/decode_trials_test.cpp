@@ -1,8 +1,13 @@
 // The decoder trials with candidate tables of the test's own: a decoder
 // that opens and then fails on its first packet, so that the next one must
-// start again from the first packet, and the restriction of the names that
-// failed. h264_qsv is such a decoder on a machine without its device.
+// be fed the same packets again from the first, also from a pipe, and the
+// restriction of the names that failed. h264_qsv is such a decoder on a
+// machine without its device.
+#include <sys/stat.h>
+
+#include <fstream>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,7 @@ extern "C" {
 #include "DecodeTrials.h"
 #include "EncodeTrials.h"
 #include "MediaInput.h"
+#include "PacketFeed.h"
 #include "ScratchDirectory.h"
 
 namespace Zeltra {
@@ -38,6 +44,12 @@ const AVCodec* Decoder(const char* name) {
   const AVCodec* codec = avcodec_find_decoder_by_name(name);
   EXPECT_NE(codec, nullptr) << name;
   return codec;
+}
+
+DecodeRequest Request(const std::string& input) {
+  DecodeRequest request;
+  request.m_input = input;
+  return request;
 }
 
 // A table that gives each name the decoders listed for it.
@@ -84,7 +96,7 @@ TEST_F(DecodeTrialsTest, TheNextCandidateStartsAgainFromTheFirstPacket) {
   const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
   policy->SetImplementationListOrder(kH264, {kCuda, kFfmpeg});
   const Job job = DecodeInput(
-      *policy, Clip(), Table({{kFfmpeg, {Decoder("h264")}}, {kCuda, {Decoder("h264_qsv")}}}));
+      *policy, PolicyOptions(), Request(Clip()), Table({{kFfmpeg, {Decoder("h264")}}, {kCuda, {Decoder("h264_qsv")}}}));
 
   ASSERT_EQ(job.m_attempts.size(), 2U) << job.m_error;
   ExpectFailedBeforeFirstFrame(job.m_attempts[0]);
@@ -99,7 +111,7 @@ TEST_F(DecodeTrialsTest, TheNextCandidateStartsAgainFromTheFirstPacket) {
 TEST_F(DecodeTrialsTest, ANameIsRestrictedOnlyWhenEveryCodecBehindItFailed) {
   const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
   const Job job =
-      DecodeInput(*policy, Clip(), Table({{kFfmpeg, {Decoder("h264_qsv"), Decoder("h264")}}}));
+      DecodeInput(*policy, PolicyOptions(), Request(Clip()), Table({{kFfmpeg, {Decoder("h264_qsv"), Decoder("h264")}}}));
 
   ASSERT_EQ(job.m_attempts.size(), 2U) << job.m_error;
   ExpectFailedBeforeFirstFrame(job.m_attempts[0]);
@@ -110,7 +122,7 @@ TEST_F(DecodeTrialsTest, ANameIsRestrictedOnlyWhenEveryCodecBehindItFailed) {
 
 TEST_F(DecodeTrialsTest, EveryCodecFailingEndsTheJobAndRestrictsTheName) {
   const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
-  const Job job = DecodeInput(*policy, Clip(), Table({{kCuda, {Decoder("h264_qsv")}}}));
+  const Job job = DecodeInput(*policy, PolicyOptions(), Request(Clip()), Table({{kCuda, {Decoder("h264_qsv")}}}));
 
   ASSERT_EQ(job.m_attempts.size(), 1U) << job.m_error;
   ExpectFailedBeforeFirstFrame(job.m_attempts[0]);
@@ -119,24 +131,62 @@ TEST_F(DecodeTrialsTest, EveryCodecFailingEndsTheJobAndRestrictsTheName) {
   EXPECT_TRUE(policy->IsImplementationRestricted(kH264, kCuda));
 }
 
-TEST_F(DecodeTrialsTest, ReopeningGivesTheFirstPacketAgain) {
-  MediaInput input(Clip());
-  const PacketPtr packet = AllocatePacket();
-  ASSERT_TRUE(input.ReadPacket(*packet));
-  const std::int64_t firstDts = packet->dts;
-  const int firstSize = packet->size;
-  av_packet_unref(packet.get());
-  ASSERT_TRUE(input.ReadPacket(*packet));
-  EXPECT_NE(packet->dts, firstDts);
-  av_packet_unref(packet.get());
-  EXPECT_TRUE(input.Consumed());
+TEST_F(DecodeTrialsTest, AFifoFallsBackWithoutReadingTheInputAgain) {
+  const std::string fifo = s_scratch->File("clip.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&fifo] {
+    std::ifstream clip(Clip(), std::ios::binary);
+    std::ofstream pipe(fifo, std::ios::binary);
+    pipe << clip.rdbuf();
+  });
+  const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
+  const Job job = DecodeInput(*policy, PolicyOptions(), Request(fifo),
+                              Table({{kFfmpeg, {Decoder("h264_qsv"), Decoder("h264")}}}));
+  writer.join();
 
-  input.Reopen();
-  EXPECT_FALSE(input.Consumed());
-  ASSERT_TRUE(input.ReadPacket(*packet));
-  EXPECT_EQ(packet->dts, firstDts);
-  EXPECT_EQ(packet->size, firstSize);
-  av_packet_unref(packet.get());
+  ASSERT_EQ(job.m_attempts.size(), 2U) << job.m_error;
+  ExpectFailedBeforeFirstFrame(job.m_attempts[0]);
+  EXPECT_EQ(job.m_frames, kFrames);
+  EXPECT_EQ(job.m_error, "");
+}
+
+// The packets of the clip as the feed gives them: dts and size of each.
+std::vector<std::pair<std::int64_t, int>> Feed(PacketFeed& feed, int count) {
+  std::vector<std::pair<std::int64_t, int>> fed;
+  const PacketPtr packet = AllocatePacket();
+  for (int index = 0; index < count && feed.Next(*packet); ++index) {
+    fed.emplace_back(packet->dts, packet->size);
+    av_packet_unref(packet.get());
+  }
+  return fed;
+}
+
+TEST_F(DecodeTrialsTest, ARewoundFeedGivesThePacketsAgainThenNewOnes) {
+  MediaInput input(Clip(), MediaInput::kBestStream);
+  PacketFeed feed(input);
+  const auto first = Feed(feed, 3);
+  ASSERT_EQ(first.size(), 3U);
+  EXPECT_TRUE(feed.Fed());
+
+  feed.Rewind();
+  EXPECT_FALSE(feed.Fed());
+  const auto again = Feed(feed, 5);
+  ASSERT_EQ(again.size(), 5U);
+  EXPECT_EQ(std::vector(again.begin(), again.begin() + 3), first);
+  EXPECT_NE(again[3], again[2]);
+
+  feed.StopKeeping();
+  feed.Rewind();
+  const auto after = Feed(feed, 1);
+  ASSERT_EQ(after.size(), 1U);
+  EXPECT_NE(after[0], first[0]);  // nothing kept: the input goes on
+}
+
+TEST_F(DecodeTrialsTest, AFeedThatOutgrewItsLimitCannotRewind) {
+  MediaInput input(Clip(), MediaInput::kBestStream);
+  PacketFeed feed(input, 100);
+  ASSERT_EQ(Feed(feed, 4).size(), 4U);
+  EXPECT_THROW(feed.Rewind(), MediaError);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 //   media_test_files random FILE BYTES SEED      bytes from a seeded generator
 //   media_test_files truncate IN OUT PERCENT     the first PERCENT % of IN
 //   media_test_files head IN OUT BYTES           the first BYTES bytes of IN
+//   media_test_files damage IN OUT BYTES SEED    IN with BYTES seeded bytes in its middle
 //   media_test_files wav FILE                    one second of silence, no video
 //   media_test_files y4m FILE                    raw video the policy has no codec id for
 //   media_test_files order FILE CODEC NAME...    policy settings with a custom order
@@ -79,6 +80,16 @@ int Head(const std::vector<std::string>& args) {
 }
 
 // 8 kHz, mono, 16 bits.
+int Damage(const std::vector<std::string>& args) {
+  Bytes bytes = Load(args.at(0));
+  std::mt19937 generator(static_cast<std::mt19937::result_type>(std::stoul(args.at(3))));
+  const std::size_t count = std::min<std::size_t>(bytes.size(), std::stoul(args.at(2)));
+  const auto middle = bytes.begin() + static_cast<std::ptrdiff_t>((bytes.size() - count) / 2);
+  std::generate_n(middle, count, [&] { return static_cast<char>(generator() & 0xff); });
+  Save(args.at(1), bytes);
+  return EXIT_SUCCESS;
+}
+
 int Wav(const std::vector<std::string>& args) {
   const std::size_t samples = 8000;
   Bytes bytes;
@@ -158,6 +169,9 @@ int main(int argc, char** argv) {
     }
     if (command == "head") {
       return Head(args);
+    }
+    if (command == "damage") {
+      return Damage(args);
     }
     if (command == "wav") {
       return Wav(args);

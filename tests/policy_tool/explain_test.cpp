@@ -244,7 +244,7 @@ TEST(PolicyToolExplain, ReportsWhatExplainSelectionFinds) {
       SCOPED_TRACE("account " + std::to_string(i) + ": " + account.m_name);
       EXPECT_EQ(accounts[i]["name"], account.m_name);
       EXPECT_EQ(accounts[i]["fate"], Zeltra::Proc::FateKey(account.m_fate));
-      EXPECT_EQ(accounts[i]["description"], Proc::DescribeFate(account.m_fate));
+      EXPECT_EQ(accounts[i]["phrase"], Proc::DescribeFate(account.m_fate));
       EXPECT_EQ(accounts[i]["stage"], Zeltra::Proc::StageKey(account.m_stage));
       if (account.m_position == CandidateAccount::kNoPosition) {
         EXPECT_TRUE(accounts[i]["position"].is_null());

@@ -1,7 +1,6 @@
 #include "Candidates.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 #include <conf/KnownFormatNames.h>
@@ -15,11 +14,20 @@ bool IsKind(const AVCodec& codec, CodecKind kind) {
                                      : av_codec_is_encoder(&codec) != 0;
 }
 
-// The codec of `kind` called `name` with libavcodec's id `id`, or null.
-const AVCodec* FindCodec(CodecKind kind, const char* name, AVCodecID id) {
-  const AVCodec* codec = kind == CodecKind::kDecoder ? avcodec_find_decoder_by_name(name)
-                                                     : avcodec_find_encoder_by_name(name);
-  return codec != nullptr && codec->id == id ? codec : nullptr;
+// Calls `visit(kind, codec)` for every video decoder and encoder here.
+template <typename Visit>
+void ForEachVideoCodec(Visit visit) {
+  void* iteration = nullptr;
+  while (const AVCodec* codec = av_codec_iterate(&iteration)) {
+    if (codec->type != AVMEDIA_TYPE_VIDEO) {
+      continue;
+    }
+    for (const CodecKind kind : {CodecKind::kDecoder, CodecKind::kEncoder}) {
+      if (IsKind(*codec, kind)) {
+        visit(kind, *codec);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -44,55 +52,44 @@ CandidateSet FindCandidates(CodecKind kind, const std::string& codecId) {
   if (id == AV_CODEC_ID_NONE) {
     return set;
   }
-  std::vector<const char*> mappedNames;
-  for (const CodecMapping& row : CodecMappings()) {
-    if (row.m_kind != kind || *row.m_codecId != codecId) {
-      continue;
+  ForEachVideoCodec([&](CodecKind codecKind, const AVCodec& codec) {
+    if (codecKind != kind || codec.id != id) {
+      return;
     }
-    mappedNames.push_back(row.m_libavcodecName);
-    const AVCodec* codec = FindCodec(kind, row.m_libavcodecName, id);
-    if (codec == nullptr) {
-      continue;
-    }
-    Candidate* candidate = nullptr;
+    std::string name = ImplementationName(kind, codec);
     const auto found =
         std::find_if(set.m_candidates.begin(), set.m_candidates.end(),
-                     [&row](const Candidate& c) { return c.m_name == *row.m_implementation; });
+                     [&name](const Candidate& candidate) { return candidate.m_name == name; });
     if (found == set.m_candidates.end()) {
-      candidate = &set.m_candidates.emplace_back(Candidate{*row.m_implementation, {}});
+      set.m_candidates.push_back(Candidate{std::move(name), {&codec}});
     } else {
-      candidate = &*found;
+      found->m_codecs.push_back(&codec);
     }
-    candidate->m_codecs.push_back(codec);
-  }
-
-  void* iteration = nullptr;
-  while (const AVCodec* codec = av_codec_iterate(&iteration)) {
-    if (codec->id != id || !IsKind(*codec, kind)) {
-      continue;
-    }
-    const bool mapped =
-        std::any_of(mappedNames.begin(), mappedNames.end(),
-                    [codec](const char* name) { return std::strcmp(name, codec->name) == 0; });
-    if (!mapped) {
-      set.m_unmapped.push_back(codec);
-    }
-  }
+  });
   return set;
 }
 
 std::vector<std::string> NamesWithoutCodec(CodecKind kind) {
-  const std::vector<std::string>& known =
+  std::vector<std::string> names =
       kind == CodecKind::kDecoder ? Conf::KnownDecoderNames() : Conf::KnownEncoderNames();
-  std::vector<std::string> names;
-  std::copy_if(known.begin(), known.end(), std::back_inserter(names),
-               [kind](const std::string& name) {
-                 const std::vector<CodecMapping>& rows = CodecMappings();
-                 return std::none_of(rows.begin(), rows.end(), [&](const CodecMapping& row) {
-                   return row.m_kind == kind && *row.m_implementation == name;
-                 });
-               });
+  ForEachVideoCodec([&](CodecKind codecKind, const AVCodec& codec) {
+    if (codecKind == kind) {
+      names.erase(std::remove(names.begin(), names.end(), ImplementationName(kind, codec)),
+                  names.end());
+    }
+  });
   return names;
+}
+
+bool IsKnownName(const std::string& name) {
+  if (Conf::IsKnownImplementationName(name)) {
+    return true;
+  }
+  bool known = false;
+  ForEachVideoCodec([&](CodecKind kind, const AVCodec& codec) {
+    known = known || ImplementationName(kind, codec) == name;
+  });
+  return known;
 }
 
 }  // namespace MediaHost

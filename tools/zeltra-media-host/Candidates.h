@@ -1,6 +1,6 @@
-// The candidates this machine's libavcodec offers for one codec id: each
-// implementation name of the codec table whose codecs are present, with
-// those codecs in the table's order.
+// The candidates this machine's libavcodec offers for one codec id: every
+// implementation name that the codec table gives its codecs, in libavcodec's
+// order (which is FFmpeg's own preference), each with its codecs.
 //
 //   const CandidateSet set = FindCandidates(CodecKind::kDecoder, "h264");
 //   std::vector<std::string> names = set.Names();  // handed to the policy
@@ -26,10 +26,8 @@ struct Candidate {
 };
 
 struct CandidateSet {
-  // In the order in which the table first names them.
+  // In the order in which libavcodec first lists their codecs.
   std::vector<Candidate> m_candidates;
-  // The codecs for the codec id that have no row, in libavcodec's order.
-  std::vector<const AVCodec*> m_unmapped;
 
   // The candidates' names, in order: the list the policy sorts and filters.
   std::vector<std::string> Names() const;
@@ -40,9 +38,13 @@ struct CandidateSet {
 // What libavcodec offers for `codecId` as a `kind`.
 CandidateSet FindCandidates(CodecKind kind, const std::string& codecId);
 
-// The policy's implementation names of `kind` that no row of the codec
-// table names, in the order of the known names.
+// The policy's implementation names of `kind` that no codec of this
+// machine's libavcodec has, in the order of the known names.
 std::vector<std::string> NamesWithoutCodec(CodecKind kind);
+
+// Whether `name` is an implementation name of the library's or of a codec
+// on this machine.
+bool IsKnownName(const std::string& name);
 
 }  // namespace MediaHost
 }  // namespace Zeltra

@@ -1,15 +1,29 @@
-// The one table that gives libavcodec's codecs the policy's implementation
-// names, and the map from libavcodec's codec ids to the policy's.
+// The one table that names libavcodec's codecs for the policy: the codec id
+// of a stream and the implementation name of every decoder and encoder.
 //
-//   for (const CodecMapping& row : CodecMappings()) {
-//     // row.m_libavcodecName serves *row.m_codecId as *row.m_implementation
-//   }
+//   const std::string codecId = PolicyCodecId(stream.codecpar->codec_id);  // "hevc"
+//   const std::string name = ImplementationName(CodecKind::kDecoder, *codec);
 //
-// FFmpeg's native decoders and encoders, libx264 among them, are the FFmpeg
-// implementation; the cuvid decoders are the CUDA ones; h264_nvenc is the
-// NVENC encoder. Several codecs behind one name are tried in the table's
-// order. A codec that has no row is not given to the policy: a multi-pass
-// request could otherwise land on an encoder the policy cannot know.
+// Codec ids are libavcodec's codec names ("h264", "hevc", "vp9", "av1",
+// "mpeg4", "mjpeg", ...), which for the five codecs that the format
+// configuration defines are the policy's own ids.
+//
+// Implementation names, by one rule:
+//   1. the library's own name where it defines one for the codec: libx264 is
+//      the FFmpeg encoder, h264_cuvid, mpeg2_cuvid and vc1_cuvid the CUDA
+//      decoders, h264_nvenc the NVENC encoder;
+//   2. FFmpeg's native codecs are the FFmpeg implementation, "decoder.ffmpeg"
+//      and "encoder.ffmpeg", whatever the codec;
+//   3. any other codec is "KIND.FAMILY.CODEC_ID": FAMILY is the outside library
+//      or hardware family that libavcodec names as the codec's wrapper
+//      ("libdav1d", "libaom", "libvpx", "qsv", "v4l2m2m", "vaapi", ...; the
+//      cuvid wrappers are "cuda", as the library calls its CUDA decoders); a
+//      hardware codec that names no wrapper has its family in the table
+//      ("h264_omx": "omx") or, failing that, the end of its name after the
+//      last underscore.
+// So each distinct implementation is a name of its own, which the policy can
+// order, disable and make exclusive; codecs that share a name (mpeg2video and
+// mpegvideo, both native) are tried in libavcodec's order.
 #ifndef ZELTRA_MEDIA_HOST_CODECTABLE_H
 #define ZELTRA_MEDIA_HOST_CODECTABLE_H
 
@@ -17,6 +31,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavcodec/codec.h>
 #include <libavcodec/codec_id.h>
 }
 
@@ -28,22 +43,23 @@ enum class CodecKind { kDecoder, kEncoder };
 // "decoder" or "encoder".
 const char* KindName(CodecKind kind) noexcept;
 
-struct CodecMapping {
-  CodecKind m_kind;
-  const std::string* m_codecId;         // the policy's codec id
-  const char* m_libavcodecName;         // AVCodec::name
-  const std::string* m_implementation;  // the policy's implementation name
-};
+// The policy's implementation name for `codec` used as a `kind`.
+std::string ImplementationName(CodecKind kind, const AVCodec& codec);
 
-// Every row, in trial order within each implementation name.
-const std::vector<CodecMapping>& CodecMappings();
+// The codec id of libavcodec's `id`; empty when libavcodec has no name for it.
+std::string PolicyCodecId(AVCodecID id);
 
-// The policy's codec id for libavcodec's `id`, or null when the policy has
-// none for it.
-const std::string* PolicyCodecId(AVCodecID id) noexcept;
-
-// libavcodec's id for the policy's `codecId`; AV_CODEC_ID_NONE when unknown.
+// libavcodec's id of the video codec called `codecId`; AV_CODEC_ID_NONE when
+// libavcodec knows no video codec of that name.
 AVCodecID LibavcodecId(const std::string& codecId) noexcept;
+
+// The codec ids that `encode` offers: those of the table's list of codecs
+// for which this machine has an encoder, in the list's order.
+std::vector<std::string> EncodableCodecIds();
+
+// Every video codec id that libavcodec knows, in its order: what `decode`
+// and `candidates` accept.
+std::vector<std::string> VideoCodecIds();
 
 }  // namespace MediaHost
 }  // namespace Zeltra

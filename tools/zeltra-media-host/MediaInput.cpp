@@ -5,11 +5,7 @@
 namespace Zeltra {
 namespace MediaHost {
 
-MediaInput::MediaInput(std::string path) : m_path(std::move(path)) { Open(); }
-
-void MediaInput::Open() {
-  m_format.reset();
-  m_consumed = false;
+MediaInput::MediaInput(std::string path, int streamIndex) : m_path(std::move(path)) {
   AVFormatContext* opened = nullptr;
   const int openResult = avformat_open_input(&opened, m_path.c_str(), nullptr, nullptr);
   if (openResult < 0) {
@@ -20,13 +16,48 @@ void MediaInput::Open() {
   if (infoResult < 0) {
     throw MediaError(m_path + ": cannot read the stream information: " + AvErrorText(infoResult));
   }
-  m_streamIndex = av_find_best_stream(m_format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (m_streamIndex == AVERROR_STREAM_NOT_FOUND) {
-    throw MediaError(m_path + ": no video stream");
+  ChooseStream(streamIndex);
+}
+
+void MediaInput::ChooseStream(int streamIndex) {
+  const unsigned count = m_format->nb_streams;
+  for (unsigned index = 0; index < count; ++index) {
+    const AVStream& stream = *m_format->streams[index];
+    if (stream.codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+      continue;
+    }
+    ++m_choice.m_videoStreams;
+    if ((stream.disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) {
+      m_choice.m_attachedPictures.push_back(static_cast<int>(index));
+    }
   }
-  if (m_streamIndex < 0) {
-    throw MediaError(m_path + ": cannot choose a video stream: " + AvErrorText(m_streamIndex));
+  if (streamIndex != kBestStream) {
+    m_choice.m_asked = true;
+    if (streamIndex < 0 || static_cast<unsigned>(streamIndex) >= count) {
+      throw MediaError(m_path + ": no stream #" + std::to_string(streamIndex) + " (the file has " +
+                       std::to_string(count) + (count == 1 ? " stream)" : " streams)"));
+    }
+    const AVMediaType type = m_format->streams[streamIndex]->codecpar->codec_type;
+    if (type != AVMEDIA_TYPE_VIDEO) {
+      const char* typeName = av_get_media_type_string(type);
+      throw MediaError(m_path + ": stream #" + std::to_string(streamIndex) + " is not video but " +
+                       (typeName != nullptr ? typeName : "of an unknown type"));
+    }
+    m_choice.m_index = streamIndex;
+    return;
   }
+  int best = av_find_best_stream(m_format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (best >= 0 && (m_format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) {
+    best = AVERROR_STREAM_NOT_FOUND;  // only cover art
+  }
+  if (best == AVERROR_STREAM_NOT_FOUND) {
+    throw MediaError(m_path + ": no video stream" +
+                     (m_choice.m_attachedPictures.empty() ? "" : " but attached pictures"));
+  }
+  if (best < 0) {
+    throw MediaError(m_path + ": cannot choose a video stream: " + AvErrorText(best));
+  }
+  m_choice.m_index = best;
 }
 
 bool MediaInput::ReadPacket(AVPacket& packet) {
@@ -38,15 +69,12 @@ bool MediaInput::ReadPacket(AVPacket& packet) {
     if (result < 0) {
       throw MediaError(m_path + ": cannot read a packet: " + AvErrorText(result));
     }
-    m_consumed = true;
-    if (packet.stream_index == m_streamIndex) {
+    if (packet.stream_index == m_choice.m_index) {
       return true;
     }
     av_packet_unref(&packet);
   }
 }
-
-void MediaInput::Reopen() { Open(); }
 
 }  // namespace MediaHost
 }  // namespace Zeltra

@@ -1,51 +1,58 @@
-// MediaInput: a media file opened with libavformat, reduced to its best
-// video stream, read packet by packet and reopened when a trial must start
-// again from the beginning.
+// MediaInput: a media file opened with libavformat, reduced to one video
+// stream, read packet by packet.
 //
-//   MediaInput input("clip.mkv");            // throws MediaError
+//   MediaInput input("clip.mkv", MediaInput::kBestStream);  // throws MediaError
 //   PacketPtr packet = AllocatePacket();
 //   while (input.ReadPacket(*packet)) { ...; av_packet_unref(packet.get()); }
-//   if (input.Consumed()) input.Reopen();  // back at the first packet
+//
+// The stream is the one asked for, or the video stream that FFmpeg judges
+// best; attached pictures (cover art) are never chosen by default, and the
+// choice says which were left out.
 #ifndef ZELTRA_MEDIA_HOST_MEDIAINPUT_H
 #define ZELTRA_MEDIA_HOST_MEDIAINPUT_H
 
 #include <string>
+#include <vector>
 
 #include "FfmpegHandles.h"
 
 namespace Zeltra {
 namespace MediaHost {
 
+// Which stream was taken, and why.
+struct StreamChoice {
+  int m_index = -1;
+  bool m_asked = false;                  // chosen with --stream
+  int m_videoStreams = 0;                // in the file, attached pictures included
+  std::vector<int> m_attachedPictures;   // left out unless asked for
+};
+
 class MediaInput {
  public:
-  // Opens `path`, reads its stream information and picks its best video
-  // stream. Throws MediaError naming the file when it cannot be opened, is
-  // not media or has no video stream.
-  explicit MediaInput(std::string path);
+  static constexpr int kBestStream = -1;
+
+  // Opens `path`, reads its stream information and takes the video stream
+  // `streamIndex`, or the best one. Throws MediaError naming the file when
+  // it cannot be opened, is not media, has no video stream or no video
+  // stream of that index.
+  MediaInput(std::string path, int streamIndex);
 
   const std::string& Path() const noexcept { return m_path; }
   const AVFormatContext& Format() const noexcept { return *m_format; }
-  const AVStream& Stream() const noexcept { return *m_format->streams[m_streamIndex]; }
+  const AVStream& Stream() const noexcept { return *m_format->streams[m_choice.m_index]; }
+  const StreamChoice& Choice() const noexcept { return m_choice; }
 
   // Reads the next packet of the video stream into `packet` (which the
   // caller unreferences) and returns true, or returns false at the end.
   // Throws MediaError when the file cannot be read.
   bool ReadPacket(AVPacket& packet);
 
-  // Whether a packet has been read since the file was opened.
-  bool Consumed() const noexcept { return m_consumed; }
-
-  // Opens the file again, so that the next packet is the first one. Throws
-  // as the constructor does.
-  void Reopen();
-
  private:
-  void Open();
+  void ChooseStream(int streamIndex);
 
   std::string m_path;
   InputFormatPtr m_format;
-  int m_streamIndex = -1;
-  bool m_consumed = false;
+  StreamChoice m_choice;
 };
 
 }  // namespace MediaHost

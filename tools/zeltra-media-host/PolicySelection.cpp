@@ -1,7 +1,5 @@
 #include "PolicySelection.h"
 
-#include <conf/KnownFormatNames.h>
-
 #include "FfmpegHandles.h"
 #include "SettingsFile.h"
 #include "Stopwatch.h"
@@ -31,17 +29,19 @@ boost::intrusive_ptr<PolicyDefault> CreateConfiguredPolicy(CodecKind kind,
     timings.m_settingsMs = settings.ElapsedMs();
   }
 
-  Stopwatch setters;
-  for (const std::string& codecId : Conf::KnownCodecIds()) {
-    for (const std::string& name : options.m_disabled) {
-      policy->SetImplementationDisabled(codecId, name, true);
-    }
-    if (options.m_exclusive) {
-      policy->SetExclusiveImplementation(codecId, *options.m_exclusive, true);
-    }
-  }
-  timings.m_optionsMs = setters.ElapsedMs();
   return policy;
+}
+
+double ApplyOptions(PolicyDefault& policy, const std::string& codecId,
+                    const PolicyOptions& options) {
+  Stopwatch setters;
+  for (const std::string& name : options.m_disabled) {
+    policy.SetImplementationDisabled(codecId, name, true);
+  }
+  if (options.m_exclusive) {
+    policy.SetExclusiveImplementation(codecId, *options.m_exclusive, true);
+  }
+  return setters.ElapsedMs();
 }
 
 Selection SelectTrialOrder(const PolicyDefault& policy, const std::string& codecId,

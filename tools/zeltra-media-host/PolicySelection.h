@@ -36,7 +36,6 @@ struct PolicyOptions {
 struct PolicyTimings {
   double m_createMs = 0;    // the factory
   double m_settingsMs = 0;  // Deserialize of the settings file
-  double m_optionsMs = 0;   // the setters for --disable and --exclusive
 };
 
 // Milliseconds spent in the queries for one stream.
@@ -54,15 +53,19 @@ struct Selection {
   SelectionTimings m_timings;
 };
 
-// The factory's policy for `kind`, then the settings file merged in, then
-// every name of `options.m_disabled` disabled and `options.m_exclusive` made
-// exclusive, for each of the policy's codec ids. The settings file is read
-// as zeltra-policy reads it (see SettingsFile.h): within its size limit, a
-// regular file holding a settings tree. Throws MediaError naming the
-// settings file when it cannot be read.
+// The factory's policy for `kind`, then the settings file merged in. The
+// settings file is read as zeltra-policy reads it (see SettingsFile.h):
+// within its size limit, a regular file holding a settings tree. Throws
+// MediaError naming the settings file when it cannot be read.
 boost::intrusive_ptr<Proc::PolicyDefault> CreateConfiguredPolicy(CodecKind kind,
                                                                  const PolicyOptions& options,
                                                                  PolicyTimings& timings);
+
+// Disables every name of `options.m_disabled` and makes
+// `options.m_exclusive` exclusive for `codecId`, which a stream's codec id
+// is known only once its input is open. Returns the milliseconds it took.
+double ApplyOptions(Proc::PolicyDefault& policy, const std::string& codecId,
+                    const PolicyOptions& options);
 
 // Sorts `candidates`, filters the disabled ones and, with `encoderSettings`,
 // the encoders that cannot serve them; explains every name's fate.

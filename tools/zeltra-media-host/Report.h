@@ -11,6 +11,7 @@
 
 #include "Candidates.h"
 #include "CodecTable.h"
+#include "MediaInput.h"
 #include "PolicySelection.h"
 
 namespace Zeltra {
@@ -34,6 +35,11 @@ struct Attempt {
   // What the codec was fed before it served or failed: packets for a
   // decoder, frames for an encoder.
   std::int64_t m_fed = 0;
+  // A decoder that served: the decoding errors that FFmpeg reported while
+  // it decoded (error-level messages and packets refused as invalid data),
+  // and the first few messages.
+  std::int64_t m_decodingErrors = 0;
+  std::vector<std::string> m_errorMessages;
 };
 
 // One encoding pass over every frame.
@@ -52,6 +58,7 @@ struct Job {
   std::string m_file;
   std::string m_codecId;      // the policy's codec id; empty when not known
   std::string m_streamCodec;  // libavcodec's name of the stream's codec
+  StreamChoice m_stream;      // decode only
   int m_width = 0;
   int m_height = 0;
   std::vector<Candidate> m_candidates;
@@ -66,6 +73,7 @@ struct Job {
   std::uint64_t m_outputBytes = 0;
   double m_durationSeconds = 0;  // of the output, encode only
   double m_probeMs = 0;          // opening the input and reading its stream information
+  double m_optionsMs = 0;        // the setters for --disable and --exclusive
   double m_toFirstOutputMs = 0;  // from the start of the job to the first frame or packet
   std::string m_error;           // one line naming the file; empty on success
 };

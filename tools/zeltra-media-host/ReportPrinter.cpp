@@ -1,5 +1,7 @@
 #include "ReportPrinter.h"
 
+#include <algorithm>
+#include <iterator>
 #include <numeric>
 
 #include <proc/SelectionExplanation.h>
@@ -65,7 +67,8 @@ Json AccountsJson(const std::vector<CandidateAccount>& accounts) {
     Json entry;
     entry["name"] = account.m_name;
     entry["fate"] = Proc::FateKey(account.m_fate);
-    entry["why"] = Proc::DescribeFate(account.m_fate);
+    entry["phrase"] = Proc::DescribeFate(account.m_fate);
+    entry["stage"] = Proc::StageKey(account.m_stage);
     entry["position"] = account.m_position == CandidateAccount::kNoPosition
                             ? Json(nullptr)
                             : Json(account.m_position);
@@ -87,6 +90,36 @@ Json CandidatesJson(const std::vector<Candidate>& candidates) {
 
 Json OrNull(const std::string& text) { return text.empty() ? Json(nullptr) : Json(text); }
 
+std::string StreamNumbers(const std::vector<int>& indexes) {
+  std::vector<std::string> numbered;
+  numbered.reserve(indexes.size());
+  for (const int index : indexes) {
+    numbered.push_back("#" + std::to_string(index));
+  }
+  return Join(numbered);
+}
+
+// "#1, the best of 2 video streams (FFmpeg's choice); left out: #0 (attached picture)"
+std::string DescribeStream(const StreamChoice& choice) {
+  std::string text = "#" + std::to_string(choice.m_index);
+  if (choice.m_asked) {
+    text += ", as asked";
+  } else if (choice.m_videoStreams <= 1) {
+    text += ", the only video stream";
+  } else {
+    text += ", the best of " + std::to_string(choice.m_videoStreams) +
+            " video streams (FFmpeg's choice)";
+  }
+  std::vector<int> leftOut;
+  std::copy_if(choice.m_attachedPictures.begin(), choice.m_attachedPictures.end(),
+               std::back_inserter(leftOut), [&](int index) { return index != choice.m_index; });
+  if (!leftOut.empty()) {
+    text += "; attached picture" + std::string(leftOut.size() == 1 ? " " : "s ") +
+            StreamNumbers(leftOut) + " left out";
+  }
+  return text;
+}
+
 void PrintJob(std::ostream& out, const Job& job) {
   const bool decoding = job.m_kind == CodecKind::kDecoder;
   if (decoding) {
@@ -102,6 +135,9 @@ void PrintJob(std::ostream& out, const Job& job) {
     out << job.m_file << ": " << job.m_codecId << " video, " << job.m_width << "x" << job.m_height
         << ", " << job.m_bitrateKbits << " kbit/s, "
         << (job.m_multipass ? "two passes" : "one pass") << "\n";
+  }
+  if (decoding && job.m_stream.m_index >= 0) {
+    out << "  Stream: " << DescribeStream(job.m_stream) << "\n";
   }
   if (job.m_codecId.empty()) {
     return;
@@ -141,6 +177,14 @@ void PrintJob(std::ostream& out, const Job& job) {
     }
     out << ", " << Milliseconds(pass.m_ms) << "\n";
   }
+  const Attempt& served = job.m_attempts.back();
+  if (served.m_decodingErrors > 0) {
+    out << "  Decoding errors: " << served.m_decodingErrors;
+    if (!served.m_errorMessages.empty()) {
+      out << ", the first: " << served.m_errorMessages.front();
+    }
+    out << "\n";
+  }
   if (!job.m_error.empty()) {
     return;
   }
@@ -162,6 +206,10 @@ void AddJob(Json& json, const Job& job) {
   json["codec_id"] = OrNull(job.m_codecId);
   if (decoding) {
     json["stream_codec"] = OrNull(job.m_streamCodec);
+    json["stream"] = job.m_stream.m_index >= 0 ? Json(job.m_stream.m_index) : Json(nullptr);
+    json["stream_asked"] = job.m_stream.m_asked;
+    json["video_streams"] = job.m_stream.m_videoStreams;
+    json["attached_pictures"] = job.m_stream.m_attachedPictures;
   }
   json["width"] = job.m_width;
   json["height"] = job.m_height;
@@ -182,6 +230,10 @@ void AddJob(Json& json, const Job& job) {
     entry["open_ms"] = attempt.m_openMs;
     entry[decoding ? "first_frame_ms" : "first_packet_ms"] = attempt.m_firstOutputMs;
     entry[decoding ? "packets_fed" : "frames_fed"] = attempt.m_fed;
+    if (decoding) {
+      entry["decoding_errors"] = attempt.m_decodingErrors;
+      entry["error_messages"] = attempt.m_errorMessages;
+    }
     attempts.push_back(entry);
     if (attempt.m_outcome == AttemptOutcome::kServed) {
       served = &attempt;
@@ -213,6 +265,7 @@ void AddJob(Json& json, const Job& job) {
   if (decoding) {
     timings["probe_ms"] = job.m_probeMs;
   }
+  timings["options_ms"] = job.m_optionsMs;
   timings["sort_ms"] = policy.m_sortMs;
   timings["filter_disabled_ms"] = policy.m_filterDisabledMs;
   if (!decoding) {
@@ -233,7 +286,6 @@ Json PolicyTimingsJson(const PolicyTimings& timings) {
   Json json;
   json["create_ms"] = timings.m_createMs;
   json["settings_ms"] = timings.m_settingsMs;
-  json["options_ms"] = timings.m_optionsMs;
   return json;
 }
 
@@ -281,8 +333,6 @@ void PrintText(std::ostream& out, const CandidatesReport& report) {
   out << "Default policy order: " << Join(report.m_policyOrder) << "\n";
   out << "Trial order: " << Join(report.m_selection.m_trialOrder) << "\n";
   PrintAccounts(out, report.m_selection.m_accounts, "  ");
-  out << "Not given to the policy (no name in the table): "
-      << Join(CodecNames(report.m_set.m_unmapped)) << "\n";
   out << "Policy " << kind
       << " names with no libavcodec codec: " << Join(report.m_namesWithoutCodec) << "\n";
 }
@@ -295,14 +345,6 @@ Json ToJson(const CandidatesReport& report) {
   json["policy_order"] = report.m_policyOrder;
   json["trial_order"] = report.m_selection.m_trialOrder;
   json["accounts"] = AccountsJson(report.m_selection.m_accounts);
-  Json unmapped = Json::array();
-  for (const AVCodec* codec : report.m_set.m_unmapped) {
-    Json entry;
-    entry["codec"] = codec->name;
-    entry["wrapper"] = codec->wrapper_name != nullptr ? Json(codec->wrapper_name) : Json(nullptr);
-    unmapped.push_back(entry);
-  }
-  json["unmapped"] = unmapped;
   json["names_without_codec"] = report.m_namesWithoutCodec;
   return json;
 }

@@ -54,7 +54,7 @@ void PrintExplanationJson(std::ostream& out, const ExplainRequest& request,
   for (const CandidateAccount& account : explanation.m_selection.m_accounts) {
     accounts.push_back({{"name", account.m_name},
                         {"fate", Proc::FateKey(account.m_fate)},
-                        {"description", Proc::DescribeFate(account.m_fate)},
+                        {"phrase", Proc::DescribeFate(account.m_fate)},
                         {"stage", Proc::StageKey(account.m_stage)},
                         {"position", account.m_position == CandidateAccount::kNoPosition
                                          ? Json(nullptr)

@@ -16,7 +16,7 @@
 //   {"kind": "decoder", "codec": "h264", "multipass": false,
 //    "policy_order": [...], "candidates": [...], "trial_order": [...],
 //    "accounts": [{"name": "decoder.cuda.h264", "fate": "disabled",
-//                  "description": "disabled", "stage": "filter_disabled",
+//                  "phrase": "disabled", "stage": "filter_disabled",
 //                  "position": null}, ...]}
 //
 // "position" is the name's index in "trial_order", from 0, or null.

@@ -1,0 +1,357 @@
+#include "CommandLine.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <regex>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include <ZeltraPolicyVersion.h>
+
+#include <conf/IFormatCodec.h>
+#include <core/Property.h>
+
+#include "Candidates.h"
+#include "DecodeTrials.h"
+#include "EncodeTrials.h"
+#include "ExitStatus.h"
+#include "FfmpegHandles.h"
+#include "FfmpegLog.h"
+#include "MediaOutput.h"
+#include "PolicySelection.h"
+#include "Report.h"
+#include "ReportPrinter.h"
+
+namespace Zeltra {
+namespace MediaHost {
+namespace {
+
+constexpr const char* kProgram = "zeltra-media-host";
+
+const char* const kFooter =
+    "Codec ids are libavcodec's codec names (h264, hevc, vp9, av1, mpeg4, ...). Each\n"
+    "decoder and encoder of this machine is a candidate under an implementation name:\n"
+    "the library's own where it has one, decoder.ffmpeg and encoder.ffmpeg for FFmpeg's\n"
+    "native codecs, otherwise KIND.FAMILY.CODEC_ID, such as decoder.libdav1d.av1;\n"
+    "'zeltra-media-host candidates KIND CODEC' lists them.\n"
+    "\n"
+    "Exit status: 0 every file was done, 1 a file failed or the report could not be\n"
+    "written (one line on standard error names the file and the fault), 2 wrong\n"
+    "arguments.";
+
+struct Arguments {
+  bool m_verbose = false;
+  bool m_json = false;
+  std::string m_kind;
+  std::string m_codecId;
+  std::vector<std::string> m_inputs;
+  PolicyOptions m_policy;
+  std::string m_exclusive;
+  DecodeRequest m_decode;
+  EncodeRequest m_encode;
+  std::string m_size = "320x240";
+};
+
+// An empty string when `text` is a size WxH with both even, from 16 to
+// 4096; otherwise what is wrong with it.
+std::string CheckSize(const std::string& text) {
+  static const std::regex kPattern("([0-9]{1,4})x([0-9]{1,4})");
+  std::smatch match;
+  if (!std::regex_match(text, match, kPattern)) {
+    return "the size must be WxH, such as 320x240";
+  }
+  for (int index : {1, 2}) {
+    const int value = std::stoi(match[index].str());
+    if (value < 16 || value > 4096 || value % 2 != 0) {
+      return "the width and the height must be even numbers from 16 to 4096";
+    }
+  }
+  return {};
+}
+
+void AddPolicyOptions(CLI::App& command, Arguments& arguments) {
+  command
+      .add_option("--settings", arguments.m_policy.m_settingsFile,
+                  "merge the policy settings saved in FILE")
+      ->type_name("FILE");
+  command
+      .add_option("--disable", arguments.m_policy.m_disabled,
+                  "disable the implementation NAME; one name per --disable, repeatable")
+      ->type_name("NAME")
+      ->allow_extra_args(false);
+  command
+      .add_option("--exclusive", arguments.m_exclusive,
+                  "use the implementation NAME exclusively when it is a candidate")
+      ->type_name("NAME");
+  command.add_flag("--json", arguments.m_json, "print the report as one JSON document");
+}
+
+void AddThreadsOption(CLI::App& command, int& threads) {
+  command
+      .add_option("--threads", threads,
+                  "threads of the codec; 0 (the default) lets FFmpeg choose, as the ffmpeg "
+                  "program does")
+      ->check(CLI::Range(0, 256));
+}
+
+// Warns of every name of the command line that neither the library nor
+// this machine's libavcodec knows: a misspelt name changes nothing.
+void WarnAboutNames(const PolicyOptions& options, std::ostream& err) {
+  std::vector<std::string> names = options.m_disabled;
+  if (options.m_exclusive) {
+    names.push_back(*options.m_exclusive);
+  }
+  std::set<std::string> warned;
+  for (const std::string& name : names) {
+    if (!IsKnownName(name) && warned.insert(name).second) {
+      err << kProgram << ": warning: " << name << " is not a known implementation name\n";
+    }
+  }
+}
+
+// Names the input that does not exist but is an implementation name: one
+// given after a --disable that had its own already.
+void ExplainMissingInput(const std::string& input, std::ostream& err) {
+  std::error_code error;
+  if (!std::filesystem::exists(input, error) && IsKnownName(input)) {
+    err << kProgram << ": note: " << input
+        << " is an implementation name, not a file; give --disable once for each name\n";
+  }
+}
+
+class Runner {
+ public:
+  Runner(const Arguments& arguments, std::ostream& out, std::ostream& err)
+      : m_arguments(arguments), m_out(out), m_err(err) {}
+
+  int Candidates() {
+    CandidatesReport report;
+    report.m_kind = m_arguments.m_kind == "decoder" ? CodecKind::kDecoder : CodecKind::kEncoder;
+    report.m_codecId = m_arguments.m_codecId;
+    report.m_set = FindCandidates(report.m_kind, report.m_codecId);
+    PolicyTimings timings;
+    const auto policy = CreateConfiguredPolicy(report.m_kind, PolicyOptions(), timings);
+    report.m_policyOrder = policy->GetImplementationListOrder(report.m_codecId);
+    Core::Property onePass;
+    onePass.SetChild(Conf::IFormatCodec::TAG_MULTIPASS_ENCODING)
+        .SetString(Conf::IFormatCodec::TAG_ONE_PASS_MODE);
+    report.m_selection =
+        SelectTrialOrder(*policy, report.m_codecId, report.m_set.Names(),
+                         report.m_kind == CodecKind::kEncoder ? &onePass : nullptr);
+    report.m_namesWithoutCodec = NamesWithoutCodec(report.m_kind);
+    if (m_arguments.m_json) {
+      m_out << ToJson(report).dump(2) << "\n";
+    } else {
+      PrintText(m_out, report);
+    }
+    return Finish(true);
+  }
+
+  int Decode() {
+    RunReport report;
+    report.m_command = "decode";
+    try {
+      const auto policy =
+          CreateConfiguredPolicy(CodecKind::kDecoder, m_arguments.m_policy, report.m_policy);
+      for (const std::string& input : m_arguments.m_inputs) {
+        DecodeRequest request = m_arguments.m_decode;
+        request.m_input = input;
+        RunJob(report, [&] { return DecodeInput(*policy, m_arguments.m_policy, request); });
+        if (!report.m_jobs.back().m_error.empty()) {
+          ExplainMissingInput(input, m_err);
+        }
+      }
+    } catch (const MediaError& error) {
+      report.m_error = error.what();
+    }
+    return FinishRun(report);
+  }
+
+  int Encode() {
+    RunReport report;
+    report.m_command = "encode";
+    try {
+      const auto policy =
+          CreateConfiguredPolicy(CodecKind::kEncoder, m_arguments.m_policy, report.m_policy);
+      const double optionsMs =
+          ApplyOptions(*policy, m_arguments.m_encode.m_codecId, m_arguments.m_policy);
+      RunJob(report, [&] {
+        Job job = EncodeOutput(*policy, m_arguments.m_encode);
+        job.m_optionsMs = optionsMs;
+        return job;
+      });
+    } catch (const MediaError& error) {
+      report.m_error = error.what();
+    }
+    return FinishRun(report);
+  }
+
+ private:
+  // Runs one job, prints its report (text mode) and its failure.
+  template <typename Work>
+  void RunJob(RunReport& report, Work work) {
+    report.m_jobs.push_back(work());
+    const Job& job = report.m_jobs.back();
+    if (!m_arguments.m_json) {
+      PrintText(m_out, job);
+      m_out.flush();
+    }
+    if (!job.m_error.empty()) {
+      m_err << kProgram << ": " << job.m_error << "\n";
+    }
+  }
+
+  int FinishRun(const RunReport& report) {
+    if (!report.m_error.empty()) {
+      m_err << kProgram << ": " << report.m_error << "\n";
+    }
+    if (m_arguments.m_json) {
+      m_out << ToJson(report).dump(2) << "\n";
+    }
+    return Finish(report.Succeeded());
+  }
+
+  // The exit status; a report that could not be written is a failure.
+  int Finish(bool succeeded) {
+    m_out.flush();
+    if (!m_out) {
+      m_err << kProgram << ": standard output: cannot write the report\n";
+      return kExitFailure;
+    }
+    return succeeded ? kExitSuccess : kExitFailure;
+  }
+
+  const Arguments& m_arguments;
+  std::ostream& m_out;
+  std::ostream& m_err;
+};
+
+int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  Arguments arguments;
+  CLI::App app("Decodes and encodes video in the policy's trial order, with fallback.", kProgram);
+  app.set_version_flag("--version", std::string(kProgram) + " " + ZELTRA_POLICY_VERSION);
+  app.add_flag("--verbose", arguments.m_verbose, "show FFmpeg's own log on standard error");
+  app.require_subcommand(1);
+  app.fallthrough();
+  app.footer(kFooter);
+
+  CLI::App* candidates = app.add_subcommand(
+      "candidates", "list what this machine's libavcodec offers for a codec, by the policy's name");
+  candidates->add_option("KIND", arguments.m_kind, "decoder or encoder")
+      ->required()
+      ->check(CLI::IsMember({"decoder", "encoder"}));
+  candidates->add_option("CODEC", arguments.m_codecId, "a video codec id, such as hevc")
+      ->required()
+      ->check(CLI::Validator(
+          [](const std::string& codecId) {
+            return LibavcodecId(codecId) != AV_CODEC_ID_NONE
+                       ? std::string()
+                       : "libavcodec knows no video codec '" + codecId + "'";
+          },
+          "CODEC"));
+  candidates->add_flag("--json", arguments.m_json, "print the list as one JSON document");
+
+  DecodeRequest& decode = arguments.m_decode;
+  CLI::App* decodeCommand = app.add_subcommand("decode", "decode each INPUT in the trial order");
+  decodeCommand->add_option("INPUT", arguments.m_inputs, "media files")->required();
+  decodeCommand
+      ->add_option("--stream", decode.m_stream,
+                   "decode the video stream of this index (default: the one FFmpeg judges best)")
+      ->type_name("INDEX")
+      ->check(CLI::NonNegativeNumber);
+  AddThreadsOption(*decodeCommand, decode.m_threads);
+  decodeCommand
+      ->add_option("--max-pixels", decode.m_maxPixels,
+                   "refuse frames of more pixels than this, before they are allocated")
+      ->capture_default_str()
+      ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 32));
+  decodeCommand->add_flag("--strict", decode.m_strict,
+                          "fail on a damaged stream: any decoding error is a failure");
+  AddPolicyOptions(*decodeCommand, arguments);
+
+  EncodeRequest& encode = arguments.m_encode;
+  CLI::App* encodeCommand =
+      app.add_subcommand("encode", "encode a moving test pattern into OUTPUT in the trial order");
+  encodeCommand->add_option("OUTPUT", encode.m_output, "the file to write (mp4, mkv, ts, mpg)")
+      ->required()
+      ->check(CLI::Validator(
+          [](const std::string& path) {
+            return MediaOutput::KnowsContainer(path)
+                       ? std::string()
+                       : "no video container is named by the extension of '" + path + "'";
+          },
+          "FILE"));
+  encodeCommand
+      ->add_option("--codec", encode.m_codecId,
+                   "the codec id; those with an encoder on this machine")
+      ->required()
+      ->check(CLI::IsMember(EncodableCodecIds()));
+  encodeCommand->add_flag("--multipass", encode.m_multipass,
+                          "ask for multi-pass encoding; the encoder runs two passes");
+  encodeCommand->add_option("--bitrate", encode.m_bitrateKbits, "target bit rate in kbit/s")
+      ->capture_default_str()
+      ->check(CLI::Range(16, 100000));
+  encodeCommand->add_option("--frames", encode.m_frames, "frames to encode")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000000));
+  encodeCommand->add_option("--size", arguments.m_size, "frame size")
+      ->capture_default_str()
+      ->type_name("WxH")
+      ->check(CLI::Validator(CheckSize, "WxH"));
+  AddPolicyOptions(*encodeCommand, arguments);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+      app.exit(error, out, err);  // --help or --version
+      return kExitSuccess;
+    }
+    err << kProgram << ": " << error.what() << "\n"
+        << "Run '" << kProgram << " --help' or '" << kProgram
+        << " COMMAND --help' for more information.\n";
+    return kExitUsage;
+  }
+
+  InstallFfmpegLog(arguments.m_verbose);
+  for (const CLI::App* command : {decodeCommand, encodeCommand}) {
+    if (command->parsed() && command->count("--exclusive") > 0) {
+      arguments.m_policy.m_exclusive = arguments.m_exclusive;
+    }
+  }
+  WarnAboutNames(arguments.m_policy, err);
+  const std::size_t cross = arguments.m_size.find('x');
+  encode.m_width = std::stoi(arguments.m_size.substr(0, cross));
+  encode.m_height = std::stoi(arguments.m_size.substr(cross + 1));
+
+  Runner runner(arguments, out, err);
+  if (candidates->parsed()) {
+    return runner.Candidates();
+  }
+  if (decodeCommand->parsed()) {
+    return runner.Decode();
+  }
+  return runner.Encode();
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  try {
+    return Run(argc, argv, out, err);
+  } catch (const std::bad_alloc&) {
+    err << kProgram << ": out of memory\n";
+  } catch (const std::exception& error) {
+    err << kProgram << ": " << error.what() << "\n";
+  }
+  return kExitFailure;
+}
+
+}  // namespace MediaHost
+}  // namespace Zeltra

@@ -1,0 +1,23 @@
+// The command line of zeltra-media-host: parses the arguments with CLI11,
+// runs the command and turns its outcome into the exit status (ExitStatus.h).
+//
+//   int main(int argc, char** argv) {
+//     return RunCommandLine(argc, argv, std::cout, std::cerr);
+//   }
+//
+// Reports go to `out`, failures and warnings to `err`, one line each after
+// the program's name.
+#ifndef ZELTRA_MEDIA_HOST_COMMANDLINE_H
+#define ZELTRA_MEDIA_HOST_COMMANDLINE_H
+
+#include <ostream>
+
+namespace Zeltra {
+namespace MediaHost {
+
+int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+}  // namespace MediaHost
+}  // namespace Zeltra
+
+#endif  // ZELTRA_MEDIA_HOST_COMMANDLINE_H

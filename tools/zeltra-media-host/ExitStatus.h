@@ -1,0 +1,21 @@
+// The exit statuses of zeltra-media-host, in one place.
+//
+//   return job.m_error.empty() ? kExitSuccess : kExitFailure;
+#ifndef ZELTRA_MEDIA_HOST_EXITSTATUS_H
+#define ZELTRA_MEDIA_HOST_EXITSTATUS_H
+
+namespace Zeltra {
+namespace MediaHost {
+
+// Every file was done (--help and --version included).
+constexpr int kExitSuccess = 0;
+// A file could not be done, or the report could not be written; one line on
+// standard error per failure names the file and the fault.
+constexpr int kExitFailure = 1;
+// The arguments are wrong.
+constexpr int kExitUsage = 2;
+
+}  // namespace MediaHost
+}  // namespace Zeltra
+
+#endif  // ZELTRA_MEDIA_HOST_EXITSTATUS_H

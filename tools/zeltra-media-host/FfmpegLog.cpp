@@ -1,0 +1,120 @@
+#include "FfmpegLog.h"
+
+#include "FfmpegHandles.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <iterator>
+#include <mutex>
+#include <numeric>
+#include <utility>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace Zeltra {
+namespace MediaHost {
+
+void CaptureMessage(const std::string& line, bool lineEnds);
+
+namespace {
+
+std::mutex gMutex;
+LogCapture* gCapture = nullptr;  // guarded by gMutex
+bool gVerbose = false;
+
+void Callback(void* context, int level, const char* format, va_list arguments) {
+  if (gVerbose) {
+    va_list copy;
+    va_copy(copy, arguments);
+    av_log_default_callback(context, level, format, copy);
+    va_end(copy);
+  }
+  if (level > AV_LOG_ERROR) {
+    return;
+  }
+  char line[1024];
+  int prefix = 0;  // no "[h264 @ 0x...]" before the message
+  if (av_log_format_line2(context, level, format, arguments, line, sizeof line, &prefix) < 0) {
+    return;
+  }
+  std::string text(line);
+  const bool lineEnds = !text.empty() && text.back() == '\n';
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  CaptureMessage(text, lineEnds);
+}
+
+}  // namespace
+
+void CaptureMessage(const std::string& line, bool lineEnds) {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  LogCapture* const capture = gCapture;
+  if (capture == nullptr) {
+    return;
+  }
+  if (!capture->m_inLine) {
+    ++capture->m_errors;
+    if (!line.empty() && capture->m_messages.size() < LogCapture::kKeptMessages &&
+        std::find(capture->m_messages.begin(), capture->m_messages.end(), line) ==
+            capture->m_messages.end()) {
+      capture->m_messages.push_back(line);
+    }
+  }
+  capture->m_inLine = !lineEnds;
+}
+
+void InstallFfmpegLog(bool verbose) {
+  gVerbose = verbose;
+  av_log_set_level(verbose ? AV_LOG_INFO : AV_LOG_QUIET);
+  av_log_set_callback(Callback);
+}
+
+LogCapture::LogCapture() {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  m_previous = gCapture;
+  gCapture = this;
+}
+
+LogCapture::~LogCapture() {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  gCapture = m_previous;
+}
+
+std::int64_t LogCapture::ErrorCount() const {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  return m_errors;
+}
+
+std::vector<std::string> LogCapture::Messages() const {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  return m_messages;
+}
+
+std::string LogCapture::Reason() const {
+  const std::vector<std::string> messages = Messages();
+  if (messages.empty()) {
+    return {};
+  }
+  return std::accumulate(std::next(messages.begin()), messages.end(), messages.front(),
+                         [](std::string joined, const std::string& message) {
+                           return std::move(joined) + "; " + message;
+                         });
+}
+
+void LogCapture::Reset() {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  m_errors = 0;
+  m_inLine = false;
+  m_messages.clear();
+}
+
+std::string FailureReason(int code, const LogCapture& capture) {
+  const std::string logged = capture.Reason();
+  return AvErrorText(code) + (logged.empty() ? std::string() : " (" + logged + ")");
+}
+
+}  // namespace MediaHost
+}  // namespace Zeltra

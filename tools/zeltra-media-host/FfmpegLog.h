@@ -1,0 +1,64 @@
+// FFmpeg's log, taken in by the host: while a LogCapture lives, every message
+// that libavcodec or libavformat logs at error level is counted and the
+// first few are kept, so that a failed attempt can give FFmpeg's own reason
+// ("Cannot load libnvcuvid.so.1") beside the error code's text, and a
+// decode can tell how many decoding errors libavcodec reported.
+//
+//   InstallFfmpegLog(verbose);     // once, before FFmpeg is used
+//   LogCapture capture;            // collects from here ...
+//   avcodec_open2(...);
+//   reason += capture.Reason();    // ... "Cannot load libnvcuvid.so.1"
+//
+// With `verbose` every message also goes to standard error as FFmpeg would
+// print it. Messages come from FFmpeg's own threads too; the capture is
+// guarded. One capture is active at a time: a new one replaces the one
+// before until it ends.
+#ifndef ZELTRA_MEDIA_HOST_FFMPEGLOG_H
+#define ZELTRA_MEDIA_HOST_FFMPEGLOG_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Zeltra {
+namespace MediaHost {
+
+void InstallFfmpegLog(bool verbose);
+
+class LogCapture {
+ public:
+  // The messages kept, at most; later ones are only counted.
+  static constexpr std::size_t kKeptMessages = 4;
+
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  // Error-level messages since the capture began (or since Reset()).
+  std::int64_t ErrorCount() const;
+  // The first messages, without their line ends, each once.
+  std::vector<std::string> Messages() const;
+  // The messages joined by "; ", or empty.
+  std::string Reason() const;
+  // Forgets what was collected.
+  void Reset();
+
+ private:
+  friend void CaptureMessage(const std::string& line, bool lineEnds);
+
+  LogCapture* m_previous;
+  std::int64_t m_errors = 0;
+  bool m_inLine = false;  // the last message did not end its line
+  std::vector<std::string> m_messages;
+};
+
+// FFmpeg's text for the error `code`, followed by what FFmpeg logged at
+// error level in `capture`: "Operation not permitted (Cannot load
+// libnvcuvid.so.1)".
+std::string FailureReason(int code, const LogCapture& capture);
+
+}  // namespace MediaHost
+}  // namespace Zeltra
+
+#endif  // ZELTRA_MEDIA_HOST_FFMPEGLOG_H
