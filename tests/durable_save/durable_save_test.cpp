@@ -326,6 +326,32 @@ TEST_P(DurableSave, KeepsTheOwnerAndGroupWhereItMay) {
   EXPECT_EQ(FileBytes(target), TreeBytes(TreeOf("new", 10)));
 }
 
+// A path that names no file is refused before anything is created, in the
+// working directory or in the directory that the path names.
+TEST_P(DurableSave, PathsNamingNoFileCreateNothing) {
+  const std::string sub = directory.File("sub");
+  fs::create_directory(sub);
+  const ChildReport report = InChild([&] {
+    if (::chdir(directory.Path().c_str()) != 0) {
+      return std::string("cannot enter the directory");
+    }
+    std::string text;
+    for (const char* path : {"", "sub/", ".", "..", "sub/.", "sub/.."}) {
+      try {
+        Core::SavePropertyTree(TreeOf("new", 10), path);
+        text += std::string(path) + " saved; ";
+      } catch (const Core::StreamError& error) {
+        const std::string what = error.what();
+        text += what.find("the path names no file") != std::string::npos ? "refused; " : what;
+      }
+    }
+    return text;
+  });
+  EXPECT_EQ(report.text, "refused; refused; refused; refused; refused; refused; ");
+  EXPECT_EQ(directory.Names(), std::vector<std::string>{"sub"});
+  EXPECT_TRUE(fs::is_empty(sub));
+}
+
 // Any name that the file system takes can be saved, the longest too: the
 // temporary's name keeps within the limit by taking less of the target's.
 TEST_P(DurableSave, SavesTargetsOfTheLongestNames) {

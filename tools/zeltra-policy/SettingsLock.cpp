@@ -22,6 +22,10 @@ namespace {
 constexpr std::chrono::milliseconds kFirstPause(1);
 constexpr std::chrono::milliseconds kLongestPause(50);
 
+constexpr char kLockSuffix[] = ".lock";
+// The longest file name where the directory's file system does not say.
+constexpr long kUsualNameMax = 255;
+
 std::string Seconds(std::chrono::milliseconds wait) {
   const auto count = wait.count();
   std::string text = std::to_string(count / 1000);
@@ -109,7 +113,20 @@ int OpenLockFile(const std::string& lockPath, const std::string& settingsPath) {
 }  // namespace
 
 std::string SettingsLock::LockPathFor(const std::string& settingsPath) {
-  return settingsPath + ".lock";
+  const std::string::size_type slash = settingsPath.rfind('/');
+  const std::string::size_type nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string directory = slash == std::string::npos  ? std::string(".")
+                                : slash == 0                ? std::string("/")
+                                                            : settingsPath.substr(0, slash);
+  long nameMax = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+  if (nameMax <= 0) {
+    nameMax = kUsualNameMax;
+  }
+  const std::size_t suffixLength = std::strlen(kLockSuffix);
+  const auto longest = static_cast<std::size_t>(nameMax);
+  const std::size_t room = longest > suffixLength ? longest - suffixLength : 0;
+  const std::size_t nameLength = settingsPath.size() - nameStart;
+  return settingsPath.substr(0, nameStart + std::min(nameLength, room)) + kLockSuffix;
 }
 
 SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::milliseconds wait)
