@@ -24,6 +24,9 @@ struct Slot {
   std::array<char, PATH_MAX> path{};
 };
 
+// The handler reads the slots' states, which only a lock-free atomic allows.
+static_assert(std::atomic<int>::is_always_lock_free, "a slot's state must be lock-free");
+
 // A program has a scratch directory or two and a temporary per save in
 // progress; more than this many at once are not removed on a signal.
 constexpr std::size_t kSlots = 32;
