@@ -31,5 +31,11 @@ case "$1" in
     printf '{"order": {"h264": ["decoder.ffmpeg", "'
     head -c 1048576 /dev/zero | tr '\000' y
     printf '"]}}' ;;
+  # 1.5 MB of codec ids with empty disabled lists: no entries of a settings
+  # file, yet more codec ids than a settings file may hold.
+  empty_disabled_lists_json)
+    awk 'BEGIN { printf "{\"disabled\": {";
+                 for (i = 0; i < 120000; i++) printf "%s\"k%07d\": []", (i ? ", " : ""), i;
+                 print "}}" }' ;;
   *) echo "write_fixture.sh: unknown kind '$1'" >&2; exit 2 ;;
 esac >"$2"

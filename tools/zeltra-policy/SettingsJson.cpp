@@ -72,10 +72,6 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
       m_names->push_back(std::move(value));
     } else {
       added = m_disabledNames->insert(std::move(value)).second;
-      // The codec id's node is written once it has a name.
-      if (added && m_disabledNames->size() == 1) {
-        m_settingsBytes += NodeBytes(m_codecId);
-      }
     }
     if (added && !AddSettingsBytes(bytes)) {
       return false;
@@ -129,12 +125,15 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
     if (m_level != Level::kNamesValue) {
       return WrongValue("an array");
     }
-    // The entry exists also when the list stays empty.
+    // The entry exists also when the list stays empty. An empty disabled
+    // list is no entry of the settings file, yet its codec id counts too, so
+    // that a document of empty lists cannot hold more entries in memory
+    // than a settings file could.
+    if (!AddSettingsBytes(NodeBytes(m_codecId))) {
+      return false;
+    }
     if (m_inOrder) {
       m_names = &m_settings.m_orders[m_codecId];
-      if (!AddSettingsBytes(NodeBytes(m_codecId))) {
-        return false;
-      }
     } else {
       m_disabledNames = &m_settings.m_disabled[m_codecId];
     }
