@@ -28,111 +28,18 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include <boost/intrusive_ptr.hpp>
 
-#include <core/MemoryStreams.h>
-#include <core/Property.h>
-#include <core/PropertySerializer.h>
+#include "LimitInputs.h"
 
 namespace {
 
-using Zeltra::Core::MemoryDataOutput;
-using Zeltra::Core::Property;
-using Zeltra::Core::PropertySerializer;
-
-// The programs' limits (tools/zeltra-policy/InputLimits.h).
-constexpr std::size_t kSettingsLimit = std::size_t{1} << 20;
-constexpr std::size_t kJsonLimit = std::size_t{8} << 20;
-
-// The `index`th of the names of `width` printable characters, in byte order.
-std::string NameAt(std::size_t index, std::size_t width) {
-  constexpr char kFirst = '!';
-  constexpr std::size_t kLetters = '~' - '!' + 1;
-  std::string name(width, kFirst);
-  for (std::size_t position = width; position-- > 0; index /= kLetters) {
-    name[position] = static_cast<char>(kFirst + index % kLetters);
-  }
-  return name;
-}
-
-// One way to fill a settings file: `count` entries in one group.
-struct Shape {
-  const char* name;
-  const char* group;       // "Order" or "Disabled"
-  bool manyCodecIds;       // one name under each of `count` codec ids
-  bool oneNameRepeated;    // the same name `count` times in one order
-};
-
-const Shape kShapes[] = {
-    {"disabled names of one codec id", "Disabled", false, false},
-    {"codec ids with one disabled name", "Disabled", true, false},
-    {"order names of one codec id", "Order", false, false},
-    {"codec ids with an order of one", "Order", true, false},
-    {"one name repeated in an order", "Order", false, true},
-};
-
-// The bytes of a settings file of `shape` with `count` entries.
-std::string SettingsBytes(const Shape& shape, std::size_t count, bool descending) {
-  constexpr std::size_t kWidth = 3;
-  Property root;
-  Property& order = root.SetChild("Order");
-  Property& disabled = root.SetChild("Disabled");
-  Property& group = std::string(shape.group) == "Order" ? order : disabled;
-  Property* single = nullptr;
-  if (!shape.manyCodecIds) {
-    single = &group.SetChild("h264");
-    single->SetArrayType();
-  }
-  for (std::size_t step = 0; step < count; ++step) {
-    const std::size_t index = descending ? count - 1 - step : step;
-    if (shape.manyCodecIds) {
-      Property& codec = group.SetChild(NameAt(index, kWidth));
-      codec.SetArrayType();
-      codec.Add(Property("x"));
-    } else {
-      single->Add(Property(shape.oneNameRepeated ? std::string() : NameAt(index, kWidth)));
-    }
-  }
-  const boost::intrusive_ptr<MemoryDataOutput> output(new MemoryDataOutput);
-  PropertySerializer::Serialize(root, output, false);
-  return output->Data();
-}
-
-// The largest file of `shape` within the settings-file limit.
-std::string SettingsAtTheLimit(const Shape& shape, bool descending) {
-  std::size_t count = kSettingsLimit / 4;
-  for (;;) {
-    std::string bytes = SettingsBytes(shape, count, descending);
-    if (bytes.size() <= kSettingsLimit) {
-      return bytes;
-    }
-    count = static_cast<std::size_t>(static_cast<double>(count) * kSettingsLimit /
-                                     static_cast<double>(bytes.size()) * 0.999);
-  }
-}
-
-// JSON documents at the JSON limit of what a settings file does not hold:
-// empty lists, a name given again and again, nesting.
-std::string JsonOfEmptyDisabledLists() {
-  std::string text = R"({"disabled": {)";
-  for (std::size_t index = 0; text.size() < kJsonLimit - 64; ++index) {
-    text += (index == 0 ? "\"k" : ",\"k") + std::to_string(index) + "\":[]";
-  }
-  return text + "}}";
-}
-
-std::string JsonOfOneDisabledNameRepeated() {
-  std::string text = R"({"disabled": {"h264": ["x")";
-  while (text.size() < kJsonLimit - 64) {
-    text += R"(,"x")";
-  }
-  return text + "]}}";
-}
-
-std::string JsonOfDeepNesting() {
-  const std::size_t depth = (kJsonLimit - 64) / 2;
-  return R"({"order": {"h264": )" + std::string(depth, '[') + std::string(depth, ']') + "}}";
-}
+using Zeltra::Bench::JsonOfDeepNesting;
+using Zeltra::Bench::JsonOfEmptyDisabledLists;
+using Zeltra::Bench::JsonOfOneDisabledNameRepeated;
+using Zeltra::Bench::kSettingsShapes;
+using Zeltra::Bench::SettingsAtTheLimit;
+using Zeltra::Bench::SettingsBytes;
+using Zeltra::Bench::SettingsShape;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -203,7 +110,7 @@ int main(int argc, char** argv) {
 
   std::printf("%-56s %9s  %-22s %9s %12s\n", "input", "bytes", "command", "time", "peak memory");
   // What the programs take with no entries, to read the figures below by.
-  const std::string empty = SettingsBytes(kShapes[0], 0, false);
+  const std::string empty = SettingsBytes(kSettingsShapes[0], 0, false);
   WriteFile(settings, empty);
   Print("no entries", empty.size(), "show", Run({policyTool, "show", settings}));
   if (!mediaHost.empty()) {
@@ -211,7 +118,7 @@ int main(int argc, char** argv) {
           Run({mediaHost, "encode", clip, "--codec", "h264", "--frames", "1", "--settings",
                settings}));
   }
-  for (const Shape& shape : kShapes) {
+  for (const SettingsShape& shape : kSettingsShapes) {
     for (const bool descending : {false, true}) {
       if (shape.oneNameRepeated && descending) {
         continue;  // the same in any order

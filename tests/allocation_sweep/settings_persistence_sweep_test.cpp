@@ -79,7 +79,8 @@ TEST(SettingsPersistenceSweep, Deserialize) {
   AddArray(disabled, CodecKey('z'), {});
   const std::string bytes = TreeBytes(tree);
 
-  // The calls that reading `tree` makes, in order.
+  // The calls that reading `tree` makes, in order: ascending by codec id,
+  // then by name.
   const auto setOrder = [](const std::string& codecId, const Names& names) {
     return AppliedCall{[=](PolicyDefault& p) { p.SetImplementationListOrder(codecId, names); },
                        nullptr};
@@ -92,12 +93,12 @@ TEST(SettingsPersistenceSweep, Deserialize) {
                        }};
   };
   const std::vector<AppliedCall> calls = {
-      setOrder(CodecKey('c'), ordered),
       setOrder(CodecKey('b'), {}),
+      setOrder(CodecKey('c'), ordered),
       setOrder(IFormatCodecVideo::CODEC_ID_H264, single),
-      disable(CodecKey('b'), NameKey('c')),
       disable(CodecKey('a'), NameKey('b')),
       disable(CodecKey('a'), NameKey('z')),
+      disable(CodecKey('b'), NameKey('c')),
   };
 
   for (const std::size_t entries : kEntryCounts) {

@@ -22,6 +22,25 @@ using Pointer = Json::json_pointer;
 const std::string kOrderKey = "order";
 const std::string kDisabledKey = "disabled";
 
+// `text` for a message of one line that does not steer the terminal: a
+// codec id or name in a pointer, or the token that the parser last read, may
+// hold control characters, which are written as \u00XX.
+std::string WithoutControlCharacters(const std::string& text) {
+  std::string shown;
+  for (const char byte : text) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7f) {
+      constexpr char kHex[] = "0123456789abcdef";
+      shown += "\\u00";
+      shown += kHex[code >> 4];
+      shown += kHex[code & 0xf];
+    } else {
+      shown += byte;
+    }
+  }
+  return shown;
+}
+
 // Where in `text` the parser stopped, as LINE:COLUMN, both from 1.
 // `position` counts the characters it read, the offending one included (the
 // end of the input counts as one character).
@@ -39,7 +58,8 @@ std::string LineAndColumn(const std::string& text, std::size_t position) {
 std::string SyntaxProblem(const std::string& message) {
   const std::size_t column = message.find("column ");
   const std::size_t colon = message.find(": ", column == std::string::npos ? 0 : column);
-  return colon == std::string::npos ? message : message.substr(colon + 2);
+  return WithoutControlCharacters(colon == std::string::npos ? message
+                                                             : message.substr(colon + 2));
 }
 
 // Reads a settings document event by event, so that every problem is found
@@ -219,7 +239,7 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
   }
 
   bool Fail(const Pointer& where, const std::string& problem) {
-    const std::string pointer = where.to_string();
+    const std::string pointer = WithoutControlCharacters(where.to_string());
     m_problem = ": at '" + pointer + "'" + (pointer.empty() ? " (the whole document)" : "") + ": " +
                 problem;
     return false;
