@@ -9,8 +9,10 @@
 // disabled names, many codec ids, long orders, one name repeated), with the
 // entries in ascending and in descending order; the JSON documents are their
 // exports, read back by import, and documents that fill the JSON limit with
-// what costs the reader nothing in settings (empty lists, nesting). Every run
-// is a child process of its own, measured by wait4(2). This is a benchmark of
+// what costs the reader nothing in settings (empty lists, nesting). The
+// library's own Deserialize reads the settings files too, as a host that
+// calls it does. Every run is a child process of its own, measured by
+// wait4(2). This is a benchmark of
 // an optimised build: it prints, it judges nothing.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -28,6 +31,9 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+
+#include <core/MemoryStreams.h>
+#include <proc/PolicyDefault.h>
 
 #include "LimitInputs.h"
 
@@ -51,25 +57,12 @@ struct Measurement {
   int status = -1;  // the exit status, or -1 when not exited
 };
 
-// Runs `argv` with its standard output to `outputPath` (or discarded) and
-// standard error discarded.
-Measurement Run(const std::vector<std::string>& argv, const std::string& outputPath = "") {
-  std::vector<char*> pointers;
-  for (const std::string& argument : argv) {
-    pointers.push_back(const_cast<char*>(argument.c_str()));
-  }
-  pointers.push_back(nullptr);
+// Runs `body` in a child process, which exits with the status it returns.
+Measurement RunInChild(const std::function<int()>& body) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0) {
-    const int out = outputPath.empty() ? ::open("/dev/null", O_WRONLY)
-                                       : ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                                0644);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::execv(pointers[0], pointers.data());
-    ::_exit(127);
+    ::_exit(body());
   }
   Measurement result;
   int status = 0;
@@ -82,6 +75,40 @@ Measurement Run(const std::vector<std::string>& argv, const std::string& outputP
   result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// Runs `argv` with its standard output to `outputPath` (or discarded) and
+// standard error discarded.
+Measurement Run(const std::vector<std::string>& argv, const std::string& outputPath = "") {
+  std::vector<char*> pointers;
+  for (const std::string& argument : argv) {
+    pointers.push_back(const_cast<char*>(argument.c_str()));
+  }
+  pointers.push_back(nullptr);
+  return RunInChild([&] {
+    const int out = outputPath.empty() ? ::open("/dev/null", O_WRONLY)
+                                       : ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                                0644);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execv(pointers[0], pointers.data());
+    return 127;
+  });
+}
+
+// The library's own reading of `bytes` into a decoder policy, as a host that
+// calls Deserialize does, in a child process of its own.
+Measurement Deserialize(const std::string& bytes) {
+  return RunInChild([&] {
+    try {
+      Zeltra::Proc::PolicyDefault::CreateDecoderPolicy()->Deserialize(
+          new Zeltra::Core::MemoryDataInput(bytes));
+      return 0;
+    } catch (const std::exception&) {
+      return 1;
+    }
+  });
 }
 
 void Print(const std::string& input, std::size_t bytes, const std::string& command,
@@ -112,6 +139,7 @@ int main(int argc, char** argv) {
   // What the programs take with no entries, to read the figures below by.
   const std::string empty = SettingsBytes(kSettingsShapes[0], 0, false);
   WriteFile(settings, empty);
+  Print("no entries", empty.size(), "library Deserialize", Deserialize(empty));
   Print("no entries", empty.size(), "show", Run({policyTool, "show", settings}));
   if (!mediaHost.empty()) {
     Print("no entries", empty.size(), "media host --settings",
@@ -127,6 +155,7 @@ int main(int argc, char** argv) {
       WriteFile(settings, bytes);
       const std::string input =
           std::string(shape.name) + (descending ? ", descending" : ", ascending");
+      Print(input, bytes.size(), "library Deserialize", Deserialize(bytes));
       Print(input, bytes.size(), "show", Run({policyTool, "show", settings}));
       Print(input, bytes.size(), "export", Run({policyTool, "export", settings}, json));
       WriteFile(edited, bytes);
