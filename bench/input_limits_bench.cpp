@@ -70,8 +70,7 @@ Measurement RunInChild(const std::function<int()>& body) {
   if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
     return result;
   }
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
@@ -86,9 +85,9 @@ Measurement Run(const std::vector<std::string>& argv, const std::string& outputP
   }
   pointers.push_back(nullptr);
   return RunInChild([&] {
-    const int out = outputPath.empty() ? ::open("/dev/null", O_WRONLY)
-                                       : ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                                0644);
+    const int out = outputPath.empty()
+                        ? ::open("/dev/null", O_WRONLY)
+                        : ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
@@ -172,7 +171,8 @@ int main(int argc, char** argv) {
       std::ifstream exported(json, std::ios::binary | std::ios::ate);
       const auto jsonBytes = static_cast<std::size_t>(exported.tellg());
       ::unlink(imported.c_str());
-      Print(input + " (its export)", jsonBytes, "import", Run({policyTool, "import", imported, json}));
+      Print(input + " (its export)", jsonBytes, "import",
+            Run({policyTool, "import", imported, json}));
     }
   }
   const struct {

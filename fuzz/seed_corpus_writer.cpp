@@ -90,9 +90,7 @@ void WriteSeedsAtTheLimit(const std::string& directory) {
       }
       const std::string bytes = Zeltra::Bench::SettingsAtTheLimit(shape, descending);
       WriteSeed(directory + "/at-the-limit-" + std::to_string(++number) + ".settings",
-                [&](const Output& output) {
-                  output->Write(bytes.data(), bytes.size());
-                });
+                [&](const Output& output) { output->Write(bytes.data(), bytes.size()); });
     }
   }
 }

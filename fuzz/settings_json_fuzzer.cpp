@@ -53,7 +53,8 @@ const std::string kSource = "in.json";
 void CheckRefusal(const std::string& message) {
   const bool named = message.rfind(kSource + ":", 0) == 0;
   const std::string rest = named ? message.substr(kSource.size()) : std::string();
-  const bool placed = rest.rfind(": at '", 0) == 0 || rest.find(": malformed JSON: ") != std::string::npos;
+  const bool placed =
+      rest.rfind(": at '", 0) == 0 || rest.find(": malformed JSON: ") != std::string::npos;
   const bool oneLine = std::none_of(message.begin(), message.end(), [](char byte) {
     return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f;
   });

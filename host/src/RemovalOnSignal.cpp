@@ -19,9 +19,9 @@ namespace {
 // kWriting and read by the handler only while it is kReady.
 struct Slot {
   enum State : int { kFree, kWriting, kReady };
-  std::atomic<int> state{kFree};
-  bool directory = false;
-  std::array<char, PATH_MAX> path{};
+  std::atomic<int> m_state{kFree};
+  bool m_directory = false;
+  std::array<char, PATH_MAX> m_path{};
 };
 
 // The handler reads the slots' states, which only a lock-free atomic allows.
@@ -73,13 +73,13 @@ void RemoveDirectory(const char* path) noexcept {
 
 extern "C" void RemoveRegisteredPaths(int signal) {
   for (Slot& slot : g_slots) {
-    if (slot.state.load(std::memory_order_acquire) != Slot::kReady) {
+    if (slot.m_state.load(std::memory_order_acquire) != Slot::kReady) {
       continue;
     }
-    if (slot.directory) {
-      RemoveDirectory(slot.path.data());
+    if (slot.m_directory) {
+      RemoveDirectory(slot.m_path.data());
     } else {
-      ::unlink(slot.path.data());
+      ::unlink(slot.m_path.data());
     }
   }
   // SA_RESETHAND has restored the default action; the signal, blocked while
@@ -113,10 +113,10 @@ int RegisterRemovalOnSignal(const std::string& path, bool directory) noexcept {
   for (std::size_t index = 0; index < kSlots; ++index) {
     Slot& slot = g_slots[index];
     int expected = Slot::kFree;
-    if (slot.state.compare_exchange_strong(expected, Slot::kWriting, std::memory_order_acquire)) {
-      std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
-      slot.directory = directory;
-      slot.state.store(Slot::kReady, std::memory_order_release);
+    if (slot.m_state.compare_exchange_strong(expected, Slot::kWriting, std::memory_order_acquire)) {
+      std::memcpy(slot.m_path.data(), path.c_str(), path.size() + 1);
+      slot.m_directory = directory;
+      slot.m_state.store(Slot::kReady, std::memory_order_release);
       return static_cast<int>(index);
     }
   }
@@ -125,7 +125,7 @@ int RegisterRemovalOnSignal(const std::string& path, bool directory) noexcept {
 
 void UnregisterRemovalOnSignal(int slot) noexcept {
   if (slot >= 0 && static_cast<std::size_t>(slot) < kSlots) {
-    g_slots[static_cast<std::size_t>(slot)].state.store(Slot::kFree, std::memory_order_release);
+    g_slots[static_cast<std::size_t>(slot)].m_state.store(Slot::kFree, std::memory_order_release);
   }
 }
 

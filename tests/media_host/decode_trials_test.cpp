@@ -7,8 +7,8 @@
 
 #include <fstream>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -95,8 +95,9 @@ std::unique_ptr<ScratchDirectory> DecodeTrialsTest::s_scratch;
 TEST_F(DecodeTrialsTest, TheNextCandidateStartsAgainFromTheFirstPacket) {
   const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
   policy->SetImplementationListOrder(kH264, {kCuda, kFfmpeg});
-  const Job job = DecodeInput(
-      *policy, PolicyOptions(), Request(Clip()), Table({{kFfmpeg, {Decoder("h264")}}, {kCuda, {Decoder("h264_qsv")}}}));
+  const Job job =
+      DecodeInput(*policy, PolicyOptions(), Request(Clip()),
+                  Table({{kFfmpeg, {Decoder("h264")}}, {kCuda, {Decoder("h264_qsv")}}}));
 
   ASSERT_EQ(job.m_attempts.size(), 2U) << job.m_error;
   ExpectFailedBeforeFirstFrame(job.m_attempts[0]);
@@ -110,8 +111,8 @@ TEST_F(DecodeTrialsTest, TheNextCandidateStartsAgainFromTheFirstPacket) {
 
 TEST_F(DecodeTrialsTest, ANameIsRestrictedOnlyWhenEveryCodecBehindItFailed) {
   const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
-  const Job job =
-      DecodeInput(*policy, PolicyOptions(), Request(Clip()), Table({{kFfmpeg, {Decoder("h264_qsv"), Decoder("h264")}}}));
+  const Job job = DecodeInput(*policy, PolicyOptions(), Request(Clip()),
+                              Table({{kFfmpeg, {Decoder("h264_qsv"), Decoder("h264")}}}));
 
   ASSERT_EQ(job.m_attempts.size(), 2U) << job.m_error;
   ExpectFailedBeforeFirstFrame(job.m_attempts[0]);
@@ -122,7 +123,8 @@ TEST_F(DecodeTrialsTest, ANameIsRestrictedOnlyWhenEveryCodecBehindItFailed) {
 
 TEST_F(DecodeTrialsTest, EveryCodecFailingEndsTheJobAndRestrictsTheName) {
   const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
-  const Job job = DecodeInput(*policy, PolicyOptions(), Request(Clip()), Table({{kCuda, {Decoder("h264_qsv")}}}));
+  const Job job = DecodeInput(*policy, PolicyOptions(), Request(Clip()),
+                              Table({{kCuda, {Decoder("h264_qsv")}}}));
 
   ASSERT_EQ(job.m_attempts.size(), 1U) << job.m_error;
   ExpectFailedBeforeFirstFrame(job.m_attempts[0]);

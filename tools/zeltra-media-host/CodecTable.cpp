@@ -43,7 +43,7 @@ const std::array<std::pair<const char*, const char*>, 1> kUnnamedWrappers = {{
 // The codecs that `encode` can make from its test pattern and mux into the
 // containers it writes.
 const std::array<AVCodecID, 7> kEncodableCodecs = {
-    AV_CODEC_ID_H264, AV_CODEC_ID_HEVC,       AV_CODEC_ID_VP9,  AV_CODEC_ID_AV1,
+    AV_CODEC_ID_H264,       AV_CODEC_ID_HEVC,       AV_CODEC_ID_VP9,   AV_CODEC_ID_AV1,
     AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MPEG4,
 };
 

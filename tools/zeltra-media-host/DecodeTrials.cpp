@@ -175,8 +175,8 @@ std::unique_ptr<DecoderRun> Rethread(const MediaInput& input, PacketFeed& feed,
   }
   const std::size_t position = feed.Position();
   int result = 0;
-  CodecContextPtr context = OpenDecoder(input, codec, request.m_threads, request.m_maxPixels,
-                                        result);
+  CodecContextPtr context =
+      OpenDecoder(input, codec, request.m_threads, request.m_maxPixels, result);
   if (!context) {
     return single;
   }
@@ -273,8 +273,8 @@ void RefuseLargeFrames(const std::string& path, const AVCodecParameters& paramet
   }
 }
 
-void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options,
-            const DecodeRequest& request, const CandidateFinder& findCandidates, Job& job) {
+void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const DecodeRequest& request,
+            const CandidateFinder& findCandidates, Job& job) {
   const std::string& path = job.m_file;
   Stopwatch total;
   Stopwatch probe;

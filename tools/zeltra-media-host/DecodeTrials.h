@@ -55,7 +55,8 @@ using CandidateFinder = std::function<CandidateSet(CodecKind kind, const std::st
 // id; failures end up in the job's m_error, never thrown (except
 // std::bad_alloc).
 Job DecodeInput(Proc::PolicyDefault& policy, const PolicyOptions& options,
-                const DecodeRequest& request, const CandidateFinder& findCandidates = FindCandidates);
+                const DecodeRequest& request,
+                const CandidateFinder& findCandidates = FindCandidates);
 
 }  // namespace MediaHost
 }  // namespace Zeltra

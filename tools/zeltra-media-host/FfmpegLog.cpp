@@ -3,6 +3,7 @@
 #include "FfmpegHandles.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <iterator>
 #include <mutex>
@@ -34,12 +35,13 @@ void Callback(void* context, int level, const char* format, va_list arguments) {
   if (level > AV_LOG_ERROR) {
     return;
   }
-  char line[1024];
+  std::array<char, 1024> line{};
   int prefix = 0;  // no "[h264 @ 0x...]" before the message
-  if (av_log_format_line2(context, level, format, arguments, line, sizeof line, &prefix) < 0) {
+  if (av_log_format_line2(context, level, format, arguments, line.data(),
+                          static_cast<int>(line.size()), &prefix) < 0) {
     return;
   }
-  std::string text(line);
+  std::string text(line.data());
   const bool lineEnds = !text.empty() && text.back() == '\n';
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
     text.pop_back();

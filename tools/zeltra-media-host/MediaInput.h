@@ -22,9 +22,9 @@ namespace MediaHost {
 // Which stream was taken, and why.
 struct StreamChoice {
   int m_index = -1;
-  bool m_asked = false;                  // chosen with --stream
-  int m_videoStreams = 0;                // in the file, attached pictures included
-  std::vector<int> m_attachedPictures;   // left out unless asked for
+  bool m_asked = false;                 // chosen with --stream
+  int m_videoStreams = 0;               // in the file, attached pictures included
+  std::vector<int> m_attachedPictures;  // left out unless asked for
 };
 
 class MediaInput {

@@ -30,7 +30,7 @@ std::string WithoutControlCharacters(const std::string& text) {
   for (const char byte : text) {
     const auto code = static_cast<unsigned char>(byte);
     if (code < 0x20 || code == 0x7f) {
-      constexpr char kHex[] = "0123456789abcdef";
+      constexpr std::string_view kHex = "0123456789abcdef";
       shown += "\\u00";
       shown += kHex[code >> 4];
       shown += kHex[code & 0xf];
@@ -58,8 +58,7 @@ std::string LineAndColumn(const std::string& text, std::size_t position) {
 std::string SyntaxProblem(const std::string& message) {
   const std::size_t column = message.find("column ");
   const std::size_t colon = message.find(": ", column == std::string::npos ? 0 : column);
-  return WithoutControlCharacters(colon == std::string::npos ? message
-                                                             : message.substr(colon + 2));
+  return WithoutControlCharacters(colon == std::string::npos ? message : message.substr(colon + 2));
 }
 
 // Reads a settings document event by event, so that every problem is found

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "FileType.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr std::chrono::milliseconds kFirstPause(1);
 constexpr std::chrono::milliseconds kLongestPause(50);
 
-constexpr char kLockSuffix[] = ".lock";
+constexpr std::string_view kLockSuffix = ".lock";
 // The longest file name where the directory's file system does not say.
 constexpr long kUsualNameMax = 255;
 
@@ -115,18 +116,17 @@ int OpenLockFile(const std::string& lockPath, const std::string& settingsPath) {
 std::string SettingsLock::LockPathFor(const std::string& settingsPath) {
   const std::string::size_type slash = settingsPath.rfind('/');
   const std::string::size_type nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const std::string directory = slash == std::string::npos  ? std::string(".")
-                                : slash == 0                ? std::string("/")
-                                                            : settingsPath.substr(0, slash);
+  const std::string directory = slash == std::string::npos ? std::string(".")
+                                : slash == 0               ? std::string("/")
+                                                           : settingsPath.substr(0, slash);
   long nameMax = ::pathconf(directory.c_str(), _PC_NAME_MAX);
   if (nameMax <= 0) {
     nameMax = kUsualNameMax;
   }
-  const std::size_t suffixLength = std::strlen(kLockSuffix);
   const auto longest = static_cast<std::size_t>(nameMax);
-  const std::size_t room = longest > suffixLength ? longest - suffixLength : 0;
+  const std::size_t room = longest > kLockSuffix.size() ? longest - kLockSuffix.size() : 0;
   const std::size_t nameLength = settingsPath.size() - nameStart;
-  return settingsPath.substr(0, nameStart + std::min(nameLength, room)) + kLockSuffix;
+  return settingsPath.substr(0, nameStart + std::min(nameLength, room)) + std::string(kLockSuffix);
 }
 
 SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::milliseconds wait)
