@@ -37,5 +37,10 @@ case "$1" in
     awk 'BEGIN { printf "{\"disabled\": {";
                  for (i = 0; i < 120000; i++) printf "%s\"k%07d\": []", (i ? ", " : ""), i;
                  print "}}" }' ;;
+  # Sixty disabled names: a settings file of more than 1 KB.
+  sixty_disabled_names_json)
+    awk 'BEGIN { printf "{\"disabled\": {\"h264\": [";
+                 for (i = 0; i < 60; i++) printf "%s\"decoder.unknown-%02d\"", (i ? ", " : ""), i;
+                 print "]}}" }' ;;
   *) echo "write_fixture.sh: unknown kind '$1'" >&2; exit 2 ;;
 esac >"$2"
