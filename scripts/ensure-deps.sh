@@ -7,7 +7,9 @@
 #                                       help2man (zeltra-policy and its man page)
 #   scripts/ensure-deps.sh media        build + FFmpeg's libraries, CLI11, nlohmann/json
 #                                       (the media host)
-#   scripts/ensure-deps.sh test         build + media + GoogleTest, Google Benchmark, strace
+#   scripts/ensure-deps.sh test         build + media + GoogleTest, Google Benchmark, strace,
+#                                       the ffmpeg program (the media host's frames are
+#                                       compared with its own)
 #   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail,
 #                                       packages, docs
 #   scripts/ensure-deps.sh packages     what makes and checks the Debian packages
@@ -19,14 +21,14 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libboost-dev libcli11-dev nlohmann-json3-dev help2man)
-media=(pkg-config libavformat-dev libavcodec-dev libavutil-dev libcli11-dev nlohmann-json3-dev)
+media=(pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libcli11-dev nlohmann-json3-dev)
 for part in "$@"; do
   case "$part" in
     build) ;;
     media) packages+=("${media[@]}") ;;
-    test) packages+=(libgtest-dev libbenchmark-dev strace "${media[@]}") ;;
-    ci) packages+=(libgtest-dev libbenchmark-dev strace "${media[@]}" clang clang-format clang-tidy
-                   libclang-rt-14-dev abigail-tools dpkg-dev file lintian doxygen) ;;
+    test) packages+=(libgtest-dev libbenchmark-dev strace ffmpeg "${media[@]}") ;;
+    ci) packages+=(libgtest-dev libbenchmark-dev strace ffmpeg "${media[@]}" clang clang-format
+                   clang-tidy libclang-rt-14-dev abigail-tools dpkg-dev file lintian doxygen) ;;
     packages) packages+=(pkg-config dpkg-dev file lintian) ;;
     docs) packages+=(doxygen) ;;
     plot) packages+=(gnuplot-nox) ;;

@@ -1,12 +1,15 @@
 // The decoder trials with candidate tables of the test's own: a decoder
 // that opens and then fails on its first packet, so that the next one must
-// be fed the same packets again from the first, also from a pipe, and the
-// restriction of the names that failed. h264_qsv is such a decoder on a
-// machine without its device.
+// be fed the same packets again from the first, also from a pipe, with
+// every frame written once, and the restriction of the names that failed.
+// h264_qsv is such a decoder on a machine without its device.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,43 +155,159 @@ TEST_F(DecodeTrialsTest, AFifoFallsBackWithoutReadingTheInputAgain) {
   EXPECT_EQ(job.m_error, "");
 }
 
-// The packets of the clip as the feed gives them: dts and size of each.
-std::vector<std::pair<std::int64_t, int>> Feed(PacketFeed& feed, int count) {
-  std::vector<std::pair<std::int64_t, int>> fed;
+std::string Contents(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The frames of a trial that failed after it was fed packets are not
+// written, the trial's first frame is written once, and the decoder that
+// takes over on more threads drops the frames delivered already: the file
+// is the one of a single decoder on one thread.
+TEST_F(DecodeTrialsTest, EveryFrameIsWrittenOnceAfterAFallbackAndOnMoreThreads) {
+  DecodeRequest single = Request(Clip());
+  single.m_threads = 1;
+  single.m_framesOutput = s_scratch->File("single.framemd5");
+  const Job reference = DecodeInput(*PolicyDefault::CreateDecoderPolicy(), PolicyOptions(), single,
+                                    Table({{kFfmpeg, {Decoder("h264")}}}));
+  ASSERT_EQ(reference.m_error, "");
+  ASSERT_EQ(reference.m_framesOut.m_frames, kFrames);
+
+  DecodeRequest fallback = Request(Clip());
+  fallback.m_threads = 4;
+  fallback.m_framesOutput = s_scratch->File("fallback.framemd5");
+  const Job job = DecodeInput(*PolicyDefault::CreateDecoderPolicy(), PolicyOptions(), fallback,
+                              Table({{kFfmpeg, {Decoder("h264_qsv"), Decoder("h264")}}}));
+  ASSERT_EQ(job.m_attempts.size(), 2U) << job.m_error;
+  ExpectFailedBeforeFirstFrame(job.m_attempts[0]);
+  EXPECT_EQ(job.m_error, "");
+  EXPECT_EQ(job.m_framesOut.m_frames, kFrames);
+  EXPECT_EQ(job.m_framesOut.m_leftOut, 0);
+  const std::string written = Contents(fallback.m_framesOutput);
+  std::istringstream lines(written);
+  std::int64_t frameLines = 0;
+  for (std::string line; std::getline(lines, line);) {
+    frameLines += line.rfind("0,", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(frameLines, kFrames);
+  EXPECT_EQ(written, Contents(single.m_framesOutput));
+}
+
+struct FedPacket {
+  std::int64_t m_pts;
+  bool m_key;
+  int m_size;
+  bool operator==(const FedPacket& other) const {
+    return m_pts == other.m_pts && m_key == other.m_key;
+  }
+};
+
+// The packets of the clip as the feed gives them.
+std::vector<FedPacket> Feed(PacketFeed& feed, std::size_t count) {
+  std::vector<FedPacket> fed;
   const PacketPtr packet = AllocatePacket();
-  for (int index = 0; index < count && feed.Next(*packet); ++index) {
-    fed.emplace_back(packet->dts, packet->size);
+  while (fed.size() < count && feed.Next(*packet)) {
+    fed.push_back({packet->pts, (packet->flags & AV_PKT_FLAG_KEY) != 0, packet->size});
     av_packet_unref(packet.get());
   }
   return fed;
 }
 
-TEST_F(DecodeTrialsTest, ARewoundFeedGivesThePacketsAgainThenNewOnes) {
+TEST_F(DecodeTrialsTest, ARestartedFeedGivesThePacketsAgainThenNewOnes) {
   MediaInput input(Clip(), MediaInput::kBestStream);
   PacketFeed feed(input);
   const auto first = Feed(feed, 3);
   ASSERT_EQ(first.size(), 3U);
   EXPECT_TRUE(feed.Fed());
 
-  feed.Rewind();
+  feed.Restart();
   EXPECT_FALSE(feed.Fed());
   const auto again = Feed(feed, 5);
   ASSERT_EQ(again.size(), 5U);
   EXPECT_EQ(std::vector(again.begin(), again.begin() + 3), first);
-  EXPECT_NE(again[3], again[2]);
-
-  feed.StopKeeping();
-  feed.Rewind();
-  const auto after = Feed(feed, 1);
-  ASSERT_EQ(after.size(), 1U);
-  EXPECT_NE(after[0], first[0]);  // nothing kept: the input goes on
+  EXPECT_NE(again[3].m_pts, again[2].m_pts);
 }
 
-TEST_F(DecodeTrialsTest, AFeedThatOutgrewItsLimitCannotRewind) {
+TEST_F(DecodeTrialsTest, AFeedRestartsAtTheLastKeyframeAtOrBeforeTheFrameDelivered) {
   MediaInput input(Clip(), MediaInput::kBestStream);
-  PacketFeed feed(input, 100);
-  ASSERT_EQ(Feed(feed, 4).size(), 4U);
-  EXPECT_THROW(feed.Rewind(), MediaError);
+  PacketFeed feed(input);
+  const auto all = Feed(feed, kFrames);
+  const auto second = std::find_if(all.begin() + 1, all.end(),
+                                   [](const FedPacket& packet) { return packet.m_key; });
+  ASSERT_NE(second, all.end()) << "the clip has one keyframe";
+
+  feed.Delivered(second->m_pts - 1);  // a frame before the keyframe: all is kept
+  feed.Restart();
+  EXPECT_EQ(Feed(feed, 1).front(), all.front());
+
+  Feed(feed, kFrames);
+  feed.Delivered(second->m_pts);
+  feed.Restart();
+  EXPECT_EQ(Feed(feed, 1).front(), *second);
+}
+
+// The bytes of the group of pictures that starts at packets[start]: up to
+// the next keyframe.
+int GroupBytes(const std::vector<FedPacket>& packets, std::size_t start) {
+  int bytes = packets[start].m_size;
+  for (std::size_t index = start + 1; index < packets.size() && !packets[index].m_key; ++index) {
+    bytes += packets[index].m_size;
+  }
+  return bytes;
+}
+
+TEST_F(DecodeTrialsTest, AFeedPastItsLimitCannotRestartUntilAKeyframeQualifies) {
+  std::vector<FedPacket> all;
+  {
+    MediaInput input(Clip(), MediaInput::kBestStream);
+    PacketFeed feed(input);
+    all = Feed(feed, kFrames);
+  }
+  std::vector<std::size_t> keyframes;
+  for (std::size_t index = 0; index < all.size(); ++index) {
+    if (all[index].m_key) {
+      keyframes.push_back(index);
+    }
+  }
+  ASSERT_GE(keyframes.size(), 3U);
+  // Room for any one group of pictures, not for the first two together:
+  // keeping stops in the second and begins again at the third keyframe.
+  int limit = 0;
+  for (std::size_t start : keyframes) {
+    limit = std::max(limit, GroupBytes(all, start));
+  }
+  ASSERT_GT(GroupBytes(all, keyframes[0]) + GroupBytes(all, keyframes[1]), limit);
+  const FedPacket& third = all[keyframes[2]];
+
+  MediaInput input(Clip(), MediaInput::kBestStream);
+  PacketFeed feed(input, static_cast<std::size_t>(limit));
+  Feed(feed, keyframes[2]);
+  feed.Delivered(all[keyframes[1]].m_pts);  // its packets are gone
+  try {
+    feed.Restart();
+    ADD_FAILURE() << "restarted past the limit";
+  } catch (const MediaError& error) {
+    EXPECT_NE(std::string(error.what()).find("outgrew the " + std::to_string(limit) + " bytes"),
+              std::string::npos)
+        << error.what();
+  }
+  Feed(feed, 1);
+  feed.Delivered(third.m_pts);
+  feed.Restart();
+  EXPECT_EQ(Feed(feed, 1).front(), third);
+}
+
+TEST_F(DecodeTrialsTest, AFeedRewindsToAPacketItStillKeeps) {
+  MediaInput input(Clip(), MediaInput::kBestStream);
+  PacketFeed feed(input);
+  Feed(feed, 2);
+  const std::uint64_t position = feed.Position();
+  const auto ahead = Feed(feed, 3);
+  feed.Restart();
+  Feed(feed, 1);
+  ASSERT_TRUE(feed.RewindTo(position));
+  EXPECT_EQ(Feed(feed, 3), ahead);
+  EXPECT_FALSE(feed.RewindTo(position + 1000));
 }
 
 }  // namespace

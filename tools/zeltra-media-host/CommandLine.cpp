@@ -23,10 +23,13 @@
 #include "ExitStatus.h"
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
+#include "FrameWriter.h"
 #include "MediaOutput.h"
+#include "PacketFeed.h"
 #include "PolicySelection.h"
 #include "Report.h"
 #include "ReportPrinter.h"
+#include "TranscodeTrials.h"
 #include "WarningSummary.h"
 
 namespace Zeltra {
@@ -57,6 +60,8 @@ struct Arguments {
   DecodeRequest m_decode;
   EncodeRequest m_encode;
   std::string m_size = "320x240";
+  int m_threads = 0;  // transcode: the decoder's and the encoder's
+  bool m_noAudio = false;
 };
 
 // An empty string when `text` is a size WxH with both even, from 16 to
@@ -99,6 +104,76 @@ void AddThreadsOption(CLI::App& command, int& threads) {
                   "threads of the codec; 0 (the default) lets FFmpeg choose, as the ffmpeg "
                   "program does")
       ->check(CLI::Range(0, 256));
+}
+
+// The options of the commands that encode: OUTPUT, --codec, --multipass,
+// --bitrate.
+void AddEncodingOptions(CLI::App& command, EncodeRequest& encode) {
+  command.add_option("OUTPUT", encode.m_output, "the file to write (mp4, mkv, ts, mpg, ...)")
+      ->required()
+      ->check(CLI::Validator(
+          [](const std::string& path) {
+            return MediaOutput::KnowsContainer(path)
+                       ? std::string()
+                       : "no video container is named by the extension of '" + path + "'";
+          },
+          "FILE"));
+  command
+      .add_option("--codec", encode.m_codecId,
+                  "the codec id; those with an encoder on this machine")
+      ->required()
+      ->check(CLI::IsMember(EncodableCodecIds()));
+  command.add_flag("--multipass", encode.m_multipass,
+                   "ask for multi-pass encoding; the encoder runs two passes");
+  command.add_option("--bitrate", encode.m_bitrateKbits, "target bit rate in kbit/s")
+      ->capture_default_str()
+      ->check(CLI::Range(16, 100000));
+}
+
+// --fallback-buffer and --inject-failure, for the commands that decode.
+void AddFallbackOptions(CLI::App& command, DecodeRequest& request) {
+  command
+      .add_option_function<std::size_t>(
+          "--fallback-buffer",
+          [&request](std::size_t mebibytes) { request.m_fallbackBufferBytes = mebibytes << 20; },
+          "MiB of packets kept so that the next decoder can take over (default: " +
+              std::to_string(PacketFeed::kKeptBytesLimit >> 20) +
+              "; 0 keeps none, so a failing decoder ends the file)")
+      ->type_name("MIB")
+      ->check(CLI::Range(0, 4096));
+  command
+      .add_option_function<std::vector<std::string>>(
+          "--inject-failure",
+          [&request](const std::vector<std::string>& failures) {
+            for (const std::string& failure : failures) {
+              const std::string problem = request.m_injections.Add(failure);
+              if (!problem.empty()) {
+                throw CLI::ValidationError("--inject-failure", problem);
+              }
+            }
+          },
+          "make NAME fail at its open (NAME@open) or when it would deliver frame N, from 0 "
+          "(NAME@frame=N), to rehearse a fallback; repeatable")
+      ->type_name("NAME@WHERE")
+      ->allow_extra_args(false);
+}
+
+// The options of the commands that decode: --stream, --max-pixels,
+// --strict and those of the fallback.
+void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
+  command
+      .add_option("--stream", decode.m_stream,
+                  "decode the video stream of this index (default: the one FFmpeg judges best)")
+      ->type_name("INDEX")
+      ->check(CLI::NonNegativeNumber);
+  command
+      .add_option("--max-pixels", decode.m_maxPixels,
+                  "refuse frames of more pixels than this, before they are allocated")
+      ->capture_default_str()
+      ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 32));
+  command.add_flag("--strict", decode.m_strict,
+                   "fail on a damaged stream: any decoding error is a failure");
+  AddFallbackOptions(command, decode);
 }
 
 // Warns of every name of the command line that neither the library nor
@@ -169,6 +244,36 @@ class Runner {
         if (!report.m_jobs.back().m_error.empty()) {
           ExplainMissingInput(input, m_err);
         }
+      }
+    } catch (const MediaError& error) {
+      report.m_error = error.what();
+    }
+    return FinishRun(report);
+  }
+
+  int Transcode() {
+    RunReport report;
+    report.m_command = "transcode";
+    TranscodeRequest request;
+    request.m_decode = m_arguments.m_decode;
+    request.m_encode = m_arguments.m_encode;
+    request.m_decode.m_threads = m_arguments.m_threads;
+    request.m_encode.m_threads = m_arguments.m_threads;
+    request.m_audio = !m_arguments.m_noAudio;
+    try {
+      const PolicyOptions& options = m_arguments.m_policy;
+      const auto decoders = CreateConfiguredPolicy(CodecKind::kDecoder, options, report.m_policy);
+      PolicyTimings encoderTimings;
+      const auto encoders = CreateConfiguredPolicy(CodecKind::kEncoder, options, encoderTimings);
+      report.m_policy.m_createMs += encoderTimings.m_createMs;
+      report.m_policy.m_settingsMs += encoderTimings.m_settingsMs;
+      const double optionsMs = ApplyOptions(*encoders, request.m_encode.m_codecId, options);
+      TranscodeJobs jobs = TranscodeInput(*decoders, *encoders, options, request);
+      jobs.m_encode.m_optionsMs = optionsMs;
+      const bool encodingBegan = jobs.m_decode.m_frames > 0;
+      RunJob(report, [&] { return std::move(jobs.m_decode); });
+      if (encodingBegan) {
+        RunJob(report, [&] { return std::move(jobs.m_encode); });
       }
     } catch (const MediaError& error) {
       report.m_error = error.what();
@@ -263,43 +368,28 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
   DecodeRequest& decode = arguments.m_decode;
   CLI::App* decodeCommand = app.add_subcommand("decode", "decode each INPUT in the trial order");
   decodeCommand->add_option("INPUT", arguments.m_inputs, "media files")->required();
-  decodeCommand
-      ->add_option("--stream", decode.m_stream,
-                   "decode the video stream of this index (default: the one FFmpeg judges best)")
-      ->type_name("INDEX")
-      ->check(CLI::NonNegativeNumber);
+  AddDecodingOptions(*decodeCommand, decode);
   AddThreadsOption(*decodeCommand, decode.m_threads);
   decodeCommand
-      ->add_option("--max-pixels", decode.m_maxPixels,
-                   "refuse frames of more pixels than this, before they are allocated")
-      ->capture_default_str()
-      ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 32));
-  decodeCommand->add_flag("--strict", decode.m_strict,
-                          "fail on a damaged stream: any decoding error is a failure");
+      ->add_option("--output", decode.m_framesOutput,
+                   "write the decoded frames of the one INPUT to FILE, in place only when the "
+                   "whole stream decoded: .framemd5 (a checksum per frame, as ffmpeg's framemd5) "
+                   "or .y4m (the frames themselves)")
+      ->type_name("FILE")
+      ->check(CLI::Validator(
+          [](const std::string& path) {
+            return FrameWriter::KnowsFormat(path)
+                       ? std::string()
+                       : "no format of frames is named by the extension of '" + path +
+                             "' (use .framemd5 or .y4m)";
+          },
+          ""));
   AddPolicyOptions(*decodeCommand, arguments);
 
   EncodeRequest& encode = arguments.m_encode;
   CLI::App* encodeCommand =
       app.add_subcommand("encode", "encode a moving test pattern into OUTPUT in the trial order");
-  encodeCommand->add_option("OUTPUT", encode.m_output, "the file to write (mp4, mkv, ts, mpg)")
-      ->required()
-      ->check(CLI::Validator(
-          [](const std::string& path) {
-            return MediaOutput::KnowsContainer(path)
-                       ? std::string()
-                       : "no video container is named by the extension of '" + path + "'";
-          },
-          "FILE"));
-  encodeCommand
-      ->add_option("--codec", encode.m_codecId,
-                   "the codec id; those with an encoder on this machine")
-      ->required()
-      ->check(CLI::IsMember(EncodableCodecIds()));
-  encodeCommand->add_flag("--multipass", encode.m_multipass,
-                          "ask for multi-pass encoding; the encoder runs two passes");
-  encodeCommand->add_option("--bitrate", encode.m_bitrateKbits, "target bit rate in kbit/s")
-      ->capture_default_str()
-      ->check(CLI::Range(16, 100000));
+  AddEncodingOptions(*encodeCommand, encode);
   encodeCommand->add_option("--frames", encode.m_frames, "frames to encode")
       ->capture_default_str()
       ->check(CLI::Range(1, 1000000));
@@ -307,10 +397,25 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
       ->capture_default_str()
       ->type_name("WxH")
       ->check(CLI::Validator(CheckSize, "WxH"));
+  AddThreadsOption(*encodeCommand, encode.m_threads);
   AddPolicyOptions(*encodeCommand, arguments);
+
+  CLI::App* transcodeCommand = app.add_subcommand(
+      "transcode", "decode INPUT and encode its video into OUTPUT, each in its trial order");
+  transcodeCommand->add_option("INPUT", decode.m_input, "a media file, or - for standard input")
+      ->required();
+  AddEncodingOptions(*transcodeCommand, encode);
+  AddDecodingOptions(*transcodeCommand, decode);
+  AddThreadsOption(*transcodeCommand, arguments.m_threads);
+  transcodeCommand->add_flag("--no-audio", arguments.m_noAudio, "leave the audio streams out");
+  AddPolicyOptions(*transcodeCommand, arguments);
 
   try {
     app.parse(argc, argv);
+    if (!decode.m_framesOutput.empty() && arguments.m_inputs.size() > 1) {
+      throw CLI::ValidationError("--output", "takes the frames of one INPUT, not of " +
+                                                 std::to_string(arguments.m_inputs.size()));
+    }
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
       app.exit(error, out, err);  // --help or --version
@@ -323,7 +428,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
   }
 
   InstallFfmpegLog(arguments.m_verbose);
-  for (const CLI::App* command : {decodeCommand, encodeCommand}) {
+  for (const CLI::App* command : {decodeCommand, encodeCommand, transcodeCommand}) {
     if (command->parsed() && command->count("--exclusive") > 0) {
       arguments.m_policy.m_exclusive = arguments.m_exclusive;
     }
@@ -339,6 +444,9 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
   }
   if (decodeCommand->parsed()) {
     return runner.Decode();
+  }
+  if (transcodeCommand->parsed()) {
+    return runner.Transcode();
   }
   return runner.Encode();
 }

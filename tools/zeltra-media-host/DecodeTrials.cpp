@@ -1,14 +1,15 @@
 #include "DecodeTrials.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <utility>
 
 #include "Candidates.h"
+#include "FallbackDecoder.h"
 #include "FfmpegHandles.h"
-#include "FfmpegLog.h"
+#include "FrameWriter.h"
 #include "MediaInput.h"
-#include "PacketFeed.h"
 #include "PolicySelection.h"
 #include "Progress.h"
 #include "Stopwatch.h"
@@ -21,175 +22,6 @@ extern "C" {
 namespace Zeltra {
 namespace MediaHost {
 namespace {
-
-// An opened decoder fed from the input, one frame at a time.
-class DecoderRun {
- public:
-  DecoderRun(PacketFeed& feed, CodecContextPtr context)
-      : m_feed(feed), m_context(std::move(context)), m_packet(AllocatePacket()) {}
-
-  // Puts the next frame into `frame` and returns 1, returns 0 when the
-  // stream is over, or returns FFmpeg's negative error code. Invalid data
-  // is counted and skipped.
-  int NextFrame(AVFrame& frame) {
-    for (;;) {
-      const int received = avcodec_receive_frame(m_context.get(), &frame);
-      if (received == 0) {
-        return 1;
-      }
-      if (received == AVERROR_EOF) {
-        return 0;
-      }
-      if (received == AVERROR_INVALIDDATA) {
-        ++m_refused;
-        continue;
-      }
-      if (received != AVERROR(EAGAIN)) {
-        return received;
-      }
-      // A drained decoder answers AVERROR_EOF; one that still asks for
-      // input after the flush has nothing more to give.
-      if (m_flushed) {
-        return 0;
-      }
-      int sent = 0;
-      if (m_feed.Next(*m_packet)) {
-        sent = avcodec_send_packet(m_context.get(), m_packet.get());
-        av_packet_unref(m_packet.get());
-        ++m_packetsSent;
-      } else {
-        sent = avcodec_send_packet(m_context.get(), nullptr);
-        m_flushed = true;
-      }
-      if (sent == AVERROR_INVALIDDATA) {
-        ++m_refused;
-      } else if (sent < 0) {
-        return sent;
-      }
-    }
-  }
-
-  std::int64_t PacketsSent() const noexcept { return m_packetsSent; }
-  // Packets and frames that libavcodec refused as invalid data.
-  std::int64_t Refused() const noexcept { return m_refused; }
-
- private:
-  PacketFeed& m_feed;
-  CodecContextPtr m_context;
-  PacketPtr m_packet;
-  std::int64_t m_packetsSent = 0;
-  std::int64_t m_refused = 0;
-  bool m_flushed = false;
-};
-
-// Why a decoder gave no frame before the stream ended.
-std::string EndedReason(const DecoderRun& run, const LogCapture& log) {
-  std::string reason = "the stream ended";
-  if (run.Refused() > 0) {
-    const std::string logged = log.Reason();
-    reason += ", " + std::to_string(run.Refused()) + " refused as invalid data" +
-              (logged.empty() ? std::string() : " (" + logged + ")");
-  }
-  return reason;
-}
-
-struct DecoderTrial {
-  Attempt m_attempt;
-  std::unique_ptr<DecoderRun> m_run;  // set when the decoder served
-};
-
-// `codec` opened on the input's stream with `threads`, or null with
-// FFmpeg's error code in `result`.
-CodecContextPtr OpenDecoder(const MediaInput& input, const AVCodec& codec, int threads,
-                            std::int64_t maxPixels, int& result) {
-  CodecContextPtr context(avcodec_alloc_context3(&codec));
-  if (!context) {
-    throw std::bad_alloc();
-  }
-  result = avcodec_parameters_to_context(context.get(), input.Stream().codecpar);
-  if (result >= 0) {
-    context->pkt_timebase = input.Stream().time_base;
-    context->thread_count = threads;
-    context->max_pixels = maxPixels;
-    result = avcodec_open2(context.get(), &codec, nullptr);
-  }
-  return result < 0 ? nullptr : std::move(context);
-}
-
-// Whether `codec` decodes on more threads than one when asked to.
-bool TakesThreads(const AVCodec& codec) {
-  return (codec.capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS |
-                                AV_CODEC_CAP_OTHER_THREADS)) != 0;
-}
-
-// Opens `codec` on the input's stream and decodes up to the first frame, on
-// one thread: a decoder with frame threads gives no frame before it has had
-// a packet for each of them, and starting them costs more than the first
-// frame itself.
-DecoderTrial TryDecoder(const MediaInput& input, PacketFeed& feed, const DecodeRequest& request,
-                        const std::string& name, const AVCodec& codec, AVFrame& frame,
-                        LogCapture& log) {
-  DecoderTrial trial;
-  Attempt& attempt = trial.m_attempt;
-  attempt.m_name = name;
-  attempt.m_codec = codec.name;
-  Stopwatch watch;
-  log.Reset();
-
-  int result = 0;
-  CodecContextPtr context = OpenDecoder(input, codec, 1, request.m_maxPixels, result);
-  attempt.m_openMs = watch.ElapsedMs();
-  if (!context) {
-    attempt.m_outcome = AttemptOutcome::kFailedToOpen;
-    attempt.m_reason = FailureReason(result, log);
-    attempt.m_ms = watch.ElapsedMs();
-    return trial;
-  }
-
-  Stopwatch first;
-  auto run = std::make_unique<DecoderRun>(feed, std::move(context));
-  const int got = run->NextFrame(frame);
-  attempt.m_firstOutputMs = first.ElapsedMs();
-  attempt.m_fed = run->PacketsSent();
-  attempt.m_ms = watch.ElapsedMs();
-  if (got == 1) {
-    attempt.m_outcome = AttemptOutcome::kServed;
-    trial.m_run = std::move(run);
-  } else {
-    attempt.m_outcome = AttemptOutcome::kFailedBeforeFirstOutput;
-    attempt.m_reason = got == 0 ? EndedReason(*run, log) : FailureReason(got, log);
-  }
-  return trial;
-}
-
-// The decoder that decodes the rest of the stream after the trial's first
-// frame: one of the same codec on the threads asked for, fed again from the
-// first packet, its first frame (the one delivered already: decoders are
-// exact) dropped. Where that decoder cannot open or gives no first frame,
-// the trial's own goes on from where it was.
-std::unique_ptr<DecoderRun> Rethread(const MediaInput& input, PacketFeed& feed,
-                                     const DecodeRequest& request, const AVCodec& codec,
-                                     std::unique_ptr<DecoderRun> single, LogCapture& log) {
-  if (request.m_threads == 1 || !TakesThreads(codec)) {
-    return single;
-  }
-  const std::size_t position = feed.Position();
-  int result = 0;
-  CodecContextPtr context =
-      OpenDecoder(input, codec, request.m_threads, request.m_maxPixels, result);
-  if (!context) {
-    return single;
-  }
-  log.Reset();  // the packets so far are decoded again
-  feed.Rewind();
-  auto threaded = std::make_unique<DecoderRun>(feed, std::move(context));
-  const FramePtr first = AllocateFrame();
-  if (threaded->NextFrame(*first) != 1) {
-    feed.RewindTo(position);
-    return single;
-  }
-  return threaded;
-}
 
 // The duration of the video stream that the container announces in its
 // headers (Matroska, MP4, FLV), counted from zero in the stream's time base,
@@ -212,8 +44,53 @@ std::int64_t AnnouncedDuration(const AVFormatContext& format, const AVStream& st
   return AV_NOPTS_VALUE;
 }
 
-// Fails when the decoded frames end more than a frame before the duration
-// that the container announces: the file was cut short.
+// Decodes every frame of the stream, counting them in the job and writing
+// each to `frames` unless it is null.
+void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
+                  const Stopwatch& total, FrameWriter* frames) {
+  const FramePtr frame = AllocateFrame();
+  std::int64_t lastTimestamp = AV_NOPTS_VALUE;
+  Progress progress(input.Path() + ": decoding");
+  while (decoder.Next(*frame)) {
+    if (job.m_frames == 0) {
+      job.m_toFirstOutputMs = total.ElapsedMs();
+    }
+    if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
+      lastTimestamp = lastTimestamp == AV_NOPTS_VALUE
+                          ? frame->best_effort_timestamp
+                          : std::max(lastTimestamp, frame->best_effort_timestamp);
+    }
+    if (frames != nullptr) {
+      frames->Write(*frame);
+    }
+    av_frame_unref(frame.get());
+    progress.Update(++job.m_frames);
+  }
+  CheckComplete(input, lastTimestamp, job.m_frames);
+}
+
+// The decoding errors of the attempts that delivered frames.
+std::int64_t DecodingErrors(const Job& job) {
+  std::int64_t errors = 0;
+  for (const Attempt& attempt : job.m_attempts) {
+    errors += attempt.m_frames > 0 ? attempt.m_decodingErrors : 0;
+  }
+  return errors;
+}
+
+void RefuseLargeFrames(const std::string& path, const AVCodecParameters& parameters,
+                       std::int64_t maxPixels) {
+  const std::int64_t pixels = std::int64_t{parameters.width} * parameters.height;
+  if (pixels > maxPixels) {
+    throw MediaError(path + ": frames of " + std::to_string(parameters.width) + "x" +
+                     std::to_string(parameters.height) + " (" + std::to_string(pixels) +
+                     " pixels) are beyond the limit of " + std::to_string(maxPixels) +
+                     " pixels (--max-pixels)");
+  }
+}
+
+}  // namespace
+
 void CheckComplete(const MediaInput& input, std::int64_t lastTimestamp, std::int64_t frames) {
   const AVStream& stream = input.Stream();
   const std::int64_t announced = AnnouncedDuration(input.Format(), stream);
@@ -234,55 +111,11 @@ void CheckComplete(const MediaInput& input, std::int64_t lastTimestamp, std::int
                    seconds(announced) + " that the container announces");
 }
 
-// Decodes the rest of the stream after the first frame, counting every
-// frame in the job.
-void DecodeRest(const MediaInput& input, Job& job, DecoderRun& run, AVFrame& frame) {
-  const Attempt& served = job.m_attempts.back();
-  job.m_frames = 1;
-  std::int64_t lastTimestamp = frame.best_effort_timestamp;
-  Progress progress(input.Path() + ": decoding");
-  for (;;) {
-    av_frame_unref(&frame);
-    const int got = run.NextFrame(frame);
-    if (got == 0) {
-      break;
-    }
-    if (got < 0) {
-      throw MediaError(input.Path() + ": " + served.m_name + " (" + served.m_codec +
-                       ") failed after " + std::to_string(job.m_frames) +
-                       " frames: " + AvErrorText(got));
-    }
-    if (frame.best_effort_timestamp != AV_NOPTS_VALUE) {
-      lastTimestamp = lastTimestamp == AV_NOPTS_VALUE
-                          ? frame.best_effort_timestamp
-                          : std::max(lastTimestamp, frame.best_effort_timestamp);
-    }
-    progress.Update(++job.m_frames);
-  }
-  CheckComplete(input, lastTimestamp, job.m_frames);
-}
-
-void RefuseLargeFrames(const std::string& path, const AVCodecParameters& parameters,
-                       std::int64_t maxPixels) {
-  const std::int64_t pixels = std::int64_t{parameters.width} * parameters.height;
-  if (pixels > maxPixels) {
-    throw MediaError(path + ": frames of " + std::to_string(parameters.width) + "x" +
-                     std::to_string(parameters.height) + " (" + std::to_string(pixels) +
-                     " pixels) are beyond the limit of " + std::to_string(maxPixels) +
-                     " pixels (--max-pixels)");
-  }
-}
-
-void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const DecodeRequest& request,
-            const CandidateFinder& findCandidates, Job& job) {
-  const std::string& path = job.m_file;
-  Stopwatch total;
-  Stopwatch probe;
-  LogCapture log;
-  MediaInput input(path, request.m_stream);
-  job.m_probeMs = probe.ElapsedMs();
+CandidateSet PrepareDecode(Proc::PolicyDefault& policy, const PolicyOptions& options,
+                           const DecodeRequest& request, const CandidateFinder& findCandidates,
+                           const MediaInput& input, Job& job) {
+  const std::string& path = input.Path();
   job.m_stream = input.Choice();
-
   const AVCodecParameters& parameters = *input.Stream().codecpar;
   job.m_streamCodec = avcodec_get_name(parameters.codec_id);
   job.m_width = parameters.width;
@@ -295,7 +128,7 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const Dec
   RefuseLargeFrames(path, parameters, request.m_maxPixels);
   job.m_codecId = codecId;
 
-  const CandidateSet candidates = findCandidates(CodecKind::kDecoder, codecId);
+  CandidateSet candidates = findCandidates(CodecKind::kDecoder, codecId);
   job.m_candidates = candidates.m_candidates;
   if (candidates.m_candidates.empty()) {
     throw MediaError(path + ": no " + codecId + " decoder on this machine");
@@ -305,38 +138,36 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const Dec
   if (job.m_selection.m_trialOrder.empty()) {
     throw MediaError(path + ": the policy switched off every " + codecId + " decoder candidate");
   }
+  return candidates;
+}
 
-  PacketFeed feed(input);
-  const FramePtr frame = AllocateFrame();
-  for (const std::string& name : job.m_selection.m_trialOrder) {
-    for (const AVCodec* codec : candidates.Find(name)->m_codecs) {
-      DecoderTrial trial = TryDecoder(input, feed, request, name, *codec, *frame, log);
-      job.m_attempts.push_back(trial.m_attempt);
-      if (trial.m_run) {
-        job.m_toFirstOutputMs = total.ElapsedMs();
-        job.m_servedBy = name;
-        job.m_servedCodec = codec->name;
-        const std::unique_ptr<DecoderRun> run =
-            Rethread(input, feed, request, *codec, std::move(trial.m_run), log);
-        feed.StopKeeping();
-        DecodeRest(input, job, *run, *frame);
-        Attempt& served = job.m_attempts.back();
-        served.m_decodingErrors = log.ErrorCount() + run->Refused();
-        served.m_errorMessages = log.Messages();
-        if (request.m_strict && served.m_decodingErrors > 0) {
-          throw MediaError(path + ": damaged: " + std::to_string(served.m_decodingErrors) +
-                           " decoding errors (--strict)");
-        }
-        return;
-      }
-      if (feed.Fed()) {
-        feed.Rewind();
-      }
-    }
-    policy.SetImplementationRestricted(codecId, name, true);
+namespace {
+
+void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const DecodeRequest& request,
+            const CandidateFinder& findCandidates, Job& job) {
+  const std::string& path = job.m_file;
+  Stopwatch total;
+  Stopwatch probe;
+  MediaInput input(path, request.m_stream);
+  job.m_probeMs = probe.ElapsedMs();
+  const CandidateSet candidates =
+      PrepareDecode(policy, options, request, findCandidates, input, job);
+  const std::string& codecId = job.m_codecId;
+
+  const std::unique_ptr<FrameWriter> frames =
+      request.m_framesOutput.empty() ? nullptr : FrameWriter::Create(request.m_framesOutput);
+  if (frames) {
+    frames->Start(input.Format(), input.Stream());
   }
-  throw MediaError(path + ": every " + codecId + " decoder candidate failed (" +
-                   CountAttempts(job.m_attempts.size()) + ")");
+  FallbackDecoder decoder(input, request, policy, codecId, candidates, job);
+  DecodeFrames(input, job, decoder, total, frames.get());
+  const std::int64_t errors = DecodingErrors(job);
+  if (request.m_strict && errors > 0) {
+    throw MediaError(path + ": damaged: " + std::to_string(errors) + " decoding errors (--strict)");
+  }
+  if (frames) {
+    job.m_framesOut = frames->Finish();
+  }
 }
 
 }  // namespace

@@ -6,18 +6,17 @@
 //   report.m_jobs.push_back(DecodeInput(*policy, options, request));
 //
 // The stream's codec id is libavcodec's codec name, and the candidates are
-// what libavcodec offers for it (see CodecTable.h). Each is tried until its
-// first frame: some decoders open and then fail on their first packet, so
-// opening alone proves nothing. When a trial fails, the next one is fed the
-// packets that were read again from the first (PacketFeed), so that no
-// frame is lost. The first decoder to give a frame decodes the whole stream.
-// An implementation whose every codec failed is restricted in the policy,
-// for the rest of the run.
+// what libavcodec offers for it (see CodecTable.h). FallbackDecoder tries
+// them and switches to the next whenever one fails.
 //
 // Damage does not end a decode: packets that libavcodec refuses as invalid
 // data and the errors it logs are counted for the attempt, and the frames it
 // conceals count as decoded, as the ffmpeg program does; with m_strict a
 // damaged stream fails the job.
+//
+// With m_framesOutput, the frames that FallbackDecoder delivers, each once,
+// are written to that file (FrameWriter), which is put in place only when
+// the job succeeds.
 #ifndef ZELTRA_MEDIA_HOST_DECODETRIALS_H
 #define ZELTRA_MEDIA_HOST_DECODETRIALS_H
 
@@ -28,6 +27,7 @@
 #include <proc/PolicyDefault.h>
 
 #include "Candidates.h"
+#include "DecodeRequest.h"
 #include "MediaInput.h"
 #include "PolicySelection.h"
 #include "Report.h"
@@ -35,21 +35,21 @@
 namespace Zeltra {
 namespace MediaHost {
 
-// Frames larger than this are refused before a decoder allocates them:
-// 8192x4320, the largest frame of ordinary video.
-constexpr std::int64_t kDefaultMaxPixels = std::int64_t{8192} * 4320;
-
-struct DecodeRequest {
-  std::string m_input;
-  int m_stream = MediaInput::kBestStream;
-  int m_threads = 0;  // 0: FFmpeg's automatic choice
-  std::int64_t m_maxPixels = kDefaultMaxPixels;
-  bool m_strict = false;  // decoding errors fail the job
-};
-
 // Gives the candidates for a codec id; FindCandidates unless a host has
 // another table.
 using CandidateFinder = std::function<CandidateSet(CodecKind kind, const std::string& codecId)>;
+
+// Sets up the decoding of `input`'s stream in `job` (the stream, its codec
+// id, the candidates and the trial order, with `options` applied to the
+// codec id) and returns the candidates. Throws MediaError.
+CandidateSet PrepareDecode(Proc::PolicyDefault& policy, const PolicyOptions& options,
+                           const DecodeRequest& request, const CandidateFinder& findCandidates,
+                           const MediaInput& input, Job& job);
+
+// Throws MediaError when the decoded frames, the last at `lastTimestamp` (in
+// the stream's time base), end more than a frame before the duration that
+// the container announces: the file was cut short.
+void CheckComplete(const MediaInput& input, std::int64_t lastTimestamp, std::int64_t frames);
 
 // Decodes the request's input, with `options` applied to the stream's codec
 // id; failures end up in the job's m_error, never thrown (except

@@ -1,5 +1,6 @@
 #include "EncodeTrials.h"
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -16,13 +17,17 @@ extern "C" {
 }
 
 #include "Candidates.h"
+#include "CodecTable.h"
 #include "FfmpegHandles.h"
+#include "FfmpegLog.h"
 #include "MediaOutput.h"
+#include "PixelConverter.h"
 #include "PolicySelection.h"
 #include "Progress.h"
 #include "ScratchDirectory.h"
+#include "SecondPassPlan.h"
 #include "Stopwatch.h"
-#include "TestPattern.h"
+#include "TestPatternSource.h"
 
 namespace Zeltra {
 namespace MediaHost {
@@ -46,43 +51,32 @@ bool TakesStatsFile(const AVCodec& codec) {
          av_opt_find2(&options, "stats", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ, nullptr) != nullptr;
 }
 
-bool TakesYuv420p(const AVCodec& codec) {
-  if (codec.pix_fmts == nullptr) {
-    return true;
-  }
-  for (const AVPixelFormat* format = codec.pix_fmts; *format != AV_PIX_FMT_NONE; ++format) {
-    if (*format == AV_PIX_FMT_YUV420P) {
-      return true;
-    }
-  }
-  return false;
-}
-
 struct OpenedEncoder {
   CodecContextPtr m_context;  // null when the open failed
   std::string m_error;
+  bool m_planRefused = false;  // the host refused pass 2 before libavcodec saw it
 };
 
 // A context for `codec` set up for the request and the pass, opened.
-OpenedEncoder OpenEncoder(const AVCodec& codec, const EncodeRequest& request, bool globalHeader,
-                          PassRole role, const Statistics& statistics) {
+// Frames go to it in the codec's pixel format that loses least of the
+// source's.
+OpenedEncoder OpenEncoder(const AVCodec& codec, const FrameShape& shape,
+                          const EncodeRequest& request, bool globalHeader, PassRole role,
+                          const Statistics& statistics) {
   OpenedEncoder opened;
-  if (!TakesYuv420p(codec)) {
-    opened.m_error = "it takes no yuv420p frames";
-    return opened;
-  }
   CodecContextPtr context(avcodec_alloc_context3(&codec));
   if (!context) {
     throw std::bad_alloc();
   }
-  context->width = request.m_width;
-  context->height = request.m_height;
-  context->pix_fmt = AV_PIX_FMT_YUV420P;
-  context->time_base = AVRational{1, kFramesPerSecond};
-  context->framerate = AVRational{kFramesPerSecond, 1};
+  context->width = shape.m_width;
+  context->height = shape.m_height;
+  context->pix_fmt = PixelConverter::BestFormat(codec, shape.m_format);
+  context->time_base = av_inv_q(shape.m_frameRate);
+  context->framerate = shape.m_frameRate;
   context->bit_rate = request.m_bitrateKbits * 1000;
   context->gop_size = 12;
   context->max_b_frames = 2;
+  context->thread_count = request.m_threads;
   if (globalHeader) {
     context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
@@ -106,25 +100,34 @@ OpenedEncoder OpenEncoder(const AVCodec& codec, const EncodeRequest& request, bo
     if (context->stats_in == nullptr) {
       throw std::bad_alloc();
     }
+    // FFmpeg's own encoders plan pass 2 while they open, and libavcodec 59
+    // aborts the process when that plan fails: refuse such a pass here.
+    const std::optional<SecondPassPlan> plan = PlanSecondPass(*context, statistics.m_text);
+    if (plan && !plan->Fits()) {
+      opened.m_error = RefusalReason(*plan, context->bit_rate);
+      opened.m_planRefused = true;
+      return opened;
+    }
   }
   options = ownedOptions.release();
+  const LogCapture log;
   const int result = avcodec_open2(context.get(), &codec, &options);
   ownedOptions.reset(options);
   if (result < 0) {
-    opened.m_error = AvErrorText(result);
+    opened.m_error = FailureReason(result, log);
     return opened;
   }
   opened.m_context = std::move(context);
   return opened;
 }
 
-// An opened encoder fed with the test pattern, one packet at a time.
+// An opened encoder fed from a frame source, one packet at a time.
 class EncoderRun {
  public:
-  EncoderRun(CodecContextPtr context, const EncodeRequest& request, std::string* statsOut)
+  EncoderRun(CodecContextPtr context, FrameSource& source, std::string* statsOut)
       : m_context(std::move(context)),
-        m_pattern(request.m_width, request.m_height),
-        m_frames(request.m_frames),
+        m_source(source),
+        m_converter(m_context->pix_fmt, m_context->width, m_context->height),
         m_statsOut(statsOut) {}
 
   // Puts the next packet into `packet` and returns 1, returns 0 when every
@@ -134,12 +137,15 @@ class EncoderRun {
       const int received = avcodec_receive_packet(m_context.get(), &packet);
       if (received == 0) {
         ++m_packets;
+        m_bytes += static_cast<std::uint64_t>(packet.size);
         if (m_statsOut != nullptr && m_context->stats_out != nullptr) {
           *m_statsOut += m_context->stats_out;
+          m_statsPerPacket = true;
         }
         return 1;
       }
       if (received == AVERROR_EOF) {
+        TakeFinalStatistics();
         return 0;
       }
       if (received != AVERROR(EAGAIN)) {
@@ -149,9 +155,9 @@ class EncoderRun {
         return 0;
       }
       int sent = 0;
-      if (m_sent < m_frames) {
-        const FramePtr frame = m_pattern.Frame(m_sent);
-        sent = avcodec_send_frame(m_context.get(), frame.get());
+      if (const FramePtr frame = m_source.Next()) {
+        const FramePtr converted = m_converter.Convert(*frame);
+        sent = avcodec_send_frame(m_context.get(), converted.get());
         ++m_sent;
       } else {
         sent = avcodec_send_frame(m_context.get(), nullptr);
@@ -164,20 +170,37 @@ class EncoderRun {
   }
 
   const AVCodecContext& Context() const noexcept { return *m_context; }
+  // Whether every frame has been sent and the encoder has given all it had.
+  bool Ended() const noexcept { return m_ended; }
   std::int64_t FramesSent() const noexcept { return m_sent; }
   std::int64_t Packets() const noexcept { return m_packets; }
+  // The size of the packets so far.
+  std::uint64_t Bytes() const noexcept { return m_bytes; }
   // Since the run began, with its encoder open.
   double ElapsedMs() const noexcept { return m_watch.ElapsedMs(); }
 
  private:
+  // FFmpeg's own encoders give each packet's statistics with the packet;
+  // libvpx, libaom and rav1e give them all at once at the end, libvpx and
+  // libaom with no packet in pass 1.
+  void TakeFinalStatistics() {
+    if (!m_ended && !m_statsPerPacket && m_statsOut != nullptr && m_context->stats_out != nullptr) {
+      *m_statsOut += m_context->stats_out;
+    }
+    m_ended = true;
+  }
+
   Stopwatch m_watch;
   CodecContextPtr m_context;
-  TestPattern m_pattern;
-  std::int64_t m_frames;
+  FrameSource& m_source;
+  PixelConverter m_converter;
   std::string* m_statsOut;
   std::int64_t m_sent = 0;
   std::int64_t m_packets = 0;
+  std::uint64_t m_bytes = 0;
   bool m_flushed = false;
+  bool m_ended = false;
+  bool m_statsPerPacket = false;
 };
 
 struct EncoderTrial {
@@ -185,15 +208,16 @@ struct EncoderTrial {
   std::unique_ptr<EncoderRun> m_run;  // set when the encoder served
 };
 
-EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, const EncodeRequest& request,
-                        bool globalHeader, PassRole role, Statistics& statistics,
-                        AVPacket& packet) {
+EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, FrameSource& source,
+                        const EncodeRequest& request, bool globalHeader, PassRole role,
+                        Statistics& statistics, AVPacket& packet) {
   EncoderTrial trial;
   Attempt& attempt = trial.m_attempt;
   attempt.m_name = name;
   attempt.m_codec = codec.name;
   Stopwatch watch;
-  OpenedEncoder opened = OpenEncoder(codec, request, globalHeader, role, statistics);
+  OpenedEncoder opened =
+      OpenEncoder(codec, source.Shape(), request, globalHeader, role, statistics);
   attempt.m_openMs = watch.ElapsedMs();
   if (!opened.m_context) {
     attempt.m_outcome = AttemptOutcome::kFailedToOpen;
@@ -203,12 +227,15 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, const Enc
   }
   Stopwatch first;
   std::string* statsOut = role == PassRole::kFirst ? &statistics.m_text : nullptr;
-  auto run = std::make_unique<EncoderRun>(std::move(opened.m_context), request, statsOut);
+  auto run = std::make_unique<EncoderRun>(std::move(opened.m_context), source, statsOut);
   const int got = run->NextPacket(packet);
   attempt.m_firstOutputMs = first.ElapsedMs();
   attempt.m_fed = run->FramesSent();
   attempt.m_ms = watch.ElapsedMs();
-  if (got == 1) {
+  // A first pass that keeps its packets to itself serves with its
+  // statistics.
+  const bool statisticsOnly = role == PassRole::kFirst && got == 0 && !statistics.m_text.empty();
+  if (got == 1 || statisticsOnly) {
     attempt.m_outcome = AttemptOutcome::kServed;
     trial.m_run = std::move(run);
   } else {
@@ -220,10 +247,13 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, const Enc
 
 // Runs `run` to the end; each packet goes to `sink` (which takes its
 // reference) or, without one, is dropped. The packet in `packet` on entry
-// is the first.
+// is the first, unless the run has ended already.
 void EncodeRest(const Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* sink,
-                const std::string& label) {
-  Progress progress(job.m_file + ": " + label);
+                const std::string& label, std::int64_t expectedFrames) {
+  if (run.Ended()) {
+    return;
+  }
+  Progress progress(job.m_file + ": " + label, expectedFrames);
   for (;;) {
     if (sink != nullptr) {
       sink->Write(packet);
@@ -262,39 +292,70 @@ std::uint64_t StatisticsBytes(const Statistics& statistics) {
   return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
+// Pass 2 of a multi-pass encode, started: its run with its first packet,
+// or why it could not start.
+struct SecondPass {
+  std::unique_ptr<EncoderRun> m_run;
+  std::string m_failure;  // set when m_run is not
+};
+
 // Runs pass 1 to its end, closes it and opens pass 2 on its statistics;
 // returns pass 2 with its first packet in `packet`.
-std::unique_ptr<EncoderRun> RunFirstPass(Job& job, const AVCodec& codec,
-                                         const EncodeRequest& request, bool globalHeader,
-                                         std::unique_ptr<EncoderRun> first,
-                                         const Statistics& statistics, AVPacket& packet) {
-  EncodeRest(job, *first, packet, nullptr, "pass 1");
+SecondPass RunFirstPass(Job& job, const AVCodec& codec, FrameSource& source, MediaOutput& output,
+                        const EncodeRequest& request, bool globalHeader,
+                        std::unique_ptr<EncoderRun> first, const Statistics& statistics,
+                        AVPacket& packet) {
+  EncodeRest(job, *first, packet, nullptr, "pass 1", request.m_expectedFrames);
   Pass pass = FinishedPass(1, *first, 0);
   first.reset();  // closing the encoder completes its statistics file
   pass.m_statsBytes = StatisticsBytes(statistics);
   job.m_passes.push_back(pass);
+  SecondPass second;
   if (pass.m_statsBytes == 0) {
-    throw MediaError(job.m_file + ": pass 1 of " + job.m_servedCodec + " left no statistics");
+    second.m_failure = "pass 1 left no statistics: " + std::string(codec.name) +
+                       " gave none through FFmpeg's multi-pass interface";
+    return second;
   }
-  OpenedEncoder opened = OpenEncoder(codec, request, globalHeader, PassRole::kSecond, statistics);
+  output.SetCopying(true);
+  source.NextPass();
+  OpenedEncoder opened =
+      OpenEncoder(codec, source.Shape(), request, globalHeader, PassRole::kSecond, statistics);
   if (!opened.m_context) {
-    throw MediaError(job.m_file + ": pass 2 of " + job.m_servedCodec +
-                     " cannot open with the statistics of pass 1: " + opened.m_error);
+    second.m_failure = opened.m_planRefused
+                           ? opened.m_error
+                           : "pass 2 cannot open with the statistics of pass 1: " + opened.m_error;
+    return second;
   }
-  auto second = std::make_unique<EncoderRun>(std::move(opened.m_context), request, nullptr);
-  const int got = second->NextPacket(packet);
+  second.m_run = std::make_unique<EncoderRun>(std::move(opened.m_context), source, nullptr);
+  const int got = second.m_run->NextPacket(packet);
   if (got <= 0) {
-    throw MediaError(job.m_file + ": pass 2 of " + job.m_servedCodec + " gave no packet" +
-                     (got < 0 ? ": " + AvErrorText(got) : std::string()));
+    second.m_run.reset();
+    second.m_failure =
+        "pass 2 gave no packet" + (got < 0 ? ": " + AvErrorText(got) : std::string());
   }
   return second;
 }
 
-void Encode(const Proc::PolicyDefault& policy, const EncodeRequest& request, Job& job) {
+// The warning when the video stream's bit rate is more than a third off
+// the request's; empty otherwise.
+std::string BitrateWarning(double streamKbits, std::int64_t targetKbits) {
+  const auto target = static_cast<double>(targetKbits);
+  if (std::fabs(streamKbits - target) <= target / 3) {
+    return {};
+  }
+  return "the video stream's " + Fixed(streamKbits, 0) + " kbit/s " +
+         (streamKbits < target ? "falls short of" : "exceeds") + " the target of " +
+         std::to_string(targetKbits) + " kbit/s by more than a third";
+}
+
+}  // namespace
+
+void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& request,
+                  FrameSource& source, MediaOutput& output, Job& job) {
   const std::string& path = job.m_file;
   const std::string& codecId = request.m_codecId;
   Stopwatch total;
-  MediaOutput output(path);
+  output.CheckHolds(codecId, EncodableCodecIds());
 
   const CandidateSet candidates = FindCandidates(CodecKind::kEncoder, codecId);
   job.m_candidates = candidates.m_candidates;
@@ -310,6 +371,7 @@ void Encode(const Proc::PolicyDefault& policy, const EncodeRequest& request, Job
   }
 
   std::optional<ScratchDirectory> scratch;
+  bool passesAgain = false;
   const PassRole firstRole = request.m_multipass ? PassRole::kFirst : PassRole::kOnly;
   const PacketPtr packet = AllocatePacket();
   for (const std::string& name : job.m_selection.m_trialOrder) {
@@ -330,36 +392,66 @@ void Encode(const Proc::PolicyDefault& policy, const EncodeRequest& request, Job
         }
         statistics.m_file = scratch->File(std::string(codec->name) + ".stats");
       }
-      EncoderTrial trial = TryEncoder(name, *codec, request, output.WantsGlobalHeader(), firstRole,
-                                      statistics, *packet);
+      Stopwatch trialWatch;
+      output.SetCopying(firstRole != PassRole::kFirst);
+      if (passesAgain) {
+        source.NextPass();
+      } else {
+        source.Rewind();
+      }
+      EncoderTrial trial = TryEncoder(name, *codec, source, request, output.WantsGlobalHeader(),
+                                      firstRole, statistics, *packet);
       job.m_attempts.push_back(trial.m_attempt);
       if (!trial.m_run) {
         continue;
       }
+      source.StopKeeping();
+      passesAgain = true;  // a later candidate needs the frames from the start
 
       job.m_toFirstOutputMs = total.ElapsedMs();
       job.m_servedBy = name;
       job.m_servedCodec = codec->name;
       std::unique_ptr<EncoderRun> run = std::move(trial.m_run);
       if (request.m_multipass) {
-        run = RunFirstPass(job, *codec, request, output.WantsGlobalHeader(), std::move(run),
-                           statistics, *packet);
+        SecondPass second =
+            RunFirstPass(job, *codec, source, output, request, output.WantsGlobalHeader(),
+                         std::move(run), statistics, *packet);
+        if (!second.m_run) {
+          // A multi-pass candidate serves with the first packet of pass 2.
+          Attempt& attempt = job.m_attempts.back();
+          attempt.m_outcome = AttemptOutcome::kFailedBeforeFirstOutput;
+          attempt.m_reason = second.m_failure;
+          attempt.m_fed = job.m_passes.front().m_frames;
+          attempt.m_ms = trialWatch.ElapsedMs();
+          job.m_servedBy.clear();
+          job.m_servedCodec.clear();
+          job.m_passes.clear();
+          job.m_toFirstOutputMs = 0;
+          continue;
+        }
+        run = std::move(second.m_run);
+        source.StopKeeping();
       }
       output.Start(run->Context());
-      EncodeRest(job, *run, *packet, &output, request.m_multipass ? "pass 2" : "encoding");
+      EncodeRest(job, *run, *packet, &output, request.m_multipass ? "pass 2" : "encoding",
+                 request.m_expectedFrames);
       const std::uint64_t statsGiven = request.m_multipass ? job.m_passes.front().m_statsBytes : 0;
       job.m_passes.push_back(FinishedPass(request.m_multipass ? 2 : 1, *run, statsGiven));
       job.m_frames = run->FramesSent();
       job.m_outputBytes = output.Finish();
-      job.m_durationSeconds = static_cast<double>(job.m_frames) / kFramesPerSecond;
+      job.m_durationSeconds =
+          static_cast<double>(job.m_frames) / av_q2d(source.Shape().m_frameRate);
+      job.m_streamKbits = static_cast<double>(run->Bytes()) * 8 / 1000 / job.m_durationSeconds;
+      const std::string warning = BitrateWarning(job.m_streamKbits, request.m_bitrateKbits);
+      if (!warning.empty()) {
+        job.m_warnings.push_back(warning);
+      }
       return;
     }
   }
   throw MediaError(path + ": every " + codecId + " encoder candidate failed (" +
                    CountAttempts(job.m_attempts.size()) + ")");
 }
-
-}  // namespace
 
 Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request) {
   Job job;
@@ -371,7 +463,10 @@ Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request
   job.m_bitrateKbits = request.m_bitrateKbits;
   job.m_multipass = request.m_multipass;
   try {
-    Encode(policy, request, job);
+    MediaOutput output(request.m_output);
+    TestPatternSource source(request.m_width, request.m_height, AVRational{kFramesPerSecond, 1},
+                             request.m_frames);
+    EncodeFrames(policy, request, source, output, job);
   } catch (const MediaError& error) {
     job.m_error = error.what();
   }

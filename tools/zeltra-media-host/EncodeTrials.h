@@ -21,6 +21,8 @@
 
 #include <proc/PolicyDefault.h>
 
+#include "FrameSource.h"
+#include "MediaOutput.h"
 #include "Report.h"
 
 namespace Zeltra {
@@ -34,6 +36,11 @@ struct EncodeRequest {
   std::int64_t m_frames = 50;
   int m_width = 320;   // even
   int m_height = 240;  // even
+  // The encoder's threads; 0 leaves the number to FFmpeg, as its own
+  // command-line program does.
+  int m_threads = 0;
+  // For the progress shown on a terminal; 0 when not known.
+  std::int64_t m_expectedFrames = 0;
 };
 
 // The frame rate of the test pattern.
@@ -43,6 +50,13 @@ constexpr int kFramesPerSecond = 25;
 // job's m_error, never thrown (except std::bad_alloc). The output file
 // exists afterwards only when the job succeeded.
 Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request);
+
+// Encodes the frames of `source` into `output` in the trial order, for
+// `job` (m_file, m_codecId, ... set): each candidate is fed from the first
+// frame of `source`, and the request's size and frame count are not used.
+// Throws MediaError; `output` is finished when it returns.
+void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& request,
+                  FrameSource& source, MediaOutput& output, Job& job);
 
 }  // namespace MediaHost
 }  // namespace Zeltra

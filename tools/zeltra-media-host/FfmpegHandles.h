@@ -17,6 +17,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/buffer.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
@@ -62,6 +63,10 @@ struct IoContextFreer {
 struct DictionaryFreer {
   void operator()(AVDictionary* dictionary) const noexcept { av_dict_free(&dictionary); }
 };
+// The pool goes when the last of its buffers has come back.
+struct BufferPoolFreer {
+  void operator()(AVBufferPool* pool) const noexcept { av_buffer_pool_uninit(&pool); }
+};
 
 using InputFormatPtr = std::unique_ptr<AVFormatContext, InputFormatCloser>;
 using OutputFormatPtr = std::unique_ptr<AVFormatContext, OutputFormatFreer>;
@@ -70,6 +75,7 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using IoContextPtr = std::unique_ptr<AVIOContext, IoContextFreer>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, DictionaryFreer>;
+using BufferPoolPtr = std::unique_ptr<AVBufferPool, BufferPoolFreer>;
 
 // FFmpeg's message for the error code `code` (a negative AVERROR value).
 std::string AvErrorText(int code);

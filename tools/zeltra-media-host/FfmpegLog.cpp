@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <utility>
 
@@ -41,12 +42,17 @@ void Callback(void* context, int level, const char* format, va_list arguments) {
                           static_cast<int>(line.size()), &prefix) < 0) {
     return;
   }
-  std::string text(line.data());
-  const bool lineEnds = !text.empty() && text.back() == '\n';
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
+  // An exception must not unwind into FFmpeg's C code: without memory the
+  // message goes uncounted.
+  try {
+    std::string text(line.data());
+    const bool lineEnds = !text.empty() && text.back() == '\n';
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+      text.pop_back();
+    }
+    CaptureMessage(text, lineEnds);
+  } catch (const std::bad_alloc&) {
   }
-  CaptureMessage(text, lineEnds);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include "MediaInput.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Zeltra {
 namespace MediaHost {
 
-MediaInput::MediaInput(std::string path, int streamIndex) : m_path(std::move(path)) {
+MediaInput::MediaInput(std::string path, int streamIndex)
+    : m_standardInput(path == "-"), m_path(m_standardInput ? "standard input" : std::move(path)) {
   AVFormatContext* opened = nullptr;
-  const int openResult = avformat_open_input(&opened, m_path.c_str(), nullptr, nullptr);
+  const std::string url = m_standardInput ? "pipe:0" : m_path;
+  const int openResult = avformat_open_input(&opened, url.c_str(), nullptr, nullptr);
   if (openResult < 0) {
     throw MediaError(m_path + ": cannot open: " + AvErrorText(openResult));
   }
@@ -72,8 +75,17 @@ bool MediaInput::ReadPacket(AVPacket& packet) {
     if (packet.stream_index == m_choice.m_index) {
       return true;
     }
+    if (m_otherSink && std::find(m_otherStreams.begin(), m_otherStreams.end(),
+                                 packet.stream_index) != m_otherStreams.end()) {
+      m_otherSink(packet);
+    }
     av_packet_unref(&packet);
   }
+}
+
+void MediaInput::SetOtherStreams(std::vector<int> streams, PacketSink sink) {
+  m_otherStreams = std::move(streams);
+  m_otherSink = std::move(sink);
 }
 
 }  // namespace MediaHost

@@ -7,10 +7,13 @@
 //
 // The stream is the one asked for, or the video stream that FFmpeg judges
 // best; attached pictures (cover art) are never chosen by default, and the
-// choice says which were left out.
+// choice says which were left out. The path "-" reads standard input.
+// Packets of other streams go to a sink when one is set (a transcode copies
+// the audio), and are dropped otherwise.
 #ifndef ZELTRA_MEDIA_HOST_MEDIAINPUT_H
 #define ZELTRA_MEDIA_HOST_MEDIAINPUT_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +40,9 @@ class MediaInput {
   // stream of that index.
   MediaInput(std::string path, int streamIndex);
 
+  // The path, or "standard input" for "-": for messages.
   const std::string& Path() const noexcept { return m_path; }
+  bool IsStandardInput() const noexcept { return m_standardInput; }
   const AVFormatContext& Format() const noexcept { return *m_format; }
   const AVStream& Stream() const noexcept { return *m_format->streams[m_choice.m_index]; }
   const StreamChoice& Choice() const noexcept { return m_choice; }
@@ -47,12 +52,20 @@ class MediaInput {
   // Throws MediaError when the file cannot be read.
   bool ReadPacket(AVPacket& packet);
 
+  // Gives the packets of `streams` to `sink` while packets are read; the
+  // sink takes the packet's reference.
+  using PacketSink = std::function<void(AVPacket& packet)>;
+  void SetOtherStreams(std::vector<int> streams, PacketSink sink);
+
  private:
   void ChooseStream(int streamIndex);
 
+  bool m_standardInput;
   std::string m_path;
   InputFormatPtr m_format;
   StreamChoice m_choice;
+  std::vector<int> m_otherStreams;
+  PacketSink m_otherSink;
 };
 
 }  // namespace MediaHost

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <utility>
 
 #include <core/StreamError.h>
+
+#include "CodecTable.h"
 
 extern "C" {
 #include <libavutil/mathematics.h>
@@ -18,6 +21,12 @@ namespace MediaHost {
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
+
+// 1 when the muxer holds the codec, 0 when it does not, negative when it
+// does not say.
+int Holds(const AVOutputFormat& format, const std::string& codecId) {
+  return avformat_query_codec(&format, LibavcodecId(codecId), FF_COMPLIANCE_NORMAL);
+}
 
 }  // namespace
 
@@ -57,6 +66,25 @@ MediaOutput::MediaOutput(std::string path) : m_path(std::move(path)) {
 
 MediaOutput::~MediaOutput() = default;
 
+void MediaOutput::CheckHolds(const std::string& codecId,
+                             const std::vector<std::string>& others) const {
+  const AVOutputFormat& format = *m_format->oformat;
+  if (Holds(format, codecId) != 0) {
+    return;
+  }
+  std::vector<std::string> held;
+  std::copy_if(others.begin(), others.end(), std::back_inserter(held),
+               [&](const std::string& other) { return Holds(format, other) == 1; });
+  std::string takes;
+  for (const std::string& other : held) {
+    takes += (takes.empty() ? "" : ", ") + other;
+  }
+  throw MediaError(m_path + ": " + ContainerName() + " cannot hold " + codecId + " video" +
+                   (takes.empty() ? std::string()
+                                  : " (libavformat's " + std::string(format.name) +
+                                        " muxer takes " + takes + " of the codecs here)"));
+}
+
 bool MediaOutput::WantsGlobalHeader() const noexcept {
   return (m_format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 }
@@ -93,11 +121,83 @@ void MediaOutput::Fail(const std::string& what, int code) const {
                    (m_fileError.empty() ? AvErrorText(code) : m_fileError));
 }
 
-void MediaOutput::Start(const AVCodecContext& encoder) {
-  m_stream = avformat_new_stream(m_format.get(), nullptr);
+std::string MediaOutput::ContainerName() const {
+  const AVOutputFormat& format = *m_format->oformat;
+  return format.long_name != nullptr ? format.long_name : format.name;
+}
+
+bool MediaOutput::Takes(AVCodecID codec) const noexcept {
+  return avformat_query_codec(m_format->oformat, codec, FF_COMPLIANCE_NORMAL) != 0;
+}
+
+AVStream* MediaOutput::VideoStream() {
   if (m_stream == nullptr) {
+    m_stream = avformat_new_stream(m_format.get(), nullptr);
+    if (m_stream == nullptr) {
+      throw std::bad_alloc();
+    }
+  }
+  return m_stream;
+}
+
+int MediaOutput::AddCopiedStream(const AVStream& input, std::int64_t startTime) {
+  VideoStream();  // the video comes first
+  AVStream* stream = avformat_new_stream(m_format.get(), nullptr);
+  if (stream == nullptr) {
     throw std::bad_alloc();
   }
+  const int copied = avcodec_parameters_copy(stream->codecpar, input.codecpar);
+  if (copied < 0) {
+    Fail("cannot take the parameters of stream #" + std::to_string(input.index), copied);
+  }
+  stream->codecpar->codec_tag = 0;  // the container's own tag for the codec
+  stream->time_base = input.time_base;
+  const std::int64_t offset =
+      startTime == AV_NOPTS_VALUE
+          ? 0
+          : av_rescale_q(startTime, AVRational{1, AV_TIME_BASE}, input.time_base);
+  m_copied.push_back({stream, input.time_base, offset});
+  return static_cast<int>(m_copied.size()) - 1;
+}
+
+void MediaOutput::DiscardCopied() noexcept {
+  m_waiting.clear();
+  m_waitingBytes = 0;
+}
+
+void MediaOutput::WriteCopied(AVPacket& packet, int copy) {
+  if (!m_copying) {
+    return;
+  }
+  if (!m_started) {
+    m_waitingBytes += static_cast<std::size_t>(packet.size);
+    if (m_waitingBytes > kWaitingBytesLimit) {
+      throw MediaError(m_path + ": the packets copied before the first video packet outgrew " +
+                       std::to_string(kWaitingBytesLimit >> 20) + " MiB");
+    }
+    PacketPtr waiting = AllocatePacket();
+    av_packet_move_ref(waiting.get(), &packet);
+    m_waiting.emplace_back(std::move(waiting), copy);
+    return;
+  }
+  const CopiedStream& stream = m_copied.at(static_cast<std::size_t>(copy));
+  if (packet.pts != AV_NOPTS_VALUE) {
+    packet.pts -= stream.m_offset;
+  }
+  if (packet.dts != AV_NOPTS_VALUE) {
+    packet.dts -= stream.m_offset;
+  }
+  av_packet_rescale_ts(&packet, stream.m_inputTimeBase, stream.m_stream->time_base);
+  packet.stream_index = stream.m_stream->index;
+  packet.pos = -1;
+  const int written = av_interleaved_write_frame(m_format.get(), &packet);
+  if (written < 0) {
+    Fail("cannot write a packet of stream #" + std::to_string(stream.m_stream->index), written);
+  }
+}
+
+void MediaOutput::Start(const AVCodecContext& encoder) {
+  VideoStream();
   const int copied = avcodec_parameters_from_context(m_stream->codecpar, &encoder);
   if (copied < 0) {
     Fail("cannot take the encoder's parameters", copied);
@@ -111,6 +211,11 @@ void MediaOutput::Start(const AVCodecContext& encoder) {
   if (written < 0) {
     Fail("cannot write the container's header", written);
   }
+  m_started = true;
+  for (auto& [packet, copy] : m_waiting) {
+    WriteCopied(*packet, copy);
+  }
+  m_waiting.clear();
 }
 
 void MediaOutput::Write(AVPacket& packet) {

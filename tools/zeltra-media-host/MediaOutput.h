@@ -13,8 +13,11 @@
 #ifndef ZELTRA_MEDIA_HOST_MEDIAOUTPUT_H
 #define ZELTRA_MEDIA_HOST_MEDIAOUTPUT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -38,11 +41,43 @@ class MediaOutput {
   MediaOutput(const MediaOutput&) = delete;
   MediaOutput& operator=(const MediaOutput&) = delete;
 
+  // Throws MediaError naming the container and the codec when the
+  // container's muxer says that it cannot hold `codecId` video (a
+  // libavcodec codec name), listing the codecs of `others` that it can.
+  // Silent when the muxer does not say.
+  void CheckHolds(const std::string& codecId, const std::vector<std::string>& others) const;
+
   // Whether encoders must put their global headers in extradata.
   bool WantsGlobalHeader() const noexcept;
 
-  // Adds the video stream with the parameters of the opened `encoder` and
-  // writes the container's header. Throws MediaError.
+  // Whether the container can hold a stream of `codec`: libavformat's
+  // muxer says so, or does not say.
+  bool Takes(AVCodecID codec) const noexcept;
+  // The container's name for people, such as "WebM".
+  std::string ContainerName() const;
+
+  // Adds a stream that carries the packets of the input stream `input`
+  // unchanged (audio, in a transcode), after the video stream; before
+  // Start(). Its timestamps count from `startTime` (AV_TIME_BASE units,
+  // AV_NOPTS_VALUE for 0), as the video's do. Returns the number for
+  // WriteCopied(). Throws MediaError.
+  int AddCopiedStream(const AVStream& input, std::int64_t startTime);
+
+  // Muxes a packet of copied stream `copy`, in its input's time base;
+  // takes its reference. Packets that come before Start() wait for it, up
+  // to kWaitingBytesLimit. Throws MediaError.
+  void WriteCopied(AVPacket& packet, int copy);
+
+  // Whether the copied packets that come belong in the output: not while
+  // a first pass reads the input, which the last pass reads again. Those
+  // still waiting go when the input is read again (DiscardCopied()).
+  void SetCopying(bool copying) noexcept { m_copying = copying; }
+  void DiscardCopied() noexcept;
+  static constexpr std::size_t kWaitingBytesLimit = std::size_t{64} << 20;
+
+  // Gives the video stream the parameters of the opened `encoder`, writes
+  // the container's header and the copied packets that waited. Throws
+  // MediaError.
   void Start(const AVCodecContext& encoder);
 
   // Muxes one packet of the encoder's, in the encoder's time base; sets its
@@ -67,7 +102,20 @@ class MediaOutput {
   std::string m_fileError;  // the last error of a callback
   IoContextPtr m_io;
   OutputFormatPtr m_format;
+  AVStream* VideoStream();
+
+  struct CopiedStream {
+    AVStream* m_stream;
+    AVRational m_inputTimeBase;
+    std::int64_t m_offset;  // the start, in m_inputTimeBase
+  };
+
   AVStream* m_stream = nullptr;
+  bool m_started = false;
+  bool m_copying = true;
+  std::vector<CopiedStream> m_copied;
+  std::vector<std::pair<PacketPtr, int>> m_waiting;  // copied packets before Start()
+  std::size_t m_waitingBytes = 0;
   AVRational m_encoderTimeBase{0, 1};
   std::int64_t m_frameDuration = 1;  // in the encoder's time base
 };

@@ -8,56 +8,124 @@ namespace Zeltra {
 namespace MediaHost {
 
 bool PacketFeed::Next(AVPacket& packet) {
-  if (m_replayed < m_kept.size()) {
-    if (av_packet_ref(&packet, m_kept[m_replayed].get()) < 0) {
+  if (m_next < m_kept.size()) {
+    if (av_packet_ref(&packet, m_kept[m_next].m_packet.get()) < 0) {
       throw std::bad_alloc();
     }
-    ++m_replayed;
-    m_fedSinceRewind = true;
+    ++m_next;
+    m_fed = true;
     return true;
   }
   if (!m_input.ReadPacket(packet)) {
     return false;
   }
+  m_fed = true;
+  Keep(packet);
   ++m_read;
-  m_fedSinceRewind = true;
-  if (m_keeping && !m_overflowed) {
-    m_keptBytes += static_cast<std::size_t>(packet.size);
-    if (m_keptBytes > m_limit) {
-      m_overflowed = true;
-      m_kept.clear();
-    } else {
-      PacketPtr kept = AllocatePacket();
-      if (av_packet_ref(kept.get(), &packet) < 0) {
-        throw std::bad_alloc();
-      }
-      m_kept.push_back(std::move(kept));
-      m_replayed = m_kept.size();
-    }
-  }
+  m_next = m_kept.size();
   return true;
 }
 
-void PacketFeed::Rewind() {
-  if (m_overflowed) {
-    throw MediaError(m_input.Path() + ": cannot try the next decoder: the " +
-                     std::to_string(m_read) + " packets read so far outgrew the " +
-                     std::to_string(m_limit) + " bytes kept for a fallback");
+void PacketFeed::Keep(const AVPacket& packet) {
+  if (m_limit == 0) {
+    m_startValid = false;
+    return;
   }
-  m_replayed = 0;
-  m_fedSinceRewind = false;
+  const std::int64_t timestamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+  const bool startPoint =
+      m_read > 0 && (packet.flags & AV_PKT_FLAG_KEY) != 0 && timestamp != AV_NOPTS_VALUE;
+  // Past the limit, keeping begins again at a keyframe.
+  if (m_kept.empty() && m_read > 0 && !startPoint) {
+    return;
+  }
+  PacketPtr kept = AllocatePacket();
+  if (av_packet_ref(kept.get(), &packet) < 0) {
+    throw std::bad_alloc();
+  }
+  if (startPoint) {
+    m_startPoints.push_back({m_read, timestamp});
+  }
+  m_kept.push_back({std::move(kept), m_read});
+  m_keptBytes += static_cast<std::size_t>(packet.size);
+  if (m_keptBytes > m_limit) {
+    m_kept.clear();
+    m_startPoints.clear();
+    m_keptBytes = 0;
+    m_startValid = false;
+    m_letGo = true;
+  }
+  m_peakBytes = std::max(m_peakBytes, m_keptBytes);
 }
 
-void PacketFeed::RewindTo(std::size_t position) {
-  Rewind();
-  m_replayed = std::min(position, m_kept.size());
-  m_fedSinceRewind = m_replayed > 0;
+std::uint64_t PacketFeed::Position() const noexcept {
+  return m_next < m_kept.size() ? m_kept[m_next].m_number : m_read;
 }
 
-void PacketFeed::StopKeeping() noexcept {
-  m_keeping = false;
-  m_kept.clear();
-  m_replayed = 0;
+void PacketFeed::Delivered(std::int64_t timestamp) noexcept {
+  if (m_untimed) {
+    return;
+  }
+  if (timestamp == AV_NOPTS_VALUE) {
+    m_untimed = true;
+    return;
+  }
+  const std::uint64_t next = Position();
+  bool qualified = false;
+  std::uint64_t start = 0;
+  while (!m_startPoints.empty() && m_startPoints.front().m_number < next &&
+         m_startPoints.front().m_timestamp <= timestamp) {
+    qualified = true;
+    start = m_startPoints.front().m_number;
+    m_startPoints.pop_front();
+  }
+  if (qualified) {
+    LetGoBefore(start);
+    m_startValid = true;
+  }
+}
+
+void PacketFeed::LetGoBefore(std::uint64_t number) noexcept {
+  while (!m_kept.empty() && m_kept.front().m_number < number) {
+    m_keptBytes -= static_cast<std::size_t>(m_kept.front().m_packet->size);
+    m_kept.pop_front();
+    --m_next;
+    m_letGo = true;
+  }
+}
+
+void PacketFeed::Restart() {
+  if (m_limit == 0) {
+    throw MediaError(m_input.Path() +
+                     ": cannot fall back: no packets are kept for a fallback "
+                     "(--fallback-buffer 0)");
+  }
+  if (!m_startValid) {
+    throw MediaError(m_input.Path() + ": cannot fall back: the packets since the last start " +
+                     "point outgrew the " + DescribeLimit() +
+                     " kept for a fallback (--fallback-buffer)");
+  }
+  if (m_untimed && m_letGo) {
+    throw MediaError(m_input.Path() + ": cannot fall back: frames without timestamps came " +
+                     "after the packets before them were let go");
+  }
+  m_next = 0;
+  m_fed = false;
+}
+
+std::string PacketFeed::DescribeLimit() const {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  return m_limit % kMiB == 0 ? std::to_string(m_limit / kMiB) + " MiB"
+                             : std::to_string(m_limit) + " bytes";
+}
+
+bool PacketFeed::RewindTo(std::uint64_t number) noexcept {
+  if (number > m_read ||
+      (number < m_read && (m_kept.empty() || number < m_kept.front().m_number))) {
+    return false;
+  }
+  m_next = m_kept.size() - static_cast<std::size_t>(m_read - number);
+  m_fed = true;
+  return true;
 }
 
 }  // namespace MediaHost

@@ -1,22 +1,32 @@
-// PacketFeed: the packets of an input's video stream as the decoder trials
-// read them. While the trial order is still open, every packet read is kept,
-// so that when a trial fails the next one is fed the same packets from the
-// first one again: no frame is lost and the input is read once, which also
-// works on a pipe.
+// PacketFeed: the packets of an input's video stream as the decoders read
+// them, with those since the last point where a fresh decoder can start
+// kept, so that when the serving decoder fails the next one is fed from that
+// point: the input is read once, which also works on a pipe.
 //
 //   PacketFeed feed(input);
 //   while (feed.Next(*packet)) { send packet; av_packet_unref(packet.get()); }
-//   feed.Rewind();       // a trial failed: the next starts at the first packet
-//   feed.StopKeeping();  // a trial served: what was kept goes
+//   feed.Delivered(frame->best_effort_timestamp);  // for every frame delivered
+//   feed.Restart();  // a decoder failed: the next starts at the start point
 //
-// What is kept is bounded (kKeptBytesLimit unless told otherwise); past it, Rewind() fails with
-// a MediaError that says so.
+// A start point is the stream's first packet or a keyframe packet whose
+// timestamp is at or before that of a frame already delivered: every frame
+// after that one then comes from packets at or after the start point, even
+// with reordering and open groups of pictures (the frames that need the
+// packets before a start point are shown before it). Once frames are
+// delivered without timestamps, nothing is let go, so that the next decoder
+// can count the frames to drop from the stream's start.
+//
+// What is kept is bounded (kKeptBytesLimit unless told otherwise). Past it,
+// the kept packets go and keeping begins again at the next keyframe; a
+// Restart() before that keyframe qualifies fails with a MediaError that
+// says why.
 #ifndef ZELTRA_MEDIA_HOST_PACKETFEED_H
 #define ZELTRA_MEDIA_HOST_PACKETFEED_H
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <deque>
+#include <string>
 
 #include "FfmpegHandles.h"
 #include "MediaInput.h"
@@ -36,32 +46,56 @@ class PacketFeed {
   // Throws MediaError when the input cannot be read.
   bool Next(AVPacket& packet);
 
-  // Whether a packet has been fed since the start or the last Rewind().
-  bool Fed() const noexcept { return m_fedSinceRewind; }
+  // A frame with this best-effort timestamp (AV_NOPTS_VALUE for none) was
+  // delivered: the packets before the last start point at or before it are
+  // no longer needed.
+  void Delivered(std::int64_t timestamp) noexcept;
 
-  // The next packet is the first one again. Throws MediaError when the
-  // packets read so far outgrew the limit.
-  void Rewind();
+  // Whether the frames delivered so far all carried timestamps.
+  bool Timed() const noexcept { return !m_untimed; }
 
-  // How many packets have been fed since the start or the last Rewind().
-  std::size_t Position() const noexcept { return m_replayed; }
-  // The next packet is the one after the first `position` kept ones.
-  // Throws as Rewind() does.
-  void RewindTo(std::size_t position);
+  // The next packet is the start point's. Throws MediaError when there is
+  // none to offer: the packets since it outgrew the limit, or frames without
+  // timestamps came after packets were let go.
+  void Restart();
 
-  // Keeps no more packets and frees those kept.
-  void StopKeeping() noexcept;
+  // The number of the next packet (from 0, in the order read), and back to
+  // such a packet; false when it is no longer kept.
+  std::uint64_t Position() const noexcept;
+  bool RewindTo(std::uint64_t number) noexcept;
+
+  // Whether a packet has been fed since the start or the last Restart().
+  bool Fed() const noexcept { return m_fed; }
+
+  // The most bytes of packets kept at any time.
+  std::size_t PeakKeptBytes() const noexcept { return m_peakBytes; }
 
  private:
+  struct Kept {
+    PacketPtr m_packet;
+    std::uint64_t m_number;  // among the packets read, from 0
+  };
+  struct StartPoint {
+    std::uint64_t m_number;
+    std::int64_t m_timestamp;
+  };
+
+  void Keep(const AVPacket& packet);
+  void LetGoBefore(std::uint64_t number) noexcept;
+  std::string DescribeLimit() const;
+
   MediaInput& m_input;
   std::size_t m_limit;
-  std::vector<PacketPtr> m_kept;
-  std::size_t m_replayed = 0;  // of m_kept, fed since the last Rewind()
+  std::deque<Kept> m_kept;
+  std::deque<StartPoint> m_startPoints;  // keyframes after the first kept packet
+  std::size_t m_next = 0;                // into m_kept; its size when reading
+  std::uint64_t m_read = 0;
   std::size_t m_keptBytes = 0;
-  std::int64_t m_read = 0;
-  bool m_keeping = true;
-  bool m_overflowed = false;
-  bool m_fedSinceRewind = false;
+  std::size_t m_peakBytes = 0;
+  bool m_startValid = true;  // the first kept packet is a start point
+  bool m_letGo = false;      // packets were let go
+  bool m_untimed = false;
+  bool m_fed = false;
 };
 
 }  // namespace MediaHost

@@ -14,8 +14,10 @@ constexpr double kShowEveryMs = 200;
 
 }  // namespace
 
-Progress::Progress(std::string label)
-    : m_label(std::move(label)), m_enabled(::isatty(STDERR_FILENO) == 1) {}
+Progress::Progress(std::string label, std::int64_t expectedFrames)
+    : m_label(std::move(label)),
+      m_expected(expectedFrames),
+      m_enabled(::isatty(STDERR_FILENO) == 1) {}
 
 Progress::~Progress() {
   if (m_shown) {
@@ -33,8 +35,14 @@ void Progress::Update(std::int64_t frames) {
   }
   m_lastShownMs = elapsedMs;
   m_shown = true;
+  const double perSecond = static_cast<double>(frames) * 1000.0 / elapsedMs;
   std::fprintf(stderr, "\r\033[K%s: %lld frames, %.0f frames/s", m_label.c_str(),
-               static_cast<long long>(frames), static_cast<double>(frames) * 1000.0 / elapsedMs);
+               static_cast<long long>(frames), perSecond);
+  if (m_expected > 0 && frames <= m_expected && perSecond > 0) {
+    std::fprintf(stderr, ", %.0f%%, %.0f s left",
+                 100.0 * static_cast<double>(frames) / static_cast<double>(m_expected),
+                 static_cast<double>(m_expected - frames) / perSecond);
+  }
 }
 
 }  // namespace MediaHost

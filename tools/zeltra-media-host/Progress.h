@@ -1,6 +1,7 @@
 // Progress: frames done and frames per second on standard error, for work
 // that lasts longer than a moment, and only when standard error is a
-// terminal (never in a log or a test).
+// terminal (never in a log or a test). With the frames expected, also the
+// share done and the time left.
 //
 //   Progress progress("clip.mkv: decoding");
 //   for (...) progress.Update(++frames);
@@ -18,7 +19,8 @@ namespace MediaHost {
 
 class Progress {
  public:
-  explicit Progress(std::string label);
+  // `expectedFrames` 0: not known.
+  explicit Progress(std::string label, std::int64_t expectedFrames = 0);
   ~Progress();
 
   Progress(const Progress&) = delete;
@@ -30,6 +32,7 @@ class Progress {
 
  private:
   std::string m_label;
+  std::int64_t m_expected;
   bool m_enabled;
   bool m_shown = false;
   Stopwatch m_watch;

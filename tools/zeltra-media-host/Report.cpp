@@ -31,6 +31,8 @@ const char* DescribeOutcome(AttemptOutcome outcome, CodecKind kind) noexcept {
     case AttemptOutcome::kFailedBeforeFirstOutput:
       return kind == CodecKind::kDecoder ? "failed before the first frame"
                                          : "failed before the first packet";
+    case AttemptOutcome::kFailedAfterFirstOutput:
+      return "served, then failed";
   }
   return "unknown";
 }
@@ -44,6 +46,8 @@ const char* OutcomeKey(AttemptOutcome outcome, CodecKind kind) noexcept {
     case AttemptOutcome::kFailedBeforeFirstOutput:
       return kind == CodecKind::kDecoder ? "failed_before_first_frame"
                                          : "failed_before_first_packet";
+    case AttemptOutcome::kFailedAfterFirstOutput:
+      return "served_then_failed";
   }
   return "unknown";
 }

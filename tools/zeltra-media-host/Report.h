@@ -21,6 +21,7 @@ enum class AttemptOutcome {
   kServed,                   // opened, gave its first frame or packet, did the work
   kFailedToOpen,             // avcodec_open2 (or the setup before it) failed
   kFailedBeforeFirstOutput,  // opened, then failed before its first frame or packet
+  kFailedAfterFirstOutput,   // served, then failed (a decoder: the next one took over)
 };
 
 // One codec tried for one implementation name.
@@ -29,17 +30,32 @@ struct Attempt {
   std::string m_codec;  // libavcodec's codec name
   AttemptOutcome m_outcome = AttemptOutcome::kFailedToOpen;
   std::string m_reason;        // FFmpeg's error text; empty when served
+  bool m_injected = false;     // the failure was injected (--inject-failure)
+  int m_pass = 0;              // a decoder of a transcode that read its input for each pass
   double m_ms = 0;             // the whole trial, rewinding the input afterwards included
   double m_openMs = 0;         // setting up and opening the codec context
   double m_firstOutputMs = 0;  // from the open to the first frame or packet
   // What the codec was fed before it served or failed: packets for a
   // decoder, frames for an encoder.
   std::int64_t m_fed = 0;
+  // A decoder that served: the frames it delivered.
+  std::int64_t m_frames = 0;
   // A decoder that served: the decoding errors that FFmpeg reported while
   // it decoded (error-level messages and packets refused as invalid data),
   // and the first few messages.
   std::int64_t m_decodingErrors = 0;
   std::vector<std::string> m_errorMessages;
+};
+
+// A decoder that failed after frames were delivered, and the one that took
+// over from the next frame.
+struct Switch {
+  std::int64_t m_frame = 0;  // the first frame the next decoder delivered, from 0
+  std::string m_from;        // implementation name
+  std::string m_reason;
+  bool m_injected = false;
+  std::string m_to;  // empty when no candidate took over
+  double m_ms = 0;   // from the failure to the next frame delivered
 };
 
 // One encoding pass over every frame.
@@ -50,6 +66,16 @@ struct Pass {
   // Pass 1 of two: the statistics it wrote; pass 2: those it was given.
   std::uint64_t m_statsBytes = 0;
   double m_ms = 0;
+};
+
+// The decoded frames written to a file (decode --output).
+struct FramesOut {
+  std::string m_file;    // empty when no file of frames was asked for
+  std::string m_format;  // "framemd5" or "y4m"
+  std::int64_t m_frames = 0;
+  // Decoded frames that the format leaves out, as the ffmpeg program does.
+  std::int64_t m_leftOut = 0;
+  std::uint64_t m_bytes = 0;
 };
 
 // The work on one input (decode) or the output (encode).
@@ -64,18 +90,26 @@ struct Job {
   std::vector<Candidate> m_candidates;
   Selection m_selection;
   std::vector<Attempt> m_attempts;
-  std::string m_servedBy;     // empty when nothing served
-  std::string m_servedCodec;  // the libavcodec codec that served
+  std::vector<Switch> m_switches;     // decode only
+  std::uint64_t m_peakKeptBytes = 0;  // decode only: packets kept for a fallback
+  std::string m_servedBy;             // empty when nothing served
+  std::string m_servedCodec;          // the libavcodec codec that served
   std::int64_t m_frames = 0;
   std::vector<Pass> m_passes;       // encode only
   std::int64_t m_bitrateKbits = 0;  // encode only: the target
   bool m_multipass = false;         // encode only: two passes asked for
   std::uint64_t m_outputBytes = 0;
   double m_durationSeconds = 0;  // of the output, encode only
-  double m_probeMs = 0;          // opening the input and reading its stream information
-  double m_optionsMs = 0;        // the setters for --disable and --exclusive
-  double m_toFirstOutputMs = 0;  // from the start of the job to the first frame or packet
-  std::string m_error;           // one line naming the file; empty on success
+  double m_streamKbits = 0;      // encode only: the video stream's bit rate
+  // A transcode: the input's streams copied into the output, as
+  // "#1 aac".
+  std::vector<std::string> m_copied;
+  std::vector<std::string> m_warnings;  // one line each, such as a bit rate far off its target
+  FramesOut m_framesOut;                // decode only
+  double m_probeMs = 0;                 // opening the input and reading its stream information
+  double m_optionsMs = 0;               // the setters for --disable and --exclusive
+  double m_toFirstOutputMs = 0;         // from the start of the job to the first frame or packet
+  std::string m_error;                  // one line naming the file; empty on success
 };
 
 struct RunReport {

@@ -150,7 +150,11 @@ void PrintJob(std::ostream& out, const Job& job) {
   PrintAccounts(out, job.m_selection.m_accounts, "    ");
   int number = 0;
   for (const Attempt& attempt : job.m_attempts) {
-    out << "  Attempt " << ++number << ": " << attempt.m_name;
+    out << "  Attempt " << ++number;
+    if (attempt.m_pass > 0) {
+      out << " (pass " << attempt.m_pass << ")";
+    }
+    out << ": " << attempt.m_name;
     if (!attempt.m_codec.empty()) {
       out << " (" << attempt.m_codec << ")";
     }
@@ -159,10 +163,22 @@ void PrintJob(std::ostream& out, const Job& job) {
       const char* unit = decoding ? " packet" : " frame";
       out << " after " << attempt.m_fed << unit << (attempt.m_fed == 1 ? "" : "s");
     }
+    if (attempt.m_outcome == AttemptOutcome::kFailedAfterFirstOutput) {
+      out << " after " << attempt.m_frames << " frame" << (attempt.m_frames == 1 ? "" : "s");
+    }
     if (!attempt.m_reason.empty()) {
       out << ": " << attempt.m_reason;
     }
     out << ", " << Milliseconds(attempt.m_ms) << "\n";
+  }
+  for (const Switch& change : job.m_switches) {
+    out << "  Switch at frame " << change.m_frame << ": " << change.m_from << " failed ("
+        << change.m_reason << "); ";
+    if (change.m_to.empty()) {
+      out << "no candidate took over\n";
+    } else {
+      out << change.m_to << " took over, " << Milliseconds(change.m_ms) << "\n";
+    }
   }
   if (job.m_servedBy.empty()) {
     return;
@@ -177,11 +193,18 @@ void PrintJob(std::ostream& out, const Job& job) {
     }
     out << ", " << Milliseconds(pass.m_ms) << "\n";
   }
-  const Attempt& served = job.m_attempts.back();
-  if (served.m_decodingErrors > 0) {
-    out << "  Decoding errors: " << served.m_decodingErrors;
-    if (!served.m_errorMessages.empty()) {
-      out << ", the first: " << served.m_errorMessages.front();
+  std::int64_t errors = 0;
+  const std::string* first = nullptr;
+  for (const Attempt& attempt : job.m_attempts) {
+    errors += attempt.m_decodingErrors;
+    if (first == nullptr && !attempt.m_errorMessages.empty()) {
+      first = &attempt.m_errorMessages.front();
+    }
+  }
+  if (errors > 0) {
+    out << "  Decoding errors: " << errors;
+    if (first != nullptr) {
+      out << ", the first: " << *first;
     }
     out << "\n";
   }
@@ -189,12 +212,28 @@ void PrintJob(std::ostream& out, const Job& job) {
     return;
   }
   out << (decoding ? "  Frames decoded: " : "  Frames encoded: ") << job.m_frames << "\n";
+  const FramesOut& framesOut = job.m_framesOut;
+  if (!framesOut.m_file.empty()) {
+    out << "  Wrote " << framesOut.m_file << " (" << framesOut.m_format
+        << "): " << framesOut.m_frames << " frames, " << framesOut.m_bytes << " bytes";
+    if (framesOut.m_leftOut > 0) {
+      out << ", " << framesOut.m_leftOut
+          << " frames left out where the ffmpeg program leaves them out";
+    }
+    out << "\n";
+  }
   if (!decoding) {
     const double kbits = job.m_durationSeconds > 0 ? static_cast<double>(job.m_outputBytes) * 8 /
                                                          1000 / job.m_durationSeconds
                                                    : 0;
     out << "  Wrote " << job.m_file << ": " << job.m_outputBytes << " bytes, " << Fixed(kbits, 0)
         << " kbit/s\n";
+    if (!job.m_copied.empty()) {
+      out << "  Copied from the input: " << Join(job.m_copied) << "\n";
+    }
+  }
+  for (const std::string& warning : job.m_warnings) {
+    out << "  Warning: " << warning << "\n";
   }
 }
 
@@ -226,17 +265,23 @@ void AddJob(Json& json, const Job& job) {
     entry["codec"] = OrNull(attempt.m_codec);
     entry["outcome"] = OutcomeKey(attempt.m_outcome, job.m_kind);
     entry["reason"] = OrNull(attempt.m_reason);
+    entry["injected"] = attempt.m_injected;
+    if (attempt.m_pass > 0) {
+      entry["pass"] = attempt.m_pass;
+    }
     entry["ms"] = attempt.m_ms;
     entry["open_ms"] = attempt.m_openMs;
     entry[decoding ? "first_frame_ms" : "first_packet_ms"] = attempt.m_firstOutputMs;
     entry[decoding ? "packets_fed" : "frames_fed"] = attempt.m_fed;
     if (decoding) {
+      entry["frames"] = attempt.m_frames;
       entry["decoding_errors"] = attempt.m_decodingErrors;
       entry["error_messages"] = attempt.m_errorMessages;
     }
     attempts.push_back(entry);
-    if (attempt.m_outcome == AttemptOutcome::kServed) {
-      served = &attempt;
+    if (attempt.m_outcome == AttemptOutcome::kServed ||
+        attempt.m_outcome == AttemptOutcome::kFailedAfterFirstOutput) {
+      served = served != nullptr ? served : &attempt;
     } else {
       failedMs += attempt.m_ms;
     }
@@ -245,7 +290,31 @@ void AddJob(Json& json, const Job& job) {
   json["served_by"] = OrNull(job.m_servedBy);
   json["served_codec"] = OrNull(job.m_servedCodec);
   json["frames"] = job.m_frames;
-  if (!decoding) {
+  if (decoding) {
+    Json switches = Json::array();
+    for (const Switch& change : job.m_switches) {
+      Json entry;
+      entry["frame"] = change.m_frame;
+      entry["from"] = change.m_from;
+      entry["reason"] = change.m_reason;
+      entry["injected"] = change.m_injected;
+      entry["to"] = OrNull(change.m_to);
+      entry["ms"] = change.m_ms;
+      switches.push_back(entry);
+    }
+    json["switches"] = switches;
+    json["fallback_buffer_peak_bytes"] = job.m_peakKeptBytes;
+    const FramesOut& framesOut = job.m_framesOut;
+    Json written(nullptr);
+    if (!framesOut.m_file.empty()) {
+      written["file"] = framesOut.m_file;
+      written["format"] = framesOut.m_format;
+      written["frames"] = framesOut.m_frames;
+      written["left_out"] = framesOut.m_leftOut;
+      written["bytes"] = framesOut.m_bytes;
+    }
+    json["frames_out"] = written;
+  } else {
     Json passes = Json::array();
     for (const Pass& pass : job.m_passes) {
       Json entry;
@@ -258,6 +327,9 @@ void AddJob(Json& json, const Job& job) {
     }
     json["passes"] = passes;
     json["output_bytes"] = job.m_outputBytes;
+    json["stream_kbits"] = job.m_streamKbits;
+    json["copied"] = job.m_copied;
+    json["warnings"] = job.m_warnings;
   }
 
   const SelectionTimings& policy = job.m_selection.m_timings;
@@ -311,6 +383,10 @@ Json ToJson(const RunReport& report) {
       inputs.push_back(entry);
     }
     json["inputs"] = inputs;
+  } else if (report.m_command == "transcode") {
+    for (const Job& job : report.m_jobs) {
+      AddJob(json[job.m_kind == CodecKind::kDecoder ? "decode" : "encode"], job);
+    }
   } else if (!report.m_jobs.empty()) {
     AddJob(json, report.m_jobs.front());
   }

@@ -1,0 +1,85 @@
+# Makes a clip with the ffmpeg program, then decodes it with the media host
+# into a .framemd5 and a .y4m file and compares both, byte for byte, with
+# what the ffmpeg program writes for the same clip:
+#   ffmpeg -i CLIP -f framemd5 OUT                           (checksums, timestamps)
+#   ffmpeg -i CLIP -fps_mode passthrough -f yuv4mpegpipe OUT (every decoded frame)
+# The Y4M file holds every decoded frame, where the program would drop and
+# repeat frames for a constant rate unless told to pass them through.
+#
+#   cmake -DFFMPEG=ffmpeg -DHOST=zeltra-media-host -DWORK=dir -DCLIP=clip.mp4
+#         -DRATE=25 -DFRAMES=15 "-DENCODE=-c:v;libx264;-bf;2" [-DHOST_OPTION=OPTION]
+#         -P this
+#
+# The clip is FFmpeg's moving test pattern, RATE frames a second, FRAMES
+# frames of 320x240, encoded with the ffmpeg options ENCODE. HOST_OPTION, one
+# more option of the host's decode, is left out when empty or "-". With
+# -DPIPE=ON the host reads the clip from standard input.
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+# Runs a command in WORK, with standard input from INPUT_FILE when that is
+# set; fails the test naming it when it does not exit 0.
+function(run what)
+  set(input "")
+  if(DEFINED INPUT_FILE)
+    set(input INPUT_FILE "${INPUT_FILE}")
+  endif()
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${WORK}" ${input}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " command "${ARGN}")
+    message(FATAL_ERROR "${what} failed (${rc}): ${command}\n${out}${err}")
+  endif()
+  set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+
+set(host_options "")
+if(DEFINED HOST_OPTION AND NOT HOST_OPTION STREQUAL "-")
+  set(host_options "${HOST_OPTION}")
+endif()
+set(ffmpeg "${FFMPEG}" -nostdin -hide_banner -loglevel error -y)
+run("making the clip" ${ffmpeg} -f lavfi -i "testsrc2=size=320x240:rate=${RATE}"
+    -frames:v ${FRAMES} ${ENCODE} "${CLIP}")
+
+# For more than 8 bits, yuv4mpegpipe wants -strict -1.
+set(muxers "framemd5|-f|framemd5" "y4m|-fps_mode|passthrough|-strict|-1|-f|yuv4mpegpipe")
+set(problems "")
+foreach(muxer IN LISTS muxers)
+  string(REPLACE "|" ";" muxer "${muxer}")
+  list(POP_FRONT muxer extension)
+  run("ffmpeg's ${extension}" ${ffmpeg} -i "${CLIP}" ${muxer} "ffmpeg.${extension}")
+  if(PIPE)
+    set(INPUT_FILE "${WORK}/${CLIP}")
+    run("the host's ${extension}" "${HOST}" decode - ${host_options} --output "host.${extension}")
+    unset(INPUT_FILE)
+  else()
+    run("the host's ${extension}" "${HOST}" decode "${CLIP}" ${host_options}
+        --output "host.${extension}")
+  endif()
+  # An injected failure must have happened, or the comparison proves nothing.
+  if(host_options MATCHES "@frame=([0-9]+)$" AND
+     NOT last_output MATCHES "injected failure at frame ${CMAKE_MATCH_1}")
+    string(APPEND problems "The host's ${extension} run shows no injected failure:\n${last_output}")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "ffmpeg.${extension}"
+                          "host.${extension}"
+                  WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    if(extension STREQUAL "framemd5")
+      file(READ "${WORK}/ffmpeg.framemd5" want)
+      file(READ "${WORK}/host.framemd5" got)
+      string(APPEND problems "The framemd5 files differ. ffmpeg's:\n${want}The host's:\n${got}")
+    else()
+      file(SIZE "${WORK}/ffmpeg.y4m" want_size)
+      file(SIZE "${WORK}/host.y4m" got_size)
+      file(STRINGS "${WORK}/ffmpeg.y4m" want LIMIT_COUNT 1)
+      file(STRINGS "${WORK}/host.y4m" got LIMIT_COUNT 1)
+      string(APPEND problems "The Y4M files differ. ffmpeg's: ${want_size} bytes, ${want}\n"
+                             "The host's: ${got_size} bytes, ${got}\n")
+    endif()
+  endif()
+endforeach()
+if(NOT problems STREQUAL "")
+  message(FATAL_ERROR "${CLIP}:\n${problems}")
+endif()

@@ -1,0 +1,209 @@
+// Fallback at any frame: a decoder made to fail at frame N hands over to the
+// next candidate, and the frames delivered are exactly those of a decode
+// without the failure, byte for byte: none lost, none twice. Two different
+// software decoders of VP9 and of AV1 take over from each other; for H.264
+// FFmpeg's decoder takes over from itself under a second name.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <proc/PolicyDefault.h>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+}
+
+#include "DecodeTrials.h"
+#include "EncodeTrials.h"
+#include "FallbackDecoder.h"
+#include "MediaInput.h"
+#include "ScratchDirectory.h"
+
+namespace Zeltra {
+namespace MediaHost {
+namespace {
+
+using Proc::PolicyDefault;
+
+constexpr std::int64_t kFrames = 30;  // groups of 12 pictures: keyframes at 0, 12, 24
+
+struct Clip {
+  const char* m_codecId;
+  const char* m_file;
+  const char* m_first;  // libavcodec decoders, the first made to fail
+  const char* m_second;
+};
+
+constexpr Clip kClips[] = {
+    {"h264", "clip.mp4", "h264", "h264"},
+    {"vp9", "clip.webm", "vp9", "libvpx-vp9"},
+    {"av1", "clip.mkv", "libdav1d", "libaom-av1"},
+};
+
+// Frame 0, 1, the middle of a group, either side of the keyframe 12, the
+// last.
+constexpr std::int64_t kFailingFrames[] = {0, 1, 6, 11, 12, 13, kFrames - 1};
+
+const std::string kFirst = "decoder.first";
+const std::string kSecond = "decoder.second";
+
+// Every frame's picture, as bytes.
+using Pictures = std::vector<std::string>;
+
+std::string PictureBytes(const AVFrame& frame) {
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  const int size = av_image_get_buffer_size(format, frame.width, frame.height, 1);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  av_image_copy_to_buffer(reinterpret_cast<std::uint8_t*>(bytes.data()), size, frame.data,
+                          frame.linesize, format, frame.width, frame.height, 1);
+  return bytes;
+}
+
+class FallbackDecoderTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    av_log_set_level(AV_LOG_QUIET);
+    s_scratch = std::make_unique<ScratchDirectory>();
+    for (const Clip& clip : kClips) {
+      EncodeRequest request;
+      request.m_output = s_scratch->File(clip.m_file);
+      request.m_codecId = clip.m_codecId;
+      request.m_frames = kFrames;
+      request.m_width = 176;
+      request.m_height = 144;
+      const Job encoded = EncodeOutput(*PolicyDefault::CreateEncoderPolicy(), request);
+      ASSERT_EQ(encoded.m_error, "") << clip.m_codecId;
+    }
+  }
+  static void TearDownTestSuite() { s_scratch.reset(); }
+
+  // Decodes `path` with the clip's two decoders in this order, `request`'s
+  // failures injected; the job in `job`.
+  static Pictures Decode(const Clip& clip, const std::string& path, DecodeRequest request,
+                         Job& job) {
+    request.m_input = path;
+    CandidateSet candidates;
+    candidates.m_candidates = {{kFirst, {avcodec_find_decoder_by_name(clip.m_first)}},
+                               {kSecond, {avcodec_find_decoder_by_name(clip.m_second)}}};
+    job.m_selection.m_trialOrder = {kFirst, kSecond};
+    const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
+    MediaInput input(path, MediaInput::kBestStream);
+    FallbackDecoder decoder(input, request, *policy, clip.m_codecId, candidates, job);
+    Pictures pictures;
+    const FramePtr frame = AllocateFrame();
+    while (decoder.Next(*frame)) {
+      pictures.push_back(PictureBytes(*frame));
+      av_frame_unref(frame.get());
+    }
+    m_restricted = policy->IsImplementationRestricted(clip.m_codecId, kFirst);
+    return pictures;
+  }
+
+  static DecodeRequest Failing(std::int64_t frame, int threads) {
+    DecodeRequest request;
+    request.m_threads = threads;
+    EXPECT_EQ(request.m_injections.Add(kFirst + "@frame=" + std::to_string(frame)), "");
+    return request;
+  }
+
+  static std::unique_ptr<ScratchDirectory> s_scratch;
+  static bool m_restricted;
+};
+
+std::unique_ptr<ScratchDirectory> FallbackDecoderTest::s_scratch;
+bool FallbackDecoderTest::m_restricted = false;
+
+TEST_F(FallbackDecoderTest, TheNextDecoderTakesOverAtAnyFrameWithNoFrameLostOrTwice) {
+  for (const Clip& clip : kClips) {
+    const std::string path = s_scratch->File(clip.m_file);
+    Job plain;
+    const Pictures expected = Decode(clip, path, DecodeRequest(), plain);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kFrames)) << clip.m_codecId;
+    for (const int threads : {1, 0}) {
+      for (const std::int64_t failing : kFailingFrames) {
+        SCOPED_TRACE(std::string(clip.m_codecId) + ", failing at frame " + std::to_string(failing) +
+                     ", threads " + std::to_string(threads));
+        Job job;
+        const Pictures pictures = Decode(clip, path, Failing(failing, threads), job);
+        EXPECT_TRUE(pictures == expected) << pictures.size() << " frames";
+        ASSERT_EQ(job.m_attempts.size(), 2U);
+        EXPECT_EQ(job.m_attempts[0].m_frames, failing);
+        EXPECT_TRUE(job.m_attempts[0].m_injected);
+        EXPECT_EQ(job.m_attempts[1].m_frames, kFrames - failing);
+        EXPECT_TRUE(m_restricted);
+        if (failing == 0) {
+          EXPECT_EQ(job.m_attempts[0].m_outcome, AttemptOutcome::kFailedBeforeFirstOutput);
+          EXPECT_TRUE(job.m_switches.empty());
+          continue;
+        }
+        EXPECT_EQ(job.m_attempts[0].m_outcome, AttemptOutcome::kFailedAfterFirstOutput);
+        ASSERT_EQ(job.m_switches.size(), 1U);
+        EXPECT_EQ(job.m_switches[0].m_frame, failing);
+        EXPECT_EQ(job.m_switches[0].m_from, kFirst);
+        EXPECT_EQ(job.m_switches[0].m_to, kSecond);
+        EXPECT_TRUE(job.m_switches[0].m_injected);
+      }
+    }
+  }
+}
+
+TEST_F(FallbackDecoderTest, APipeFallsBackMidStream) {
+  const Clip& clip = kClips[1];
+  Job plain;
+  const Pictures expected = Decode(clip, s_scratch->File(clip.m_file), DecodeRequest(), plain);
+  const std::string fifo = s_scratch->File("clip.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ifstream file(s_scratch->File(clip.m_file), std::ios::binary);
+    std::ofstream pipe(fifo, std::ios::binary);
+    pipe << file.rdbuf();
+  });
+  Job job;
+  const Pictures pictures = Decode(clip, fifo, Failing(17, 0), job);
+  writer.join();
+  EXPECT_TRUE(pictures == expected) << pictures.size() << " frames";
+  ASSERT_EQ(job.m_switches.size(), 1U);
+  EXPECT_EQ(job.m_switches[0].m_frame, 17);
+}
+
+TEST_F(FallbackDecoderTest, AFallbackBeyondTheBufferFailsWithTheReason) {
+  const Clip& clip = kClips[0];
+  DecodeRequest request = Failing(kFrames - 1, 1);
+  request.m_fallbackBufferBytes = 64;  // less than any group of pictures
+  Job job;
+  try {
+    Decode(clip, s_scratch->File(clip.m_file), request, job);
+    ADD_FAILURE() << "decoded without a fallback";
+  } catch (const MediaError& error) {
+    EXPECT_NE(std::string(error.what())
+                  .find("cannot fall back: the packets since the last start "
+                        "point outgrew the 64 bytes kept for a fallback"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(job.m_attempts.size(), 1U);
+}
+
+TEST_F(FallbackDecoderTest, AFailureAtOpenIsTheNextCandidatesTurn) {
+  const Clip& clip = kClips[2];
+  DecodeRequest request;
+  ASSERT_EQ(request.m_injections.Add(kFirst + "@open"), "");
+  Job job;
+  const Pictures pictures = Decode(clip, s_scratch->File(clip.m_file), request, job);
+  EXPECT_EQ(pictures.size(), static_cast<std::size_t>(kFrames));
+  ASSERT_EQ(job.m_attempts.size(), 2U);
+  EXPECT_EQ(job.m_attempts[0].m_outcome, AttemptOutcome::kFailedToOpen);
+  EXPECT_EQ(job.m_attempts[0].m_reason, "injected failure at open");
+  EXPECT_EQ(job.m_servedBy, kSecond);
+}
+
+}  // namespace
+}  // namespace MediaHost
+}  // namespace Zeltra

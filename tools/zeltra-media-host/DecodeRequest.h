@@ -1,0 +1,37 @@
+// DecodeRequest: what a decode is asked to do, beside the policy's options.
+#ifndef ZELTRA_MEDIA_HOST_DECODEREQUEST_H
+#define ZELTRA_MEDIA_HOST_DECODEREQUEST_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FailureInjection.h"
+#include "MediaInput.h"
+#include "PacketFeed.h"
+
+namespace Zeltra {
+namespace MediaHost {
+
+// Frames larger than this are refused before a decoder allocates them:
+// 8192x4320, the largest frame of ordinary video.
+constexpr std::int64_t kDefaultMaxPixels = std::int64_t{8192} * 4320;
+
+struct DecodeRequest {
+  std::string m_input;
+  int m_stream = MediaInput::kBestStream;
+  int m_threads = 0;  // 0: FFmpeg's automatic choice
+  std::int64_t m_maxPixels = kDefaultMaxPixels;
+  bool m_strict = false;  // decoding errors fail the job
+  // The packets kept so that the next decoder can take over.
+  std::size_t m_fallbackBufferBytes = PacketFeed::kKeptBytesLimit;
+  FailureInjections m_injections;
+  // Every decoded frame is written once to this file (FrameWriter), put in
+  // place only when the job succeeds; empty: to none.
+  std::string m_framesOutput;
+};
+
+}  // namespace MediaHost
+}  // namespace Zeltra
+
+#endif  // ZELTRA_MEDIA_HOST_DECODEREQUEST_H

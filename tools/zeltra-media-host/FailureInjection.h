@@ -1,0 +1,44 @@
+// FailureInjection: makes an implementation fail on purpose, as a real one
+// would, so that operators can rehearse a fallback and tests can prove it.
+//
+//   FailureInjections injections;
+//   std::string problem = injections.Add("decoder.ffmpeg@frame=250");
+//   if (!problem.empty()) { usage error }
+//   if (injections.FailsAtOpen("decoder.ffmpeg")) { ... }
+//
+// "NAME@open" fails the implementation's open; "NAME@frame=N" fails it when
+// it would deliver the stream's frame N (counted from 0), which it then
+// does not deliver.
+#ifndef ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
+#define ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace Zeltra {
+namespace MediaHost {
+
+class FailureInjections {
+ public:
+  static constexpr std::int64_t kNoFrame = -1;
+
+  // Adds one "NAME@open" or "NAME@frame=N"; returns what is wrong with it,
+  // or an empty string.
+  std::string Add(const std::string& text);
+
+  bool FailsAtOpen(const std::string& name) const;
+  // The frame at which `name` fails, or kNoFrame.
+  std::int64_t FailingFrame(const std::string& name) const;
+  bool Empty() const noexcept { return m_failures.empty(); }
+
+ private:
+  // Per implementation name: kAtOpen or the frame number.
+  static constexpr std::int64_t kAtOpen = -2;
+  std::map<std::string, std::int64_t> m_failures;
+};
+
+}  // namespace MediaHost
+}  // namespace Zeltra
+
+#endif  // ZELTRA_MEDIA_HOST_FAILUREINJECTION_H

@@ -1,0 +1,365 @@
+#include "FallbackDecoder.h"
+
+#include <algorithm>
+#include <new>
+
+#include "FfmpegInputTimestamps.h"
+
+namespace Zeltra {
+namespace MediaHost {
+
+// An opened decoder fed from the input, one frame at a time, its frames
+// timed as the ffmpeg program times them.
+class DecoderRun {
+ public:
+  DecoderRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context)
+      : m_feed(feed),
+        m_context(std::move(context)),
+        m_packet(AllocatePacket()),
+        m_timestamps(input.Format(), input.Stream()) {}
+
+  // Puts the next frame into `frame` and returns 1, returns 0 when the
+  // stream is over, or returns FFmpeg's negative error code. Invalid data
+  // is counted and skipped.
+  int NextFrame(AVFrame& frame) {
+    for (;;) {
+      const int received = avcodec_receive_frame(m_context.get(), &frame);
+      if (received == 0) {
+        m_timestamps.AfterFrame(frame, *m_context);
+        return 1;
+      }
+      if (received == AVERROR_EOF) {
+        return 0;
+      }
+      if (received == AVERROR_INVALIDDATA) {
+        ++m_refused;
+        continue;
+      }
+      if (received != AVERROR(EAGAIN)) {
+        return received;
+      }
+      // A drained decoder answers AVERROR_EOF; one that still asks for
+      // input after the flush has nothing more to give.
+      if (m_flushed) {
+        return 0;
+      }
+      int sent = 0;
+      if (m_feed.Next(*m_packet)) {
+        m_timestamps.BeforeSend(*m_packet, *m_context);
+        sent = avcodec_send_packet(m_context.get(), m_packet.get());
+        av_packet_unref(m_packet.get());
+        ++m_packetsSent;
+      } else {
+        m_timestamps.BeforeFlush(*m_context);
+        sent = avcodec_send_packet(m_context.get(), nullptr);
+        m_flushed = true;
+      }
+      if (sent == AVERROR_INVALIDDATA) {
+        ++m_refused;
+      } else if (sent < 0) {
+        return sent;
+      }
+    }
+  }
+
+  std::int64_t PacketsSent() const noexcept { return m_packetsSent; }
+  // Packets and frames that libavcodec refused as invalid data.
+  std::int64_t Refused() const noexcept { return m_refused; }
+
+ private:
+  PacketFeed& m_feed;
+  CodecContextPtr m_context;
+  PacketPtr m_packet;
+  std::int64_t m_packetsSent = 0;
+  std::int64_t m_refused = 0;
+  bool m_flushed = false;
+  FfmpegInputTimestamps m_timestamps;
+};
+
+namespace {
+
+// `codec` opened on the input's stream with `threads`, or null with
+// FFmpeg's error code in `result`.
+CodecContextPtr OpenDecoder(const MediaInput& input, const AVCodec& codec, int threads,
+                            std::int64_t maxPixels, int& result) {
+  CodecContextPtr context(avcodec_alloc_context3(&codec));
+  if (!context) {
+    throw std::bad_alloc();
+  }
+  result = avcodec_parameters_to_context(context.get(), input.Stream().codecpar);
+  if (result >= 0) {
+    context->pkt_timebase = input.Stream().time_base;
+    context->thread_count = threads;
+    context->max_pixels = maxPixels;
+    result = avcodec_open2(context.get(), &codec, nullptr);
+  }
+  return result < 0 ? nullptr : std::move(context);
+}
+
+// Whether `codec` decodes on more threads than one when asked to.
+bool TakesThreads(const AVCodec& codec) {
+  return (codec.capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS |
+                                AV_CODEC_CAP_OTHER_THREADS)) != 0;
+}
+
+// Why a decoder gave no frame before the stream ended.
+std::string EndedReason(const DecoderRun& run, const LogCapture& log) {
+  std::string reason = "the stream ended";
+  if (run.Refused() > 0) {
+    const std::string logged = log.Reason();
+    reason += ", " + std::to_string(run.Refused()) + " refused as invalid data" +
+              (logged.empty() ? std::string() : " (" + logged + ")");
+  }
+  return reason;
+}
+
+}  // namespace
+
+FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request,
+                                 Proc::PolicyDefault& policy, std::string codecId,
+                                 const CandidateSet& candidates, Job& job)
+    : m_input(input),
+      m_request(request),
+      m_policy(policy),
+      m_codecId(std::move(codecId)),
+      m_job(job),
+      m_feed(input, request.m_fallbackBufferBytes) {
+  for (const std::string& name : job.m_selection.m_trialOrder) {
+    for (const AVCodec* codec : candidates.Find(name)->m_codecs) {
+      m_order.emplace_back(name, codec);
+    }
+  }
+}
+
+FallbackDecoder::~FallbackDecoder() = default;
+
+bool FallbackDecoder::Next(AVFrame& frame) {
+  try {
+    return NextFrame(frame);
+  } catch (const MediaError& error) {
+    // The input failed, not the decoder: the attempt ends with the reason.
+    if (m_run && Serving().m_frames == 0) {
+      Serving().m_outcome = AttemptOutcome::kFailedBeforeFirstOutput;
+      Serving().m_reason = error.what();
+      Serving().m_fed = m_run->PacketsSent();
+      CloseAttempt();
+    }
+    throw;
+  }
+}
+
+bool FallbackDecoder::NextFrame(AVFrame& frame) {
+  for (;;) {
+    if (!m_run) {
+      OpenNext();
+    }
+    if (m_rethreadDue) {
+      m_rethreadDue = false;
+      Rethread();
+    }
+    int got = 1;
+    if (m_pending) {
+      av_frame_move_ref(&frame, m_pending.get());
+      m_pending.reset();
+    } else {
+      got = m_run->NextFrame(frame);
+    }
+    if (got == 1 && AlreadyDelivered(frame)) {
+      av_frame_unref(&frame);
+      continue;
+    }
+    const std::string& name = m_order[m_current].first;
+    if (got == 1 && m_request.m_injections.FailingFrame(name) == m_delivered) {
+      av_frame_unref(&frame);
+      Fail("injected failure at frame " + std::to_string(m_delivered), true);
+      continue;
+    }
+    if (got == 1) {
+      Deliver(frame);
+      return true;
+    }
+    if (got == 0 && m_delivered > 0) {
+      CloseAttempt();
+      return false;
+    }
+    Fail(got == 0 ? EndedReason(*m_run, m_log) : FailureReason(got, m_log), false);
+  }
+}
+
+void FallbackDecoder::OpenNext() {
+  for (; m_current < m_order.size(); ++m_current) {
+    const auto& [name, codec] = m_order[m_current];
+    m_job.m_attempts.emplace_back();
+    Attempt& attempt = Serving();
+    attempt.m_name = name;
+    attempt.m_codec = codec->name;
+    attempt.m_pass = m_pass;
+    m_attemptWatch = Stopwatch();
+    m_log.Reset();
+    if (m_request.m_injections.FailsAtOpen(name)) {
+      attempt.m_injected = true;
+      attempt.m_reason = "injected failure at open";
+    } else {
+      // Until the first frame, one thread gives it soonest; a decoder that
+      // takes over later goes on with the threads asked for.
+      const int threads = m_delivered == 0 ? 1 : m_request.m_threads;
+      int result = 0;
+      CodecContextPtr context =
+          OpenDecoder(m_input, *codec, threads, m_request.m_maxPixels, result);
+      attempt.m_openMs = m_attemptWatch.ElapsedMs();
+      if (context) {
+        m_catchingUp = m_delivered > 0;
+        m_toDrop = m_feed.Timed() ? 0 : m_delivered;
+        m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
+        return;
+      }
+      attempt.m_reason = FailureReason(result, m_log);
+    }
+    attempt.m_outcome = AttemptOutcome::kFailedToOpen;
+    attempt.m_ms = m_attemptWatch.ElapsedMs();
+    RestrictWhenLast();
+  }
+  if (m_delivered > 0) {
+    throw MediaError(
+        m_input.Path() + ": no " + m_codecId + " decoder candidate is left to take over at frame " +
+        std::to_string(m_delivered) + " (" + CountAttempts(m_job.m_attempts.size()) + ")");
+  }
+  throw MediaError(m_input.Path() + ": every " + m_codecId + " decoder candidate failed (" +
+                   CountAttempts(m_job.m_attempts.size()) + ")");
+}
+
+void FallbackDecoder::RestrictWhenLast() {
+  const std::string& name = m_order[m_current].first;
+  if (m_current + 1 == m_order.size() || m_order[m_current + 1].first != name) {
+    m_policy.SetImplementationRestricted(m_codecId, name, true);
+  }
+}
+
+void FallbackDecoder::Fail(std::string reason, bool injected) {
+  Attempt& attempt = Serving();
+  attempt.m_outcome = attempt.m_frames > 0 ? AttemptOutcome::kFailedAfterFirstOutput
+                                           : AttemptOutcome::kFailedBeforeFirstOutput;
+  if (attempt.m_frames == 0) {
+    attempt.m_fed = m_run->PacketsSent();
+  }
+  attempt.m_injected = injected;
+  CloseAttempt();
+  const bool switching = m_delivered > 0;
+  if (switching && (m_job.m_switches.empty() || !m_job.m_switches.back().m_to.empty())) {
+    Switch change;
+    change.m_frame = m_delivered;
+    change.m_from = attempt.m_name;
+    change.m_reason = reason;
+    change.m_injected = injected;
+    m_job.m_switches.push_back(std::move(change));
+    m_switchWatch = Stopwatch();
+  }
+  attempt.m_reason = std::move(reason);
+  m_run.reset();
+  m_pending.reset();
+  m_rethreadDue = false;
+  RestrictWhenLast();
+  ++m_current;
+  if (m_current < m_order.size() && m_feed.Fed()) {
+    m_feed.Restart();
+  }
+}
+
+void FallbackDecoder::CloseAttempt() {
+  Attempt& attempt = Serving();
+  attempt.m_ms = m_attemptWatch.ElapsedMs();
+  if (attempt.m_frames == 0) {
+    return;  // what it logged is in its reason
+  }
+  attempt.m_decodingErrors = m_log.ErrorCount() + (m_run ? m_run->Refused() : 0);
+  attempt.m_errorMessages = m_log.Messages();
+}
+
+void FallbackDecoder::Rethread() {
+  const AVCodec& codec = *m_order[m_current].second;
+  if (m_request.m_threads == 1 || !TakesThreads(codec)) {
+    return;
+  }
+  int result = 0;
+  CodecContextPtr context =
+      OpenDecoder(m_input, codec, m_request.m_threads, m_request.m_maxPixels, result);
+  if (!context) {
+    return;
+  }
+  const std::uint64_t position = m_feed.Position();
+  try {
+    m_feed.Restart();
+  } catch (const MediaError&) {
+    return;  // the one-thread decoder goes on
+  }
+  auto threaded = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
+  FramePtr frame = AllocateFrame();
+  m_catchingUp = true;
+  m_toDrop = m_feed.Timed() ? 0 : m_delivered;
+  m_log.Reset();  // the packets so far are decoded again
+  int got = 0;
+  while ((got = threaded->NextFrame(*frame)) == 1 && AlreadyDelivered(*frame)) {
+    av_frame_unref(frame.get());
+  }
+  if (got < 0) {
+    m_catchingUp = false;
+    if (!m_feed.RewindTo(position)) {
+      throw MediaError(m_input.Path() + ": cannot go on decoding: the packets after the first " +
+                       "frame outgrew the fallback buffer (--fallback-buffer)");
+    }
+    return;
+  }
+  // The threaded decoder has caught up with the one-thread one: it takes
+  // over, its next frame held for the caller.
+  m_run = std::move(threaded);
+  if (got == 1) {
+    m_pending = std::move(frame);
+  }
+}
+
+bool FallbackDecoder::AlreadyDelivered(const AVFrame& frame) noexcept {
+  if (!m_catchingUp) {
+    return false;
+  }
+  if (!m_feed.Timed()) {
+    if (m_toDrop > 0) {
+      --m_toDrop;
+      return true;
+    }
+  } else if (frame.best_effort_timestamp != AV_NOPTS_VALUE &&
+             frame.best_effort_timestamp <= m_lastTimestamp) {
+    return true;
+  }
+  m_catchingUp = false;
+  return false;
+}
+
+void FallbackDecoder::Deliver(const AVFrame& frame) {
+  const std::int64_t timestamp = frame.best_effort_timestamp;
+  m_feed.Delivered(timestamp);
+  if (timestamp != AV_NOPTS_VALUE) {
+    m_lastTimestamp =
+        m_lastTimestamp == AV_NOPTS_VALUE ? timestamp : std::max(m_lastTimestamp, timestamp);
+  }
+  Attempt& attempt = Serving();
+  if (attempt.m_frames == 0) {
+    attempt.m_outcome = AttemptOutcome::kServed;
+    attempt.m_firstOutputMs = m_attemptWatch.ElapsedMs() - attempt.m_openMs;
+    attempt.m_fed = m_run->PacketsSent();
+    if (m_delivered == 0) {
+      m_job.m_servedBy = attempt.m_name;
+      m_job.m_servedCodec = attempt.m_codec;
+      m_rethreadDue = true;
+    }
+  }
+  if (!m_job.m_switches.empty() && m_job.m_switches.back().m_to.empty()) {
+    m_job.m_switches.back().m_to = attempt.m_name;
+    m_job.m_switches.back().m_ms = m_switchWatch.ElapsedMs();
+  }
+  ++attempt.m_frames;
+  ++m_delivered;
+  m_job.m_peakKeptBytes = m_feed.PeakKeptBytes();
+}
+
+}  // namespace MediaHost
+}  // namespace Zeltra

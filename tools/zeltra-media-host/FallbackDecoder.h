@@ -1,0 +1,106 @@
+// FallbackDecoder: the frames of one video stream, from the first candidate
+// of the trial order that serves, and from the next one whenever the serving
+// decoder fails, at any frame: no frame is lost or delivered twice.
+//
+//   FallbackDecoder decoder(input, request, policy, codecId, candidates, job);
+//   while (decoder.Next(*frame)) { use frame; av_frame_unref(frame.get()); }
+//
+// A candidate is tried until its first frame, on one thread: some decoders
+// open and then fail on their first packet, and a decoder with frame
+// threads gives no frame before it has had a packet for each of them. The
+// one that serves then goes on with the threads asked for: the same codec
+// opened again, fed from the start point, with the frames delivered already
+// dropped. When the serving decoder fails, the next candidate is opened and
+// fed from the start point that PacketFeed kept, and its frames up to the
+// last one delivered are dropped (by timestamp; by count for frames
+// without). An implementation whose every codec failed is restricted in the
+// policy for the rest of the run. Every attempt and every switch after the
+// first frame goes into the job. The frames carry the timestamps that the
+// ffmpeg program gives them (FfmpegInputTimestamps), so that raw streams
+// have timestamps too.
+#ifndef ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
+#define ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <proc/PolicyDefault.h>
+
+#include "Candidates.h"
+#include "DecodeRequest.h"
+#include "FfmpegHandles.h"
+#include "FfmpegLog.h"
+#include "MediaInput.h"
+#include "PacketFeed.h"
+#include "Report.h"
+#include "Stopwatch.h"
+
+namespace Zeltra {
+namespace MediaHost {
+
+class DecoderRun;
+
+class FallbackDecoder {
+ public:
+  // `job` takes the attempts and switches; `policy` the restrictions.
+  FallbackDecoder(MediaInput& input, const DecodeRequest& request, Proc::PolicyDefault& policy,
+                  std::string codecId, const CandidateSet& candidates, Job& job);
+  ~FallbackDecoder();
+  FallbackDecoder(const FallbackDecoder&) = delete;
+  FallbackDecoder& operator=(const FallbackDecoder&) = delete;
+
+  // Puts the stream's next frame into `frame` and returns true, or returns
+  // false at the end. Throws MediaError when every candidate left failed or
+  // a fallback cannot be fed.
+  bool Next(AVFrame& frame);
+
+  // The attempts from now on are of pass `pass` of a transcode.
+  void SetPass(int pass) noexcept { m_pass = pass; }
+
+  // The decoding errors counted so far for the serving attempt.
+  const LogCapture& Log() const noexcept { return m_log; }
+
+ private:
+  bool NextFrame(AVFrame& frame);
+  // Opens the candidates from m_current on until one opens.
+  void OpenNext();
+  // Ends the serving attempt with `reason`, and starts feeding the next.
+  void Fail(std::string reason, bool injected);
+  // The serving codec again on the threads asked for, when it takes them.
+  void Rethread();
+  bool AlreadyDelivered(const AVFrame& frame) noexcept;
+  void Deliver(const AVFrame& frame);
+  void CloseAttempt();
+  // Restricts the serving implementation when no codec of its is left.
+  void RestrictWhenLast();
+  Attempt& Serving() noexcept { return m_job.m_attempts.back(); }
+
+  MediaInput& m_input;
+  const DecodeRequest& m_request;
+  Proc::PolicyDefault& m_policy;
+  std::string m_codecId;
+  Job& m_job;
+  std::vector<std::pair<std::string, const AVCodec*>> m_order;
+  std::size_t m_current = 0;  // into m_order
+  PacketFeed m_feed;
+  LogCapture m_log;
+  std::unique_ptr<DecoderRun> m_run;
+  FramePtr m_pending;  // a frame decoded ahead, not yet delivered
+  Stopwatch m_attemptWatch;
+  Stopwatch m_switchWatch;
+  bool m_rethreadDue = false;
+  int m_pass = 0;
+  // After a restart: frames up to the last one delivered are dropped.
+  bool m_catchingUp = false;
+  std::int64_t m_toDrop = 0;  // by count, for frames without timestamps
+  std::int64_t m_delivered = 0;
+  std::int64_t m_lastTimestamp = AV_NOPTS_VALUE;
+};
+
+}  // namespace MediaHost
+}  // namespace Zeltra
+
+#endif  // ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
