@@ -21,10 +21,10 @@ namespace PolicyTool {
 namespace {
 
 // A policy that keeps what Deserialize gives it as Settings instead of in
-// its own tables. Deserialize applies what it reads through these two
-// setters, by virtual dispatch, in the order of the file; the sorted maps of
-// Settings take each entry in logarithmic time whatever that order, where
-// the policy's flat tables would move every entry behind each one added.
+// its own tables, so that the tool reads a file exactly as a policy does.
+// Deserialize applies what it reads through these two setters, by virtual
+// dispatch, in ascending order; the sorted maps of Settings would take each
+// entry in logarithmic time in any order.
 class RecordingPolicy final : public Proc::PolicyDefault {
  public:
   void SetImplementationListOrder(const std::string& codecId,
