@@ -2,10 +2,10 @@
 // result from the same inputs with the least work that the operation's
 // contract allows. They keep the work the interface forces (a getter returns
 // a fresh copy; the sort takes its order by value, copies the list once
-// and finds positions by linear search; the tree goes through the host's
-// property calls) and leave out nothing else. They are yardsticks written
-// plainly, not tuned, and live in their own translation unit so that they
-// are called out of line, like the library.
+// and finds positions by linear search; a settings stream is read without
+// taking a byte past its tree) and leave out everything else. They are
+// yardsticks written plainly, not tuned, and live in their own translation
+// unit so that they are called out of line, like the library.
 #ifndef ZELTRA_BENCH_FLOORS_H
 #define ZELTRA_BENCH_FLOORS_H
 
@@ -40,12 +40,15 @@ boost::intrusive_ptr<Proc::PolicyDefault> FloorCreateEmptyPolicy();
 Proc::ImplementationList FloorGetImplementationListOrder(const PolicyTables& tables,
                                                          const std::string& codecId);
 
-// One copy of the order, one of the list, std::sort with a comparator held by
-// reference that searches both linearly.
+// The sort's contract floor: one copy of the order, one of the list,
+// std::sort with the comparator the contract prescribes, held by reference,
+// which searches both linearly. A sort keyed once gives the same order with
+// less work (KeyedSort.h); the contract does not allow it.
 void FloorSortImplementationList(const PolicyTables& tables, const std::string& codecId,
                                  Proc::ImplementationList& list);
 
-// Three passes in place: remove-if-erase per set, then the exclusive name.
+// In place: when the exclusive name is in the list and not switched off, it
+// alone remains; otherwise one remove-if-erase pass over both sets.
 void FloorFilterDisabledImplementations(const PolicyTables& tables, const std::string& codecId,
                                         Proc::ImplementationList& list);
 
@@ -54,10 +57,14 @@ void FloorFilterImplementationsByEncoderSettings(const std::string& codecId,
                                                  Proc::ImplementationList& list,
                                                  const Core::Property& settings);
 
-// Builds the settings tree of `tables` and writes it once.
+// The bytes that Serialize writes for `tables` (custom orders and disabled
+// sets), laid out directly in one buffer and written in one call: no
+// property tree, no serializer.
 void FloorSerialize(const PolicyTables& tables, boost::intrusive_ptr<Core::IDataOutput> output);
 
-// Reads a settings tree and applies it through the policy's public setters.
+// Reads such bytes field by field and applies each order and disabled name
+// as it is read, through the policy's public setters (the only way into a
+// policy, and what Deserialize calls too): no property tree, no serializer.
 void FloorDeserialize(Proc::PolicyDefault& policy, boost::intrusive_ptr<Core::IDataInput> input);
 
 }  // namespace Bench

@@ -1,6 +1,7 @@
 // The benchmark suite: each operation a host runs when it opens a codec,
 // measured beside its floor, plus the sort and the disabled filter over
-// growing lists. scripts/run-benchmarks.sh runs it and prints the table.
+// growing lists, and the sort beside a sort keyed once by position
+// (KeyedSort.h). scripts/run-benchmarks.sh runs it and prints the tables.
 //
 //   zeltra_policy_bench [BENCHMARK OPTION...]   check every floor, then measure
 //   zeltra_policy_bench --check-floors          check every floor and stop
@@ -23,6 +24,7 @@
 #include <proc/PolicyDefault.h>
 
 #include "Floors.h"
+#include "KeyedSort.h"
 #include "PolicyTables.h"
 #include "RegisterOperation.h"
 #include "Workloads.h"
@@ -114,28 +116,39 @@ void RegisterQueries() {
       });
 }
 
+// What a round trip gives: the bytes written and the policy read from them.
+struct RoundTrip {
+  boost::intrusive_ptr<Core::MemoryDataOutput> written;
+  PolicyPtr restored;
+};
+
+std::vector<ImplementationList> ContentsOf(const RoundTrip& roundTrip) {
+  std::vector<ImplementationList> contents = ContentsOf(roundTrip.restored);
+  contents.push_back({roundTrip.written->Data()});
+  return contents;
+}
+
 void RegisterPersistence() {
   const PolicyTables saved = SavedDecoderPolicyTables();
   const PolicyPtr savedPolicy = MakePolicy(saved);
   RegisterValueOperation(
       "Serialize+Deserialize",
       [savedPolicy] {
-        boost::intrusive_ptr<Core::MemoryDataOutput> output(new Core::MemoryDataOutput);
-        savedPolicy->Serialize(output);
-        PolicyPtr restored(new PolicyDefault);
-        restored->Deserialize(
-            boost::intrusive_ptr<Core::IDataInput>(new Core::MemoryDataInput(output->Data())));
-        return restored;
+        RoundTrip roundTrip{new Core::MemoryDataOutput, new PolicyDefault};
+        savedPolicy->Serialize(roundTrip.written);
+        roundTrip.restored->Deserialize(boost::intrusive_ptr<Core::IDataInput>(
+            new Core::MemoryDataInput(roundTrip.written->Data())));
+        return roundTrip;
       },
       [saved] {
-        boost::intrusive_ptr<Core::MemoryDataOutput> output(new Core::MemoryDataOutput);
-        FloorSerialize(saved, output);
-        PolicyPtr restored(new PolicyDefault);
-        FloorDeserialize(*restored, boost::intrusive_ptr<Core::IDataInput>(
-                                        new Core::MemoryDataInput(output->Data())));
-        return restored;
+        RoundTrip roundTrip{new Core::MemoryDataOutput, new PolicyDefault};
+        FloorSerialize(saved, roundTrip.written);
+        FloorDeserialize(*roundTrip.restored,
+                         boost::intrusive_ptr<Core::IDataInput>(
+                             new Core::MemoryDataInput(roundTrip.written->Data())));
+        return roundTrip;
       },
-      ContentsOf);
+      [](const RoundTrip& roundTrip) { return ContentsOf(roundTrip); });
 }
 
 // Create a decoder policy, disable the CUDA H.264 decoder, sort and filter
@@ -159,33 +172,46 @@ void RegisterOneRequest() {
       });
 }
 
-void RegisterGrowth() {
-  for (const std::size_t size : {4, 16, 64, 256}) {
-    const std::string suffix = "/names:" + std::to_string(size);
+// The list sizes of the growth runs. The sort beside its keyed reference
+// goes further, to lists longer than any host is likely to pass, to show
+// where the prescribed comparator starts to matter; beside its floor, each
+// of those calls would take seconds twice over.
+constexpr std::size_t kGrowthSizes[] = {4, 16, 64, 256, 1024};
+constexpr std::size_t kKeyedSortSizes[] = {4, 16, 64, 256, 1024, 10000};
 
-    const SortCase sortCase = SortGrowthCase(size);
-    const PolicyPtr sortPolicy = MakePolicy(sortCase.tables);
-    const PolicyTables sortTables = sortCase.tables;
-    RegisterListOperation(
-        "SortImplementationList" + suffix, sortCase.list,
-        [sortPolicy](ImplementationList& list) {
-          sortPolicy->SortImplementationList(H264(), list);
-        },
-        [sortTables](ImplementationList& list) {
-          FloorSortImplementationList(sortTables, H264(), list);
-        });
+std::string SizeSuffix(std::size_t size) { return "/names:" + std::to_string(size); }
+
+void RegisterSortGrowth(const std::string& name, std::size_t size,
+                        void (*reference)(const PolicyTables&, const std::string&,
+                                          ImplementationList&)) {
+  const SortCase sortCase = SortGrowthCase(size);
+  const PolicyPtr sortPolicy = MakePolicy(sortCase.tables);
+  const PolicyTables sortTables = sortCase.tables;
+  RegisterListOperation(
+      name + SizeSuffix(size), sortCase.list,
+      [sortPolicy](ImplementationList& list) { sortPolicy->SortImplementationList(H264(), list); },
+      [sortTables, reference](ImplementationList& list) { reference(sortTables, H264(), list); });
+}
+
+void RegisterGrowth() {
+  for (const std::size_t size : kGrowthSizes) {
+    RegisterSortGrowth("SortImplementationList", size, &FloorSortImplementationList);
 
     const FilterCase filterCase = FilterGrowthCase(size);
     const PolicyPtr filterPolicy = MakePolicy(filterCase.tables);
     const PolicyTables filterTables = filterCase.tables;
     RegisterListOperation(
-        "FilterDisabledImplementations" + suffix, filterCase.list,
+        "FilterDisabledImplementations" + SizeSuffix(size), filterCase.list,
         [filterPolicy](ImplementationList& list) {
           filterPolicy->FilterDisabledImplementations(H264(), list);
         },
         [filterTables](ImplementationList& list) {
           FloorFilterDisabledImplementations(filterTables, H264(), list);
         });
+  }
+  for (const std::size_t size : kKeyedSortSizes) {
+    RegisterSortGrowth("SortImplementationList/keyed-reference", size,
+                       &KeyedSortImplementationList);
   }
 }
 

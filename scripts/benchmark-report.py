@@ -3,11 +3,15 @@
 ratio of the two and the allocations per call.
 
     scripts/benchmark-report.py RESULTS.json [--build-dir DIR] [--docs DIR]
+                                [--load-before "L1 L5 L15"] [--load-after "L1 L5 L15"]
 
 RESULTS.json is what the benchmark binary wrote with --benchmark_format=json
 (or --benchmark_out). Each benchmark measures the library's call (its time)
 and the floor's (the counters floor_ns, ratio, allocs, floor_allocs). With
 repetitions the medians are used and the ratio's standard deviation is shown.
+A benchmark named OPERATION/keyed-reference/names:N measures the operation
+beside a reference that is not its floor (for the sort, one keyed once by
+position); those rows get a table of their own.
 With --docs the figures section of DIR/performance.md is rewritten and
 DIR/benchmark-growth.png plotted with gnuplot.
 """
@@ -28,6 +32,7 @@ BEGIN_MARK = "<!-- figures:begin -->"
 END_MARK = "<!-- figures:end -->"
 PLOT_NAME = "benchmark-growth.png"
 GROWTH = re.compile(r"^(?P<operation>.+)/names:(?P<size>\d+)$")
+KEYED = re.compile(r"^(?P<operation>.+)/keyed-reference/names:(?P<size>\d+)$")
 TIME_SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -68,7 +73,7 @@ def load_rows(path):
 
 
 def format_time(nanoseconds):
-    for unit, size in (("ms", 1e6), ("us", 1e3)):
+    for unit, size in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
         if nanoseconds >= size:
             return f"{nanoseconds / size:.3g} {unit}"
     return f"{nanoseconds:.3g} ns"
@@ -78,8 +83,8 @@ def format_allocs(allocs):
     return f"{allocs:.0f}" if abs(allocs - round(allocs)) < 0.005 else f"{allocs:.2f}"
 
 
-def table_lines(rows, markdown):
-    header = ("operation", "time", "floor", "ratio", "allocs/call", "floor allocs/call")
+def table_lines(rows, markdown, reference="floor"):
+    header = ("operation", "time", reference, "ratio", "allocs/call", f"{reference} allocs/call")
     cells = []
     for row in rows:
         ratio = f"{row.ratio:.2f}"
@@ -102,16 +107,18 @@ def table_lines(rows, markdown):
 
 
 def split_rows(rows):
-    """Typical-size rows, and growth rows by operation, ascending by size."""
+    """Typical-size rows; growth rows beside their floors, and growth rows
+    beside a keyed reference, each by operation and ascending by size."""
     typical = [row for row in rows if not GROWTH.match(row.operation)]
-    growth = {}
+    growth, keyed = {}, {}
     for row in rows:
-        match = GROWTH.match(row.operation)
+        match = KEYED.match(row.operation) or GROWTH.match(row.operation)
         if match:
-            growth.setdefault(match["operation"], []).append((int(match["size"]), row))
-    for series in growth.values():
+            series = keyed if KEYED.match(row.operation) else growth
+            series.setdefault(match["operation"], []).append((int(match["size"]), row))
+    for series in list(growth.values()) + list(keyed.values()):
         series.sort(key=lambda entry: entry[0])
-    return typical, growth
+    return typical, growth, keyed
 
 
 def growth_rows(growth):
@@ -123,13 +130,33 @@ def growth_summary(growth):
     lines = []
     for operation in sorted(growth):
         series = growth[operation]
+        if len(series) < 2:
+            continue
         steps = [f"x{later.time / earlier.time:.1f} from {small} to {large}"
                  for (small, earlier), (large, later) in zip(series, series[1:])]
         lines.append(f"{operation}: " + ", ".join(steps) + " names")
     return lines
 
 
-def machine_description(context, build_dir):
+def keyed_summary(keyed):
+    """One line per operation: what it costs over its keyed reference, by size."""
+    lines = []
+    for operation in sorted(keyed):
+        costs = [f"{format_time(row.time - row.floor)} ({row.ratio:.2f}x) at {size}"
+                 for size, row in keyed[operation]]
+        lines.append(f"{operation} over the keyed reference: " + ", ".join(costs) + " names")
+    return lines
+
+
+def load_description(load_before, load_after):
+    """The load averages around the run, as uptime shows them."""
+    parts = [f"{when} {', '.join(load.split()[:3])}"
+             for when, load in (("before the run", load_before), ("after it", load_after))
+             if load]
+    return "load average (1, 5, 15 minutes) " + "; ".join(parts) if parts else ""
+
+
+def machine_description(context, build_dir, load):
     cpu = "unknown CPU"
     try:
         with open("/proc/cpuinfo", encoding="utf-8") as handle:
@@ -154,13 +181,15 @@ def machine_description(context, build_dir):
     text = f"{processors} processors (nproc), CPU model \"{cpu}\""
     if compiler:
         text += f", {compiler}, Release build"
-    return text + f"; run of {date}"
+    text += f"; run of {date}"
+    return text + (f"; {load}" if load else "")
 
 
-def plot(growth, path):
+def plot(growth, keyed, path):
     gnuplot = shutil.which("gnuplot")
     if gnuplot is None:
         sys.exit("benchmark-report: gnuplot is needed for the plot (scripts/ensure-deps.sh plot)")
+    largest = max(size for series in [*growth.values(), *keyed.values()] for size, _ in series)
     with tempfile.TemporaryDirectory() as scratch:
         plots = []
         for index, (operation, series) in enumerate(sorted(growth.items())):
@@ -174,15 +203,25 @@ def plot(growth, path):
                          f"title '{operation}'")
             plots.append(f"'{data}' using 1:3 with linespoints lc {colour} dt 2 lw 2 pt 6 "
                          f"title '{operation}, floor'")
+        for index, (operation, series) in enumerate(sorted(keyed.items()), start=len(growth)):
+            data = os.path.join(scratch, f"keyed{index}.dat")
+            with open(data, "w", encoding="utf-8") as handle:
+                for size, row in series:
+                    handle.write(f"{size} {row.time * 1e-9} {row.floor * 1e-9}\n")
+            colour = index + 1
+            plots.append(f"'{data}' using 1:2 with linespoints lc {colour} lw 1 pt 5 "
+                         f"title '{operation}, in the keyed runs'")
+            plots.append(f"'{data}' using 1:3 with linespoints lc {colour} dt 4 lw 2 pt 4 "
+                         f"title '{operation}, keyed reference'")
         script = "\n".join([
             "set terminal pngcairo size 900,560 font ',11'",
             f"set output '{path}'",
             "set encoding utf8",
             "set logscale x 2",
-            "set xrange [3:340]",
+            f"set xrange [3:{largest * 1.3:.0f}]",
             "set logscale y 10",
             "set format y '%.0s %cs'",
-            "set xtics (4, 16, 64, 256)",
+            "set xtics (4, 16, 64, 256, 1024, 4096, 10000)",
             "set xlabel 'names in the list (and in the order or the sets)'",
             "set ylabel 'time per call'",
             "set key top left",
@@ -192,7 +231,22 @@ def plot(growth, path):
         subprocess.run([gnuplot], input=script, text=True, check=True)
 
 
-def update_docs(docs_dir, typical, growth, machine):
+def keyed_lines(keyed):
+    """The docs' table of the operations beside a keyed reference, if any ran."""
+    if not keyed:
+        return []
+    return [
+        "Beside a reference that looks every name's position up once (not a floor: "
+        "the contract prescribes the comparator the library uses):",
+        "",
+        *table_lines(growth_rows(keyed), markdown=True, reference="keyed reference"),
+        "",
+        "; ".join(keyed_summary(keyed)) + ".",
+        "",
+    ]
+
+
+def update_docs(docs_dir, typical, growth, keyed, machine):
     lines = [
         BEGIN_MARK,
         f"Machine: {machine}. Absolute times vary between runs and machines; "
@@ -208,7 +262,8 @@ def update_docs(docs_dir, typical, growth, machine):
         "",
         "Time growth: " + "; ".join(growth_summary(growth)) + ".",
         "",
-        f"![Time per call against list size, library and floor]({PLOT_NAME})",
+        *keyed_lines(keyed),
+        f"![Time per call against list size: library, floor and keyed reference]({PLOT_NAME})",
         END_MARK,
     ]
     path = os.path.join(docs_dir, "performance.md")
@@ -220,7 +275,7 @@ def update_docs(docs_dir, typical, growth, machine):
     text = text[:begin] + "\n".join(lines) + text[end + len(END_MARK):]
     with open(path, "w", encoding="utf-8") as handle:
         handle.write(text)
-    plot(growth, os.path.join(docs_dir, PLOT_NAME))
+    plot(growth, keyed, os.path.join(docs_dir, PLOT_NAME))
 
 
 def main():
@@ -228,11 +283,14 @@ def main():
     parser.add_argument("results")
     parser.add_argument("--build-dir", help="the build the binary came from, for the compiler")
     parser.add_argument("--docs", help="rewrite the figures in DIR/performance.md and the plot")
+    parser.add_argument("--load-before", help="the load averages before the run")
+    parser.add_argument("--load-after", help="the load averages after the run")
     args = parser.parse_args()
 
     rows, context = load_rows(args.results)
-    typical, growth = split_rows(rows)
-    machine = machine_description(context, args.build_dir)
+    typical, growth, keyed = split_rows(rows)
+    load = load_description(args.load_before, args.load_after)
+    machine = machine_description(context, args.build_dir, load)
 
     print(f"Machine: {machine}")
     print("Medians of the repetitions; ratio = library time / floor time, measured in turns\n"
@@ -244,6 +302,12 @@ def main():
         print(line)
     for line in growth_summary(growth):
         print(line)
+    if keyed:
+        print()
+        for line in table_lines(growth_rows(keyed), markdown=False, reference="keyed"):
+            print(line)
+        for line in keyed_summary(keyed):
+            print(line)
     above = [row.operation for row in typical if row.ratio > RATIO_LIMIT]
     print()
     if above:
@@ -252,7 +316,7 @@ def main():
         print(f"Every typical-size operation is within {RATIO_LIMIT}x of its floor.")
 
     if args.docs:
-        update_docs(args.docs, typical, growth, machine)
+        update_docs(args.docs, typical, growth, keyed, machine)
         print(f"\nUpdated {os.path.join(args.docs, 'performance.md')} and "
               f"{os.path.join(args.docs, PLOT_NAME)}")
 

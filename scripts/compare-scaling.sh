@@ -9,9 +9,9 @@
 #
 #   scripts/compare-scaling.sh                     against main
 #   scripts/compare-scaling.sh REVISION            against another revision
-#   scripts/compare-scaling.sh --update-docs       also rewrite the scaling figures,
-#                                                  the comparison and the plot in
-#                                                  docs/performance.md
+#
+# It prints the comparison only: docs/performance.md carries the figures of
+# one run of scripts/run-benchmarks.sh --update-docs.
 #
 # ZELTRA_SCALING_REPETITIONS (default 5) and ZELTRA_SCALING_SECONDS (default
 # 0.3) set the measurements per figure and their length; the default run
@@ -20,10 +20,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 base_revision=main
-update_docs=0
 for arg in "$@"; do
   case "$arg" in
-    --update-docs) update_docs=1 ;;
     -*) echo "compare-scaling: unknown option '$arg'" >&2; exit 2 ;;
     *) base_revision=$arg ;;
   esac
@@ -32,9 +30,6 @@ repetitions=${ZELTRA_SCALING_REPETITIONS:-5}
 seconds=${ZELTRA_SCALING_SECONDS:-0.3}
 
 scripts/ensure-deps.sh test
-if [ "$update_docs" -eq 1 ]; then
-  scripts/ensure-deps.sh plot
-fi
 
 root=$PWD/build-bench/scaling-comparison
 # The revision's sources, extracted again only when they change, so that a
@@ -48,17 +43,22 @@ if [ "$(cat "$root/base-src.tree" 2>/dev/null)" != "$base_tree" ]; then
 fi
 
 # Builds the library from $2 into the prefix $root/$1, then the benchmark
-# against that prefix into $root/$1-bench.
+# against that prefix into $root/$1-bench. A step that fails prints its
+# output (the benchmark's sources may not build against an old library).
+source scripts/quietly.sh
 build_side() {
-  local side=$1 source=$2
-  cmake -S "$source" -B "$root/$side-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$root/$side" -DZELTRA_POLICY_BUILD_TESTS=OFF \
-    -DZELTRA_POLICY_BUILD_EXAMPLES=OFF -DZELTRA_POLICY_BUILD_BENCHMARKS=OFF >/dev/null
-  cmake --build "$root/$side-build" >/dev/null
-  cmake --install "$root/$side-build" >/dev/null
-  cmake -S bench/scaling -B "$root/$side-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$root/$side" >/dev/null
-  cmake --build "$root/$side-bench" >/dev/null
+  local side=$1 source=$2 log=$root/$1-build.log
+  mkdir -p "$root"
+  quietly "$log" cmake -S "$source" -B "$root/$side-build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$root/$side" \
+    -DZELTRA_POLICY_BUILD_TESTS=OFF -DZELTRA_POLICY_BUILD_EXAMPLES=OFF \
+    -DZELTRA_POLICY_BUILD_TOOLS=OFF -DZELTRA_POLICY_BUILD_BENCHMARKS=OFF
+  quietly "$log" cmake --build "$root/$side-build"
+  quietly "$log" cmake --install "$root/$side-build"
+  quietly "$log" cmake -S bench/scaling -B "$root/$side-bench" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$root/$side"
+  quietly "$log" cmake --build "$root/$side-bench" ||
+    { echo "compare-scaling: the benchmark does not build against the $side library" >&2; exit 1; }
 }
 echo "Building the library of $base_revision and of the working tree" >&2
 build_side base "$root/base-src"
@@ -85,8 +85,6 @@ for ((repetition = 1; repetition <= repetitions; repetition++)); do
   echo "  run $repetition of $repetitions done" >&2
 done
 
-report_args=("$root/current.csv" --base "$root/base.csv" --load-before "$load_before")
-if [ "$update_docs" -eq 1 ]; then
-  report_args+=(--docs docs)
-fi
+report_args=("$root/current.csv" --base "$root/base.csv" --load-before "$load_before"
+             --load-after "$(cut -d ' ' -f 1-3 /proc/loadavg)")
 python3 scripts/scaling-report.py "${report_args[@]}"

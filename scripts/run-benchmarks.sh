@@ -4,7 +4,9 @@
 # time, floor time, ratio, allocations per call (medians of 5 repetitions,
 # in random order; each ratio from library and floor calls measured in turns).
 # Then runs the multi-threaded benchmark and prints requests per second on
-# one shared policy by thread count (medians of 3 measurements).
+# one shared policy by thread count (medians of 7 measurements: on a machine
+# that other work shares, a measurement of 0.3 s can lose half its time to
+# another process).
 #
 #   scripts/run-benchmarks.sh                      run and print the tables
 #   scripts/run-benchmarks.sh --update-docs        also rewrite the figures in
@@ -34,7 +36,12 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZELTRA_POLICY_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$build" --target zeltra_policy_bench zeltra_policy_scaling_bench >/dev/null
 
-echo "Running the benchmarks (about a minute); raw output in $build/benchmarks.txt" >&2
+# The machine's load averages (as uptime shows them) go into the reports:
+# other work on the machine during the run shows in the figures.
+load_average() { cut -d ' ' -f 1-3 /proc/loadavg; }
+
+load_before=$(load_average)
+echo "Running the benchmarks (about two minutes); raw output in $build/benchmarks.txt" >&2
 "$build/bench/zeltra_policy_bench" \
   --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true --benchmark_min_time=0.2 \
@@ -42,18 +49,21 @@ echo "Running the benchmarks (about a minute); raw output in $build/benchmarks.t
   ${bench_args[@]+"${bench_args[@]}"} >"$build/benchmarks.txt" 2>&1 ||
   { cat "$build/benchmarks.txt" >&2; exit 1; }
 
-report_args=("$build/benchmarks.json" --build-dir "$build")
+load_after=$(load_average)
+report_args=("$build/benchmarks.json" --build-dir "$build" --load-before "$load_before"
+             --load-after "$load_after")
 if [ "$update_docs" -eq 1 ]; then
   report_args+=(--docs docs)
 fi
 python3 scripts/benchmark-report.py "${report_args[@]}"
 
-load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
-echo "Running the multi-threaded benchmark (about 25 s); samples in $build/scaling.csv" >&2
-"$build/bench/scaling/zeltra_policy_scaling_bench" >"$build/scaling.csv" 2>"$build/scaling.txt" ||
+load_before=$(load_average)
+echo "Running the multi-threaded benchmark (about a minute); samples in $build/scaling.csv" >&2
+"$build/bench/scaling/zeltra_policy_scaling_bench" --repetitions 7 \
+  >"$build/scaling.csv" 2>"$build/scaling.txt" ||
   { cat "$build/scaling.txt" >&2; exit 1; }
 echo
-scaling_args=("$build/scaling.csv" --load-before "$load_before")
+scaling_args=("$build/scaling.csv" --load-before "$load_before" --load-after "$(load_average)")
 if [ "$update_docs" -eq 1 ]; then
   scaling_args+=(--docs docs)
 fi

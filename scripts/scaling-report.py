@@ -4,7 +4,7 @@ shared policy for each number of query threads and each request form, the
 ratio to linear scaling and what the extra thread's references cost.
 
     scripts/scaling-report.py SAMPLES.csv [--base BASE.csv] [--docs DIR]
-                              [--load-before "L1 L5 L15"]
+                              [--load-before "L1 L5 L15"] [--load-after "L1 L5 L15"]
 
 SAMPLES.csv is what zeltra_policy_scaling_bench printed on stdout (several
 runs may be concatenated). Each rate is the median of its samples. The
@@ -15,8 +15,9 @@ medians of the ratios of samples measured in turns (the k-th of each).
 With --base, BASE.csv holds samples of the same benchmark built against an
 earlier library, measured in turns with SAMPLES.csv; the report then also
 compares the two. With --docs, the scaling section of DIR/performance.md is
-rewritten and DIR/benchmark-scaling.png plotted with gnuplot; with --base as
-well, the layout comparison section too, and the plot shows both.
+rewritten and DIR/benchmark-scaling.png plotted with gnuplot. The docs carry
+the figures of one run of the working tree's library only, so --docs does
+not go with --base.
 """
 
 import argparse
@@ -34,7 +35,6 @@ PER_REQUEST = "reference-per-request"
 OWN_POLICY = "policy-per-thread"
 FORMS = (QUERIES, CHURN, PER_REQUEST, OWN_POLICY)
 SCALING_MARKS = ("<!-- scaling:begin -->", "<!-- scaling:end -->")
-COMPARISON_MARKS = ("<!-- layout-comparison:begin -->", "<!-- layout-comparison:end -->")
 PLOT_NAME = "benchmark-scaling.png"
 # The goals: the churning thread costs the queries at most this share, and
 # the queries alone reach at least this ratio to linear scaling.
@@ -156,7 +156,7 @@ def verdict_lines(samples):
                      f"scaling or more."]
 
 
-def machine_description(samples, load_before):
+def machine_description(samples, load_before, load_after=None):
     cpu = "unknown CPU"
     try:
         with open("/proc/cpuinfo", encoding="utf-8") as handle:
@@ -165,9 +165,11 @@ def machine_description(samples, load_before):
     except OSError:
         pass
     text = f"{samples.hardware_threads} hardware threads, CPU model \"{cpu}\""
-    if load_before:
-        text += (f"; load average before the run (1, 5, 15 minutes): "
-                 f"{', '.join(load_before.split()[:3])}")
+    loads = [f"{when} {', '.join(load.split()[:3])}"
+             for when, load in (("before the run", load_before), ("after it", load_after))
+             if load]
+    if loads:
+        text += "; load average (1, 5, 15 minutes) " + "; ".join(loads)
     return text
 
 
@@ -180,8 +182,8 @@ def write_series(samples, path):
                 "NaN" if rate is None else f"{rate / 1e6}" for rate in cells) + "\n")
 
 
-def plot(samples, path, base=None):
-    """Requests per second against threads per form; with `base`, its figures dashed."""
+def plot(samples, path):
+    """Requests per second against threads per form."""
     gnuplot = shutil.which("gnuplot")
     if gnuplot is None:
         sys.exit("scaling-report: gnuplot is needed for the plot (scripts/ensure-deps.sh plot)")
@@ -189,17 +191,9 @@ def plot(samples, path, base=None):
     with tempfile.TemporaryDirectory() as scratch:
         data = os.path.join(scratch, "current.dat")
         write_series(samples, data)
-        suffix = f" ({samples.describe_layout()})" if base else ""
         plots = [f"'{data}' using 1:{column} with linespoints lc {column - 1} lw 2 pt 7 "
-                 f"title '{form}{suffix}'"
+                 f"title '{form}'"
                  for column, form in enumerate(FORMS, start=2)]
-        if base:
-            base_data = os.path.join(scratch, "base.dat")
-            write_series(base, base_data)
-            # The control shares nothing, so the earlier layout changes nothing in it.
-            plots += [f"'{base_data}' using 1:{column} with linespoints lc {column - 1} dt 2 "
-                      f"lw 2 pt 6 title '{form} ({base.describe_layout()})'"
-                      for column, form in enumerate(FORMS, start=2) if form != OWN_POLICY]
         if single:
             plots.append(f"x * {single / 1e6} with lines dt 3 lc rgb 'gray40' "
                          "title 'linear from one query thread'")
@@ -235,11 +229,15 @@ def main():
     parser.add_argument("--base", help="samples of an earlier library, measured in turns")
     parser.add_argument("--docs", help="rewrite the figures in DIR/performance.md and the plot")
     parser.add_argument("--load-before", help="the load averages before the run")
+    parser.add_argument("--load-after", help="the load averages after the run")
     args = parser.parse_args()
+    if args.docs and args.base:
+        parser.error("--docs takes the figures of one run of the working tree; "
+                     "a comparison with --base is printed only")
 
     current = Samples(args.samples)
     base = Samples(args.base) if args.base else None
-    machine = machine_description(current, args.load_before)
+    machine = machine_description(current, args.load_before, args.load_after)
     run = (f"medians of {current.repetitions()} or more measurements per figure, "
            f"{current.describe_layout()}")
 
@@ -270,19 +268,8 @@ def main():
             "",
             f"![Requests per second against query threads, per form]({PLOT_NAME})",
         ])
-        plot(current, os.path.join(args.docs, PLOT_NAME), base)
-        updated = [path, os.path.join(args.docs, PLOT_NAME)]
-        if base:
-            header, rows = comparison_rows(base, current)
-            replace_section(path, COMPARISON_MARKS, [
-                f"Machine: {machine}. Before: {base.describe_layout()}; after: "
-                f"{current.describe_layout()}. Both Release builds of the same benchmark, "
-                f"every figure measured with the two in turns; medians of "
-                f"{min(base.repetitions(), current.repetitions())} or more measurements.",
-                "",
-                *table_lines(header, rows, markdown=True),
-            ])
-        print("\nUpdated " + " and ".join(updated))
+        plot(current, os.path.join(args.docs, PLOT_NAME))
+        print(f"\nUpdated {path} and {os.path.join(args.docs, PLOT_NAME)}")
 
 
 if __name__ == "__main__":

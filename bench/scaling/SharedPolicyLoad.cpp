@@ -1,9 +1,12 @@
 #include "SharedPolicyLoad.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <iterator>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <conf/IFormatCodecVideo.h>
@@ -47,14 +50,6 @@ void WaitForStart(RunControl& control) {
 
 bool Running(const RunControl& control) {
   return control.phase.load(std::memory_order_relaxed) == Phase::kRunning;
-}
-
-// A decoder policy with the CUDA H.264 decoder disabled.
-PolicyPtr RequestPolicy() {
-  PolicyPtr policy = PolicyDefault::CreateDecoderPolicy();
-  policy->SetImplementationDisabled(IFormatCodecVideo::CODEC_ID_H264,
-                                    IFormatCodecVideo::DECODER_CUDA_H264_IMPL, true);
-  return policy;
 }
 
 // One request; true when the list comes out as `expected`.
@@ -104,17 +99,26 @@ std::string FormName(RequestForm form) {
 }
 
 std::optional<RequestForm> FormNamed(const std::string& name) {
-  for (const RequestForm form :
-       {RequestForm::kQueries, RequestForm::kQueriesWithChurn, RequestForm::kReferencePerRequest}) {
-    if (FormName(form) == name) {
-      return form;
-    }
+  const auto* const found =
+      std::find_if(std::begin(kRequestForms), std::end(kRequestForms),
+                   [&name](RequestForm form) { return FormName(form) == name; });
+  if (found == std::end(kRequestForms)) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return *found;
 }
 
-SharedPolicyLoad::SharedPolicyLoad()
-    : m_policy(RequestPolicy()), m_candidates(OneRequestCandidates()) {
+PolicyPtr RequestPolicy() {
+  PolicyPtr policy = PolicyDefault::CreateDecoderPolicy();
+  policy->SetImplementationDisabled(IFormatCodecVideo::CODEC_ID_H264,
+                                    IFormatCodecVideo::DECODER_CUDA_H264_IMPL, true);
+  return policy;
+}
+
+SharedPolicyLoad::SharedPolicyLoad(PolicyMaker makePolicy)
+    : m_makePolicy(std::move(makePolicy)),
+      m_policy(m_makePolicy()),
+      m_candidates(OneRequestCandidates()) {
   m_expected = m_candidates;
   m_policy->SortImplementationList(IFormatCodecVideo::CODEC_ID_H264, m_expected);
   m_policy->FilterDisabledImplementations(IFormatCodecVideo::CODEC_ID_H264, m_expected);
@@ -130,7 +134,10 @@ LoadResult SharedPolicyLoad::Measure(RequestForm form, int threads, double secon
 
   for (std::size_t index = 0; index < static_cast<std::size_t>(threads); ++index) {
     workers.emplace_back([this, form, index, &control, &counts] {
-      const PolicyPtr own = form == RequestForm::kPolicyPerThread ? RequestPolicy() : m_policy;
+      // The control's threads make their policies before the start; the
+      // others use the shared one through a reference, holding no count.
+      const PolicyPtr own = form == RequestForm::kPolicyPerThread ? m_makePolicy() : nullptr;
+      const PolicyDefault& policy = own ? *own : *m_policy;
       WaitForStart(control);
       if (form == RequestForm::kReferencePerRequest) {
         counts[index] = RequestUntilStopped(control, [this] {
@@ -138,7 +145,6 @@ LoadResult SharedPolicyLoad::Measure(RequestForm form, int threads, double secon
           return RunRequest(*held, m_candidates, m_expected);
         });
       } else {
-        const PolicyDefault& policy = *own;
         counts[index] = RequestUntilStopped(
             control, [this, &policy] { return RunRequest(policy, m_candidates, m_expected); });
       }
@@ -166,12 +172,14 @@ LoadResult SharedPolicyLoad::Measure(RequestForm form, int threads, double secon
   const double elapsed = std::chrono::duration<double>(stop - start).count();
   LoadResult result;
   for (std::size_t index = 0; index < static_cast<std::size_t>(threads); ++index) {
-    result.requestsPerSecond += static_cast<double>(counts[index].done) / elapsed;
+    result.requests += counts[index].done;
     result.wrongResults += counts[index].wrong;
   }
   if (churn) {
-    result.churnsPerSecond = static_cast<double>(counts.back().done) / elapsed;
+    result.churns = counts.back().done;
   }
+  result.requestsPerSecond = static_cast<double>(result.requests) / elapsed;
+  result.churnsPerSecond = static_cast<double>(result.churns) / elapsed;
   return result;
 }
 

@@ -14,6 +14,7 @@
 #define ZELTRA_BENCH_SHAREDPOLICYLOAD_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -50,29 +51,39 @@ std::string FormName(RequestForm form);
 std::optional<RequestForm> FormNamed(const std::string& name);
 
 struct LoadResult {
-  // Requests completed by all query threads together, per second.
+  // Requests completed by all query threads together, in all and per second.
+  std::uint64_t requests = 0;
   double requestsPerSecond = 0;
-  // Reference pairs (copy and drop) per second of the extra thread;
-  // zero for the forms without one.
+  // Reference pairs (copy and drop) of the extra thread, in all and per
+  // second; zero for the forms without one.
+  std::uint64_t churns = 0;
   double churnsPerSecond = 0;
   // Requests whose list came out other than the expected trial order.
   std::uint64_t wrongResults = 0;
 };
 
+// Makes the policy of a request: the shared one, and one per thread for
+// kPolicyPerThread. Called from several threads at once.
+using PolicyMaker = std::function<boost::intrusive_ptr<Proc::PolicyDefault>()>;
+
+// A decoder policy from CreateDecoderPolicy with the CUDA H.264 decoder
+// disabled.
+boost::intrusive_ptr<Proc::PolicyDefault> RequestPolicy();
+
 class SharedPolicyLoad {
  public:
-  // The shared policy: one from CreateDecoderPolicy with the CUDA H.264
-  // decoder disabled. The expected result of a request is taken from one
-  // request run before any thread starts.
-  SharedPolicyLoad();
+  // The shared policy comes from `makePolicy`. The expected result of a
+  // request is taken from one request run before any thread starts.
+  explicit SharedPolicyLoad(PolicyMaker makePolicy = RequestPolicy);
 
   // Runs `threads` query threads (and, for kQueriesWithChurn, one more) on
-  // the shared policy, or for kPolicyPerThread each on one of its own, for
-  // about `seconds`, all starting together. Blocks until every thread has
-  // been joined.
+  // the shared policy, or for kPolicyPerThread each on one of its own, made
+  // alike, for about `seconds`, all starting together. Blocks until every
+  // thread has been joined.
   LoadResult Measure(RequestForm form, int threads, double seconds) const;
 
  private:
+  PolicyMaker m_makePolicy;
   boost::intrusive_ptr<Proc::PolicyDefault> m_policy;
   Proc::ImplementationList m_candidates;
   Proc::ImplementationList m_expected;

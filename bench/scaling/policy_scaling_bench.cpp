@@ -1,11 +1,13 @@
 // Requests per second on one policy shared by 1, 2, 4, ... threads, in three
 // forms: queries alone; queries while one more thread copies and drops
 // intrusive pointers to the policy; every request taking a reference of its
-// own. A fourth, the control, gives every thread a policy of its own. Prints one CSV line per
-// measurement on stdout and a readable line per measurement on stderr; scripts/scaling-report.py
-// turns the CSV into the table of medians and ratios to linear scaling.
+// own. A fourth, the control, gives every thread a policy of its own. Prints
+// one CSV line per measurement on stdout and a readable line per measurement
+// on stderr; scripts/scaling-report.py turns the CSV into the table of
+// medians and ratios to linear scaling.
 //
 //   zeltra_policy_scaling_bench --threads 1,4,8 --seconds 0.5 --repetitions 5
+//   zeltra_policy_scaling_bench --check-forms --threads 4   each form's calls, counted
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
@@ -15,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "RequestFormCheck.h"
 #include "SharedPolicyLoad.h"
 
 namespace Zeltra {
@@ -88,7 +91,21 @@ int main(int argc, char** argv) {
   bool listForms = false;
   app.add_flag("--list-forms", listForms,
                "print the request forms, comma-separated, and measure nothing");
+  bool checkForms = false;
+  app.add_flag("--check-forms", checkForms,
+               "check by counting calls that each form does what its name says, on the first "
+               "of --threads query threads, and measure nothing");
   CLI11_PARSE(app, argc, argv);
+
+  if (checkForms) {
+    const int discrepancies = Zeltra::Bench::CheckRequestForms(threadCounts.front(), std::cout);
+    if (discrepancies != 0) {
+      std::cerr << "zeltra_policy_scaling_bench: " << discrepancies
+                << " discrepancies between the forms and their names\n";
+      return 1;
+    }
+    return 0;
+  }
 
   if (listThreads || listForms) {
     std::vector<std::string> threadNames;

@@ -36,6 +36,7 @@
 #ifndef ZELTRA_PROC_POLICYDEFAULT_H
 #define ZELTRA_PROC_POLICYDEFAULT_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -76,7 +77,7 @@ class ZELTRA_POLICY_API PolicyDefault : public virtual IPolicyEx {
   // IRefCountable. AddRef and GetRefCount are defined in the library rather
   // than here: g++ speculatively inlines a visible body into the intrusive
   // pointers of other counted classes too, and then warns (-Warray-bounds)
-  // that the count, 64 bytes in, lies beyond those smaller objects.
+  // that the count, 72 bytes in, lies beyond those smaller objects.
 
   /// Takes one reference; returns the count after it.
   std::int32_t AddRef() const override;
@@ -142,12 +143,18 @@ class ZELTRA_POLICY_API PolicyDefault : public virtual IPolicyEx {
 
   // Every query reads the virtual-table pointer at the start of the object
   // and the tables' headers; the count changes with every copy and drop of
-  // an intrusive pointer, on whichever thread makes it. The count therefore
-  // has a cache line of its own, between the two: a core that changes it
-  // takes only that line from the others, and queries on other cores keep
-  // theirs (no false sharing). The padding costs the object 112 bytes.
-  alignas(kCacheLineSize) RefCountImpl m_refCount;
-  alignas(kCacheLineSize) OrderTable m_defaultOrders;
+  // an intrusive pointer, on whichever thread makes it. A gap of a whole
+  // cache line on each side of the count keeps it off the lines the queries
+  // read, wherever the object starts: bytes a line apart never share one.
+  // A core that changes the count then takes only the count's line from the
+  // others, and queries on other cores keep theirs (no false sharing). The
+  // object needs no alignment beyond its members', so every operator new
+  // (a host's own `new PolicyDefault` included, in any language mode)
+  // allocates it plainly. The gaps cost the object 128 bytes.
+  [[maybe_unused]] std::array<std::byte, kCacheLineSize> m_gapBeforeCount;
+  RefCountImpl m_refCount;
+  [[maybe_unused]] std::array<std::byte, kCacheLineSize> m_gapAfterCount;
+  OrderTable m_defaultOrders;
   OrderTable m_customOrders;
   SetTable m_disabled;
   SetTable m_restricted;
