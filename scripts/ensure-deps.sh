@@ -12,6 +12,8 @@
 #                                       compared with its own)
 #   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail,
 #                                       packages, docs
+#   scripts/ensure-deps.sh samples      media + the ffmpeg program (the media host on the
+#                                       sample videos of Debian packages)
 #   scripts/ensure-deps.sh packages     what makes and checks the Debian packages
 #   scripts/ensure-deps.sh docs         Doxygen, for the API reference
 #   scripts/ensure-deps.sh plot         gnuplot, for the benchmark plot
@@ -29,6 +31,7 @@ for part in "$@"; do
     test) packages+=(libgtest-dev libbenchmark-dev strace ffmpeg "${media[@]}") ;;
     ci) packages+=(libgtest-dev libbenchmark-dev strace ffmpeg "${media[@]}" clang clang-format
                    clang-tidy libclang-rt-14-dev abigail-tools dpkg-dev file lintian doxygen) ;;
+    samples) packages+=(ffmpeg "${media[@]}") ;;
     packages) packages+=(pkg-config dpkg-dev file lintian) ;;
     docs) packages+=(doxygen) ;;
     plot) packages+=(gnuplot-nox) ;;

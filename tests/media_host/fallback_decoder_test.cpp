@@ -5,6 +5,7 @@
 // FFmpeg's decoder takes over from itself under a second name.
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -85,9 +86,10 @@ class FallbackDecoderTest : public testing::Test {
   static void TearDownTestSuite() { s_scratch.reset(); }
 
   // Decodes `path` with the clip's two decoders in this order, `request`'s
-  // failures injected; the job in `job`.
-  static Pictures Decode(const Clip& clip, const std::string& path, DecodeRequest request,
-                         Job& job) {
+  // failures injected; the job in `job`. Stops taking frames after
+  // `wanted`, as a consumer that fails does.
+  static Pictures Decode(const Clip& clip, const std::string& path, DecodeRequest request, Job& job,
+                         std::size_t wanted = SIZE_MAX) {
     request.m_input = path;
     CandidateSet candidates;
     candidates.m_candidates = {{kFirst, {avcodec_find_decoder_by_name(clip.m_first)}},
@@ -98,7 +100,7 @@ class FallbackDecoderTest : public testing::Test {
     FallbackDecoder decoder(input, request, *policy, clip.m_codecId, candidates, job);
     Pictures pictures;
     const FramePtr frame = AllocateFrame();
-    while (decoder.Next(*frame)) {
+    while (pictures.size() < wanted && decoder.Next(*frame)) {
       pictures.push_back(PictureBytes(*frame));
       av_frame_unref(frame.get());
     }
@@ -202,6 +204,21 @@ TEST_F(FallbackDecoderTest, AFailureAtOpenIsTheNextCandidatesTurn) {
   EXPECT_EQ(job.m_attempts[0].m_outcome, AttemptOutcome::kFailedToOpen);
   EXPECT_EQ(job.m_attempts[0].m_reason, "injected failure at open");
   EXPECT_EQ(job.m_servedBy, kSecond);
+}
+
+// A frame writer that fails stops taking frames in the middle of the
+// stream: the attempt that served still gets its time, which covers its
+// open and its first frame.
+TEST_F(FallbackDecoderTest, AnAttemptWhoseFramesStopBeingTakenIsTimed) {
+  const Clip& clip = kClips[1];
+  Job job;
+  Decode(clip, s_scratch->File(clip.m_file), DecodeRequest(), job, 3);
+  ASSERT_EQ(job.m_attempts.size(), 1U);
+  const Attempt& attempt = job.m_attempts[0];
+  EXPECT_EQ(attempt.m_outcome, AttemptOutcome::kServed);
+  EXPECT_EQ(attempt.m_frames, 3);
+  EXPECT_GT(attempt.m_firstOutputMs, 0);
+  EXPECT_GE(attempt.m_ms, attempt.m_openMs + attempt.m_firstOutputMs);
 }
 
 }  // namespace

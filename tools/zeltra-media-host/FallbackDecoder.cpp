@@ -131,7 +131,13 @@ FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request
   }
 }
 
-FallbackDecoder::~FallbackDecoder() = default;
+FallbackDecoder::~FallbackDecoder() {
+  // Its consumer stopped before the end, as a frame writer that failed
+  // does: the attempt still gets its time and decoding errors.
+  if (m_attemptOpen) {
+    CloseAttempt();
+  }
+}
 
 bool FallbackDecoder::Next(AVFrame& frame) {
   try {
@@ -211,6 +217,7 @@ void FallbackDecoder::OpenNext() {
         m_catchingUp = m_delivered > 0;
         m_toDrop = m_feed.Timed() ? 0 : m_delivered;
         m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
+        m_attemptOpen = true;
         return;
       }
       attempt.m_reason = FailureReason(result, m_log);
@@ -266,6 +273,7 @@ void FallbackDecoder::Fail(std::string reason, bool injected) {
 }
 
 void FallbackDecoder::CloseAttempt() {
+  m_attemptOpen = false;
   Attempt& attempt = Serving();
   attempt.m_ms = m_attemptWatch.ElapsedMs();
   if (attempt.m_frames == 0) {

@@ -90,6 +90,7 @@ class FallbackDecoder {
   std::unique_ptr<DecoderRun> m_run;
   FramePtr m_pending;  // a frame decoded ahead, not yet delivered
   Stopwatch m_attemptWatch;
+  bool m_attemptOpen = false;  // the serving attempt is not closed yet
   Stopwatch m_switchWatch;
   bool m_rethreadDue = false;
   int m_pass = 0;
