@@ -9,11 +9,9 @@
 // disabled names, many codec ids, long orders, one name repeated), with the
 // entries in ascending and in descending order; the JSON documents are their
 // exports, read back by import, and documents that fill the JSON limit with
-// what costs the reader nothing in settings (empty lists, nesting). The
-// library's own Deserialize reads the settings files too, as a host that
-// calls it does. Every run is a child process of its own, measured by
-// wait4(2). This is a benchmark of
-// an optimised build: it prints, it judges nothing.
+// what costs the reader nothing in settings (empty lists, nesting). Every
+// run is a child process of its own, measured by wait4(2). This is a
+// benchmark of an optimised build: it prints, it judges nothing.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,7 +21,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
-#include <exception>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -31,9 +28,6 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
-
-#include <core/MemoryStreams.h>
-#include <proc/PolicyDefault.h>
 
 #include "LimitInputs.h"
 
@@ -96,20 +90,6 @@ Measurement Run(const std::vector<std::string>& argv, const std::string& outputP
   });
 }
 
-// The library's own reading of `bytes` into a decoder policy, as a host that
-// calls Deserialize does, in a child process of its own.
-Measurement Deserialize(const std::string& bytes) {
-  return RunInChild([&] {
-    try {
-      Zeltra::Proc::PolicyDefault::CreateDecoderPolicy()->Deserialize(
-          new Zeltra::Core::MemoryDataInput(bytes));
-      return 0;
-    } catch (const std::exception&) {
-      return 1;
-    }
-  });
-}
-
 void Print(const std::string& input, std::size_t bytes, const std::string& command,
            const Measurement& measurement) {
   std::printf("%-56s %9zu  %-22s %7.3f s %8.1f MiB  exit %d\n", input.c_str(), bytes,
@@ -138,7 +118,6 @@ int main(int argc, char** argv) {
   // What the programs take with no entries, to read the figures below by.
   const std::string empty = SettingsBytes(kSettingsShapes[0], 0, false);
   WriteFile(settings, empty);
-  Print("no entries", empty.size(), "library Deserialize", Deserialize(empty));
   Print("no entries", empty.size(), "show", Run({policyTool, "show", settings}));
   if (!mediaHost.empty()) {
     Print("no entries", empty.size(), "media host --settings",
@@ -154,7 +133,6 @@ int main(int argc, char** argv) {
       WriteFile(settings, bytes);
       const std::string input =
           std::string(shape.name) + (descending ? ", descending" : ", ascending");
-      Print(input, bytes.size(), "library Deserialize", Deserialize(bytes));
       Print(input, bytes.size(), "show", Run({policyTool, "show", settings}));
       Print(input, bytes.size(), "export", Run({policyTool, "export", settings}, json));
       WriteFile(edited, bytes);

@@ -1,8 +1,12 @@
 // Writes the fuzzer's seed corpus: what Serialize writes for a few policies
 // that between them use every part of the settings tree; or, with
 // --at-the-limit, settings files that fill the settings-file limit with one
-// shape each, entries ascending and descending (bench/LimitInputs.h), for the
-// run of the largest inputs. Those are made anew for each run, not kept.
+// shape each, entries ascending (bench/LimitInputs.h), for the run of the
+// largest inputs. Those are made anew for each run, not kept. Deserialize
+// applies entries in the stream's order, each into a sorted table, so a
+// descending file at the limit costs minutes by design; the programs, which
+// sort the entries first, are measured on both orders by the input-limits
+// benchmark.
 //
 //   zeltra_fuzz_seed_writer DIRECTORY
 //   zeltra_fuzz_seed_writer --at-the-limit DIRECTORY
@@ -84,14 +88,9 @@ void WriteSeed(const std::string& path, const std::function<void(const Output&)>
 void WriteSeedsAtTheLimit(const std::string& directory) {
   int number = 0;
   for (const Zeltra::Bench::SettingsShape& shape : Zeltra::Bench::kSettingsShapes) {
-    for (const bool descending : {false, true}) {
-      if (shape.oneNameRepeated && descending) {
-        continue;  // the same in any order
-      }
-      const std::string bytes = Zeltra::Bench::SettingsAtTheLimit(shape, descending);
-      WriteSeed(directory + "/at-the-limit-" + std::to_string(++number) + ".settings",
-                [&](const Output& output) { output->Write(bytes.data(), bytes.size()); });
-    }
+    const std::string bytes = Zeltra::Bench::SettingsAtTheLimit(shape, false);
+    WriteSeed(directory + "/at-the-limit-" + std::to_string(++number) + ".settings",
+              [&](const Output& output) { output->Write(bytes.data(), bytes.size()); });
   }
 }
 

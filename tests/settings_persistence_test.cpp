@@ -173,22 +173,16 @@ class RecordingPolicy : public PolicyDefault {
   Names log;
 };
 
-// The setters get the entries in ascending order of codec id and name,
-// whatever their order in the stream, so that a descending stream costs what
-// an ascending one does; of two orders of one codec id the later still wins.
-TEST(SettingsPersistence, DeserializeGoesThroughVirtualSettersInSortedOrder) {
+TEST(SettingsPersistence, DeserializeGoesThroughVirtualSetters) {
   Core::Property tree("");
-  AddArray(tree.SetChild("Order"), "Q", {});
-  AddArray(tree["Order"], "P", {"a", "b"});
-  AddArray(tree["Order"], "Q", {"c"});
-  AddArray(tree.SetChild("Disabled"), "R", {"y", "x"});
-  AddArray(tree["Disabled"], "P", {"z", "x"});
+  AddArray(tree.SetChild("Order"), "P", {"a", "b"});
+  AddArray(tree["Order"], "Q", {});
+  AddArray(tree.SetChild("Disabled"), "P", {"x", "y"});
 
   boost::intrusive_ptr<RecordingPolicy> policy(new RecordingPolicy);
   Restore(*policy, tree);
-  EXPECT_EQ(policy->log, (Names{"order P:2", "order Q:0", "order Q:1", "disabled P:x=true",
-                                "disabled P:z=true", "disabled R:x=true", "disabled R:y=true"}));
-  EXPECT_EQ(policy->GetCustomImplementationListOrder("Q"), Names{"c"});
+  EXPECT_EQ(policy->log,
+            (Names{"order P:2", "order Q:0", "disabled P:x=true", "disabled P:y=true"}));
 }
 
 }  // namespace

@@ -7,15 +7,11 @@
 //   +-- "Disabled"  one array per entry of the disabled sets, by codec id;
 //                    its elements are the set's names, ascending
 //
-// Both groups are always written. The reader takes each child's name of a
-// group as the codec id and its elements' strings as names, applies them in
-// ascending order of codec id and name, and ignores every other child of the
-// root.
-#include <algorithm>
+// Both groups are always written. The reader walks each group by position,
+// takes a child's name as the codec id and its elements' strings as names,
+// and ignores every other child of the root.
 #include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #include <core/Property.h>
 #include <core/PropertySerializer.h>
@@ -43,12 +39,6 @@ void WriteGroup(Core::Property& group, const Table& table) {
   }
 }
 
-bool ByNameThenPosition(const std::pair<const Core::Property*, std::size_t>& left,
-                        const std::pair<const Core::Property*, std::size_t>& right) {
-  const int names = left.first->GetName().compare(right.first->GetName());
-  return names != 0 ? names < 0 : left.second < right.second;
-}
-
 }  // namespace
 
 void PolicyDefault::Serialize(boost::intrusive_ptr<Core::IDataOutput> output) const {
@@ -63,42 +53,23 @@ void PolicyDefault::Deserialize(boost::intrusive_ptr<Core::IDataInput> input) {
   Core::Property root("");
   Core::PropertySerializer::Deserialize(root, std::move(input), false);
 
-  // The stream's entries go in ascending order of codec id and name, so that
-  // each lands at the end of the sorted tables and nothing has to move: in
-  // the order of the stream, a descending one would move every entry added
-  // before it, for a cost that grows with the square of their number. Of a
-  // codec id's orders the stream's last still wins: ties keep the stream's
-  // order. (std::stable_sort would hide a failed allocation of its buffer
-  // by working without one, so positions break the ties.)
-  std::vector<std::pair<const Core::Property*, std::size_t>> orderNodes;
   Core::Property& orders = root[kOrderGroup];
-  orderNodes.reserve(orders.Count());
   for (std::size_t i = 0; i < orders.Count(); ++i) {
-    orderNodes.emplace_back(&orders[i], i);
-  }
-  std::sort(orderNodes.begin(), orderNodes.end(), ByNameThenPosition);
-  for (const auto& [codecNode, position] : orderNodes) {
+    Core::Property& codecNode = orders[i];
     ImplementationList order;
-    order.reserve(codecNode->Count());
-    for (std::size_t j = 0; j < codecNode->Count(); ++j) {
-      order.push_back((*codecNode)[j].GetString());
+    order.reserve(codecNode.Count());
+    for (std::size_t j = 0; j < codecNode.Count(); ++j) {
+      order.push_back(codecNode[j].GetString());
     }
-    SetImplementationListOrder(codecNode->GetName(), order);
+    SetImplementationListOrder(codecNode.GetName(), order);
   }
 
-  // A disabled name is added once however often and in whatever order it
-  // comes, so its pairs are sorted as a whole.
-  std::vector<std::pair<std::string_view, std::string>> disabledNames;
   Core::Property& disabled = root[kDisabledGroup];
   for (std::size_t i = 0; i < disabled.Count(); ++i) {
-    const Core::Property& codecNode = disabled[i];
+    Core::Property& codecNode = disabled[i];
     for (std::size_t j = 0; j < codecNode.Count(); ++j) {
-      disabledNames.emplace_back(codecNode.GetName(), codecNode[j].GetString());
+      SetImplementationDisabled(codecNode.GetName(), codecNode[j].GetString(), true);
     }
-  }
-  std::sort(disabledNames.begin(), disabledNames.end());
-  for (const auto& [codecId, name] : disabledNames) {
-    SetImplementationDisabled(std::string(codecId), name, true);
   }
 }
 

@@ -79,8 +79,7 @@ TEST(SettingsPersistenceSweep, Deserialize) {
   AddArray(disabled, CodecKey('z'), {});
   const std::string bytes = TreeBytes(tree);
 
-  // The calls that reading `tree` makes, in order: ascending by codec id,
-  // then by name.
+  // The calls that reading `tree` makes, in order.
   const auto setOrder = [](const std::string& codecId, const Names& names) {
     return AppliedCall{[=](PolicyDefault& p) { p.SetImplementationListOrder(codecId, names); },
                        nullptr};
@@ -93,12 +92,12 @@ TEST(SettingsPersistenceSweep, Deserialize) {
                        }};
   };
   const std::vector<AppliedCall> calls = {
-      setOrder(CodecKey('b'), {}),
       setOrder(CodecKey('c'), ordered),
+      setOrder(CodecKey('b'), {}),
       setOrder(IFormatCodecVideo::CODEC_ID_H264, single),
+      disable(CodecKey('b'), NameKey('c')),
       disable(CodecKey('a'), NameKey('b')),
       disable(CodecKey('a'), NameKey('z')),
-      disable(CodecKey('b'), NameKey('c')),
   };
 
   for (const std::size_t entries : kEntryCounts) {
