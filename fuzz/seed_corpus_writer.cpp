@@ -1,7 +1,15 @@
 // Writes the fuzzer's seed corpus: what Serialize writes for a few policies
-// that between them use every part of the settings tree.
+// that between them use every part of the settings tree; or, with
+// --at-the-limit, settings files that fill the settings-file limit with one
+// shape each, entries ascending (bench/LimitInputs.h), for the run of the
+// largest inputs. Those are made anew for each run, not kept. Deserialize
+// applies entries in the stream's order, each into a sorted table, so a
+// descending file at the limit costs minutes by design; the programs, which
+// sort the entries first, are measured on both orders by the input-limits
+// benchmark.
 //
 //   zeltra_fuzz_seed_writer DIRECTORY
+//   zeltra_fuzz_seed_writer --at-the-limit DIRECTORY
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -14,6 +22,8 @@
 #include <conf/IFormatCodecVideo.h>
 #include <core/AtomicFileOutput.h>
 #include <proc/PolicyDefault.h>
+
+#include "LimitInputs.h"
 
 namespace {
 
@@ -66,25 +76,45 @@ const std::vector<Seed> kSeeds = {
      }},
 };
 
+using Output = boost::intrusive_ptr<Zeltra::Core::AtomicFileOutput>;
+
+// Each seed replaces its file whole, or leaves it as it was.
+void WriteSeed(const std::string& path, const std::function<void(const Output&)>& write) {
+  const Output output(new Zeltra::Core::AtomicFileOutput(path));
+  write(output);
+  output->Commit();
+}
+
+void WriteSeedsAtTheLimit(const std::string& directory) {
+  int number = 0;
+  for (const Zeltra::Bench::SettingsShape& shape : Zeltra::Bench::kSettingsShapes) {
+    const std::string bytes = Zeltra::Bench::SettingsAtTheLimit(shape, false);
+    WriteSeed(directory + "/at-the-limit-" + std::to_string(++number) + ".settings",
+              [&](const Output& output) { output->Write(bytes.data(), bytes.size()); });
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+  const bool atTheLimit = argc == 3 && std::string(argv[1]) == "--at-the-limit";
+  if (argc != 2 && !atTheLimit) {
+    std::fprintf(stderr, "usage: %s [--at-the-limit] DIRECTORY\n", argv[0]);
     return 2;
   }
-  for (const Seed& seed : kSeeds) {
-    const std::string path = std::string(argv[1]) + "/" + seed.file;
-    try {
-      // Each seed replaces its file whole, or leaves it as it was.
-      const boost::intrusive_ptr<Zeltra::Core::AtomicFileOutput> output(
-          new Zeltra::Core::AtomicFileOutput(path));
-      seed.make()->Serialize(output);
-      output->Commit();
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "%s\n", error.what());
-      return 1;
+  const std::string directory = argv[argc - 1];
+  try {
+    if (atTheLimit) {
+      WriteSeedsAtTheLimit(directory);
+      return 0;
     }
+    for (const Seed& seed : kSeeds) {
+      WriteSeed(directory + "/" + seed.file,
+                [&](const Output& output) { seed.make()->Serialize(output); });
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
   }
   return 0;
 }

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Builds the settings-stream fuzz target (clang, libFuzzer with
-# AddressSanitizer and UndefinedBehaviorSanitizer; the "fuzz" preset) and
-# runs it for ZELTRA_FUZZ_SECONDS seconds, 60 unless set, starting from the
-# seed corpus and the kept regression inputs under fuzz/. Any crash, leak,
-# timeout or sanitizer report fails the run; the input that caused it is
-# left in build-fuzz/run/findings/, to be kept under fuzz/regressions/ with
-# the fix.
+# Builds the fuzz targets (clang, libFuzzer with AddressSanitizer and
+# UndefinedBehaviorSanitizer; the "fuzz" preset) and runs them for
+# ZELTRA_FUZZ_SECONDS seconds in all, 60 unless set, in three runs that share
+# that time:
+#   - the settings stream (property-tree reader and a policy's Deserialize)
+#     on small inputs, from the seed corpus and the kept regression inputs;
+#   - the same target on inputs up to the settings-file limit (1 MiB), from
+#     seeds at that limit with their entries ascending, made for the run by
+#     zeltra_fuzz_seed_writer --at-the-limit;
+#   - the JSON document that zeltra-policy import reads, with the tool's
+#     shape checks, from fuzz/json_corpus and fuzz/json_regressions.
+# Every run sets libFuzzer's -timeout, -rss_limit_mb and -malloc_limit_mb,
+# so that an input that takes seconds, or memory far beyond its size, is a
+# finding like a crash, a leak or a sanitizer report. The input that caused
+# it is left in build-fuzz/run/<run>/findings/, to be kept under
+# fuzz/regressions/ (or fuzz/json_regressions/) with the fix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh ci
@@ -16,17 +25,54 @@ if ! cmake --build --preset fuzz >build-fuzz/build.log 2>&1; then
   exit 1
 fi
 
-run=build-fuzz/run
-rm -rf "$run"
-mkdir -p "$run/corpus" "$run/findings"
-# New inputs go to the first directory, so the committed corpus stays as it is.
-if ! build-fuzz/fuzz/zeltra_settings_stream_fuzzer \
-    -max_total_time="${ZELTRA_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$run/findings/" \
-    "$run/corpus" fuzz/corpus fuzz/regressions >"$run/fuzz.log" 2>&1; then
-  tail -n 80 "$run/fuzz.log"
-  echo "ci-fuzz: the fuzzer found a problem; the input is in $run/findings/" >&2
-  exit 1
-fi
-grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added|stat::peak_rss_mb)' \
-  "$run/fuzz.log"
+seconds=${ZELTRA_FUZZ_SECONDS:-60}
+share=$(( seconds / 3 > 1 ? seconds / 3 : 1 ))
+settings_limit=$(( 1 << 20 ))
+rm -rf build-fuzz/run
+
+# run NAME TARGET LIBFUZZER-OPTIONS... -- CORPUS-DIRECTORIES...
+# New inputs go to the run's own first directory, so the committed corpora
+# stay as they are.
+run() {
+  local name=$1 target=$2
+  shift 2
+  local options=()
+  while [ "$1" != "--" ]; do
+    options+=("$1")
+    shift
+  done
+  shift
+  local dir="build-fuzz/run/$name"
+  mkdir -p "$dir/corpus" "$dir/findings"
+  if ! "build-fuzz/fuzz/$target" -max_total_time="$share" -print_final_stats=1 \
+      -artifact_prefix="$dir/findings/" "${options[@]}" \
+      "$dir/corpus" "$@" >"$dir/fuzz.log" 2>&1; then
+    tail -n 80 "$dir/fuzz.log"
+    echo "ci-fuzz: $name: the fuzzer found a problem; the input is in $dir/findings/" >&2
+    exit 1
+  fi
+  echo "$name:"
+  grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added|stat::slowest_unit_time_sec|stat::peak_rss_mb)' \
+    "$dir/fuzz.log" | sed 's/^/  /'
+}
+
+# Small inputs run in milliseconds: one that takes two seconds is a finding.
+run settings-stream zeltra_settings_stream_fuzzer \
+  -timeout=2 -rss_limit_mb=1024 -malloc_limit_mb=64 \
+  -- fuzz/corpus fuzz/regressions
+
+# Inputs at the settings limit take about two seconds each here, and some
+# 450 MB with the sanitizers. Deserialize applies entries in the stream's
+# order, so descending seeds would take minutes by design: the seeds are
+# ascending, and the programs' sorted reading of both orders is measured by
+# the input-limits benchmark.
+mkdir -p build-fuzz/run/at-the-limit-seeds
+build-fuzz/fuzz/zeltra_fuzz_seed_writer --at-the-limit build-fuzz/run/at-the-limit-seeds
+run settings-stream-at-the-limit zeltra_settings_stream_fuzzer \
+  -max_len="$settings_limit" -len_control=0 -timeout=15 -rss_limit_mb=1536 -malloc_limit_mb=64 \
+  -- build-fuzz/run/at-the-limit-seeds fuzz/corpus
+
+run settings-json zeltra_settings_json_fuzzer \
+  -max_len=65536 -timeout=2 -rss_limit_mb=1024 -malloc_limit_mb=64 \
+  -dict=fuzz/settings_json.dict \
+  -- fuzz/json_corpus fuzz/json_regressions

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include <core/PropertySerializer.h>
+#include <core/RemovalOnSignal.h>
 #include <core/StreamError.h>
 
 namespace Zeltra {
@@ -22,6 +23,26 @@ namespace {
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int error) {
   throw StreamError("cannot " + what + " '" + path + "': " + std::strerror(error));
+}
+
+// The most that a temporary's name adds to the part taken from the target's
+// name: two dots, three numbers of up to ten digits, two dashes and ".tmp".
+constexpr std::size_t kTemporaryNameAddition = 2 + 3 * 10 + 2 + 4;
+// The longest file name where the directory's file system does not say.
+constexpr long kUsualNameMax = 255;
+
+// The part of the target's name that its temporaries start with: the whole
+// name, or as much of its front as leaves room for the rest of a
+// temporary's name within the longest name that the directory takes, so
+// that a target of any name the file system allows can be saved.
+std::string TemporaryStem(int directoryFd, const std::string& targetName) {
+  long nameMax = ::fpathconf(directoryFd, _PC_NAME_MAX);
+  if (nameMax <= 0) {
+    nameMax = kUsualNameMax;
+  }
+  const auto room = static_cast<std::size_t>(nameMax);
+  return room > kTemporaryNameAddition ? targetName.substr(0, room - kTemporaryNameAddition)
+                                       : std::string();
 }
 
 // A name for the temporary that no other writer picks at the same moment:
@@ -61,7 +82,7 @@ bool TakePrefix(std::string_view& text, std::string_view prefix) {
 }
 
 // The process id in `name` if it is a temporary that TemporaryName() made for
-// `targetName` (".<target>.<pid>-<counter>-<clock>.tmp"), else 0.
+// the stem `targetName` (".<stem>.<pid>-<counter>-<clock>.tmp"), else 0.
 pid_t TemporaryOwner(std::string_view name, std::string_view targetName) {
   unsigned long long pid = 0;
   unsigned long long ignored = 0;
@@ -74,7 +95,7 @@ pid_t TemporaryOwner(std::string_view name, std::string_view targetName) {
   return 0;
 }
 
-// Removes the temporaries for `targetName` that processes which no longer
+// Removes the temporaries for the stem `targetName` that processes which no longer
 // exist left behind: killed after naming their temporary and before the
 // rename, or while writing where files cannot be unnamed. A live process's
 // temporary, and anything else in the directory, stays. Best effort: a
@@ -98,8 +119,9 @@ void RemoveStaleTemporaries(int directoryFd, const std::string& targetName) noex
   ::closedir(directory);
 }
 
-// Creates a named temporary where unnamed files are not supported. Returns
-// its descriptor and sets `name`, or returns -1 with errno set.
+// Creates a named temporary, with a name that starts with the stem
+// `targetName`, where unnamed files are not supported. Returns its
+// descriptor and sets `name`, or returns -1 with errno set.
 int CreateNamedTemporary(int directoryFd, const std::string& targetName, std::string& name) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string candidate = TemporaryName(targetName);
@@ -134,8 +156,23 @@ std::string LinkTemporary(int fd, int directoryFd, const std::string& targetName
   ThrowFileError("name the new file in", directory, EEXIST);
 }
 
+// Gives the temporary just created the owner, group and permission bits of
+// the file it replaces, `target`. The owner and group are kept where the
+// saver may set them (a privileged saver, or one who belongs to the group),
+// so that a file edited by root stays its owner's. Only the permission bits
+// are kept: setuid, setgid and sticky never pass to a new file.
+void TakeOwnerAndMode(int fd, const struct stat& target, const std::string& path) {
+  if (::fchown(fd, target.st_uid, target.st_gid) != 0) {
+    static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), target.st_gid));
+  }
+  if (::fchmod(fd, target.st_mode & 0777) != 0) {
+    ThrowFileError("give the new file the mode of", path, errno);
+  }
+}
+
 // Closes the temporary and removes it from the directory, if it has a name.
-void DiscardTemporary(std::FILE*& file, int directoryFd, std::string& name) noexcept {
+void DiscardTemporary(std::FILE*& file, int directoryFd, std::string& name,
+                      int& signalSlot) noexcept {
   if (file != nullptr) {
     std::fclose(file);
     file = nullptr;
@@ -144,6 +181,8 @@ void DiscardTemporary(std::FILE*& file, int directoryFd, std::string& name) noex
     ::unlinkat(directoryFd, name.c_str(), 0);
     name.clear();
   }
+  UnregisterRemovalOnSignal(signalSlot);
+  signalSlot = -1;
 }
 
 }  // namespace
@@ -161,23 +200,34 @@ AtomicFileOutput::AtomicFileOutput(const std::string& path) : m_path(path) {
     ThrowFileError("open the directory", m_directory, errno);
   }
 
-  RemoveStaleTemporaries(m_directoryFd, m_targetName);
   try {
+    // A plain write keeps the mode of the file it overwrites; a directory
+    // cannot be overwritten, so nothing is created for one.
+    struct stat target {};
+    const bool replaces = ::fstatat(m_directoryFd, m_targetName.c_str(), &target, 0) == 0;
+    if (replaces && S_ISDIR(target.st_mode)) {
+      throw StreamError("cannot save to '" + path + "': it is a directory");
+    }
+    const std::string stem = TemporaryStem(m_directoryFd, m_targetName);
+    RemoveStaleTemporaries(m_directoryFd, stem);
     // An unnamed file vanishes by itself if the process dies before Commit().
     int fd = ::openat(m_directoryFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-      fd = CreateNamedTemporary(m_directoryFd, m_targetName, m_temporaryName);
+      fd = CreateNamedTemporary(m_directoryFd, stem, m_temporaryName);
+      if (fd >= 0) {
+        m_signalSlot = RegisterRemovalOnSignal(m_directory + "/" + m_temporaryName, false);
+      }
     }
     if (fd < 0) {
       ThrowFileError("create a file in", m_directory, errno);
     }
-    // A plain write keeps the mode of the file it overwrites.
-    struct stat target {};
-    if (::fstatat(m_directoryFd, m_targetName.c_str(), &target, 0) == 0 &&
-        S_ISREG(target.st_mode) && ::fchmod(fd, target.st_mode & 07777) != 0) {
-      const int error = errno;
+    try {
+      if (replaces && S_ISREG(target.st_mode)) {
+        TakeOwnerAndMode(fd, target, m_path);
+      }
+    } catch (...) {
       ::close(fd);
-      ThrowFileError("give the new file the mode of", m_path, error);
+      throw;
     }
     m_file = ::fdopen(fd, "wb");
     if (m_file == nullptr) {
@@ -186,14 +236,14 @@ AtomicFileOutput::AtomicFileOutput(const std::string& path) : m_path(path) {
       ThrowFileError("open", m_path, error);
     }
   } catch (...) {
-    DiscardTemporary(m_file, m_directoryFd, m_temporaryName);
+    DiscardTemporary(m_file, m_directoryFd, m_temporaryName, m_signalSlot);
     ::close(m_directoryFd);
     throw;
   }
 }
 
 AtomicFileOutput::~AtomicFileOutput() {
-  DiscardTemporary(m_file, m_directoryFd, m_temporaryName);
+  DiscardTemporary(m_file, m_directoryFd, m_temporaryName, m_signalSlot);
   if (m_directoryFd >= 0) {
     ::close(m_directoryFd);
   }
@@ -238,7 +288,9 @@ void AtomicFileOutput::Commit() {
       ThrowFileError("force to disk", m_path, errno);
     }
     if (m_temporaryName.empty()) {
-      m_temporaryName = LinkTemporary(::fileno(m_file), m_directoryFd, m_targetName, m_directory);
+      m_temporaryName = LinkTemporary(::fileno(m_file), m_directoryFd,
+                                      TemporaryStem(m_directoryFd, m_targetName), m_directory);
+      m_signalSlot = RegisterRemovalOnSignal(m_directory + "/" + m_temporaryName, false);
     }
     std::FILE* file = m_file;
     m_file = nullptr;
@@ -250,10 +302,12 @@ void AtomicFileOutput::Commit() {
       ThrowFileError("rename the new file over", m_path, errno);
     }
   } catch (...) {
-    DiscardTemporary(m_file, m_directoryFd, m_temporaryName);
+    DiscardTemporary(m_file, m_directoryFd, m_temporaryName, m_signalSlot);
     throw;
   }
   m_temporaryName.clear();
+  UnregisterRemovalOnSignal(m_signalSlot);
+  m_signalSlot = -1;
   if (::fsync(m_directoryFd) != 0) {
     throw StreamError("cannot force the directory of '" + m_path +
                       "' to disk: " + std::strerror(errno) + "; the new contents are in place");

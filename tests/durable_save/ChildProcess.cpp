@@ -50,8 +50,9 @@ ChildReport RunInChild(const std::function<std::string()>& body) {
   }
   ::close(channel[0]);
   int status = 0;
-  report.exitedNormally =
-      ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool waited = ::waitpid(child, &status, 0) == child;
+  report.exitedNormally = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  report.signal = waited && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return report;
 }
 

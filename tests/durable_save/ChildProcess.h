@@ -18,6 +18,7 @@ namespace Testing {
 
 struct ChildReport {
   bool exitedNormally = false;  // false: killed by a signal or not started
+  int signal = 0;               // the signal that ended the child, if one did
   std::string text;             // what the child sent back
 };
 

@@ -22,6 +22,7 @@
 
 #include <core/AtomicFileOutput.h>
 #include <core/Property.h>
+#include <core/RemovalOnSignal.h>
 #include <core/StreamError.h>
 
 #include "../TestSupport.h"
@@ -125,9 +126,20 @@ const FailureCase kFailureCases[] = {
      0, 100, "cannot close", Left::kOldFile},
     {"the rename fails", [](TemporaryKind, const std::vector<int>&) { return FailRenames(EXDEV); },
      0, 100, "cannot rename the new file over", Left::kOldFile},
-    // Renaming a file over a directory fails however the directory got there.
-    {"a non-empty directory stands at the target", NoFaults, 0, 100,
-     "cannot rename the new file over", Left::kDirectory},
+    // A directory at the target is refused before anything is created.
+    {"a non-empty directory stands at the target", NoFaults, 0, 100, "it is a directory",
+     Left::kDirectory},
+    // Failures in the setup after the temporary exists, named or not.
+    {"the new file cannot be given the target's mode",
+     [](TemporaryKind, const std::vector<int>&) {
+       return SystemCallFaults{FailEveryCall(SYS_fchmod, EPERM)};
+     },
+     0, 100, "cannot give the new file the mode of", Left::kOldFile},
+    {"the stream on the new file cannot be opened",
+     [](TemporaryKind, const std::vector<int>&) {
+       return SystemCallFaults{FailEveryCall(SYS_fcntl, EBADF)};
+     },
+     0, 100, "cannot open '", Left::kOldFile},
     {"forcing the directory to disk fails after the rename",
      [](TemporaryKind, const std::vector<int>& next) {
        return SystemCallFaults{FailOnDescriptor(SYS_fsync, next[0], EIO)};
@@ -273,6 +285,121 @@ TEST_P(DurableSave, KeepsTheModeOfTheReplacedFileOrGivesThePlainOne) {
            std::to_string(targetStatus.st_mode & 07777);
   });
   EXPECT_EQ(report.text, std::to_string(0640) + " " + std::to_string(0604));
+}
+
+// Only the permission bits pass to the new file: a setuid, setgid or sticky
+// file becomes a plain one.
+TEST_P(DurableSave, KeepsOnlyThePermissionBits) {
+  for (const mode_t mode : {0604, 06777, 01755, 02750}) {
+    SCOPED_TRACE(mode);
+    const ChildReport report = InChild([&] {
+      WriteFileBytes(target, kOldBytes);
+      ::chmod(target.c_str(), mode);
+      Core::SavePropertyTree(TreeOf("new", 10), target);
+      struct stat status {};
+      ::stat(target.c_str(), &status);
+      return std::to_string(status.st_mode & 07777);
+    });
+    EXPECT_EQ(report.text, std::to_string(mode & 0777));
+  }
+}
+
+// A privileged saver keeps the owner and group of the file it replaces, so
+// that root editing a user's file leaves it the user's.
+TEST_P(DurableSave, KeepsTheOwnerAndGroupWhereItMay) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "only a privileged saver may give a file to another user";
+  }
+  const ChildReport report = InChild([&] {
+    WriteFileBytes(target, kOldBytes);
+    ::chmod(target.c_str(), 0640);
+    if (::chown(target.c_str(), 4321, 4322) != 0) {
+      return std::string("cannot give the file away");
+    }
+    Core::SavePropertyTree(TreeOf("new", 10), target);
+    struct stat status {};
+    ::stat(target.c_str(), &status);
+    return std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid) + " " +
+           std::to_string(status.st_mode & 07777);
+  });
+  EXPECT_EQ(report.text, "4321:4322 " + std::to_string(0640));
+  EXPECT_EQ(FileBytes(target), TreeBytes(TreeOf("new", 10)));
+}
+
+// A path that names no file is refused before anything is created, in the
+// working directory or in the directory that the path names.
+TEST_P(DurableSave, PathsNamingNoFileCreateNothing) {
+  const std::string sub = directory.File("sub");
+  fs::create_directory(sub);
+  const ChildReport report = InChild([&] {
+    if (::chdir(directory.Path().c_str()) != 0) {
+      return std::string("cannot enter the directory");
+    }
+    std::string text;
+    for (const char* path : {"", "sub/", ".", "..", "sub/.", "sub/.."}) {
+      try {
+        Core::SavePropertyTree(TreeOf("new", 10), path);
+        text += std::string(path) + " saved; ";
+      } catch (const Core::StreamError& error) {
+        const std::string what = error.what();
+        text += what.find("the path names no file") != std::string::npos ? "refused; " : what;
+      }
+    }
+    return text;
+  });
+  EXPECT_EQ(report.text, "refused; refused; refused; refused; refused; refused; ");
+  EXPECT_EQ(directory.Names(), std::vector<std::string>{"sub"});
+  EXPECT_TRUE(fs::is_empty(sub));
+}
+
+// Any name that the file system takes can be saved, the longest too: the
+// temporary's name keeps within the limit by taking less of the target's.
+TEST_P(DurableSave, SavesTargetsOfTheLongestNames) {
+  for (const std::size_t length : {200, 236, 255}) {
+    SCOPED_TRACE(length);
+    ScratchDirectory here;
+    const std::string name(length, 'n');
+    const ChildReport report = InChild([&] {
+      Core::SavePropertyTree(TreeOf("new", 10), here.File(name));
+      return std::string("saved");
+    });
+    EXPECT_EQ(report.text, "saved");
+    EXPECT_EQ(here.Names(), std::vector<std::string>{name});
+  }
+}
+
+// SIGINT and SIGTERM remove a named temporary, once the program installed
+// the handler, and end the program by the signal; without the handler the
+// temporary stays, for the next save to clean up.
+TEST_P(DurableSave, SignalsRemoveTheTemporary) {
+  if (GetParam() != TemporaryKind::kNamed) {
+    GTEST_SKIP() << "an unnamed temporary goes with its process anyway";
+  }
+  const struct {
+    int signal;
+    bool installed;
+    std::size_t namesLeft;
+  } cases[] = {{SIGTERM, true, 1}, {SIGINT, true, 1}, {SIGTERM, false, 2}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::to_string(test.signal) + (test.installed ? " handled" : " not handled"));
+    fs::remove_all(target);
+    for (const std::string& name : directory.Names()) {
+      fs::remove(directory.File(name));
+    }
+    WriteFileBytes(target, kOldBytes);
+    const ChildReport report = InChild([&] {
+      if (test.installed) {
+        Core::InstallRemovalOnSignal();
+      }
+      const boost::intrusive_ptr<AtomicFileOutput> output(new AtomicFileOutput(target));
+      output->Write("new", 3);
+      ::raise(test.signal);
+      return std::string("the signal did not end the process");
+    });
+    EXPECT_EQ(report.signal, test.signal) << report.text;
+    EXPECT_EQ(directory.Names().size(), test.namesLeft);
+    EXPECT_EQ(FileBytes(target), kOldBytes);
+  }
 }
 
 TEST_P(DurableSave, SeekFillsInEarlierBytes) {

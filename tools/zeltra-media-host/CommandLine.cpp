@@ -30,6 +30,7 @@
 #include "Report.h"
 #include "ReportPrinter.h"
 #include "TranscodeTrials.h"
+#include "WarningSummary.h"
 
 namespace Zeltra {
 namespace MediaHost {
@@ -183,11 +184,13 @@ void WarnAboutNames(const PolicyOptions& options, std::ostream& err) {
     names.push_back(*options.m_exclusive);
   }
   std::set<std::string> warned;
+  PolicyTool::WarningSummary warnings(err, kProgram);
   for (const std::string& name : names) {
     if (!IsKnownName(name) && warned.insert(name).second) {
-      err << kProgram << ": warning: " << name << " is not a known implementation name\n";
+      warnings.Warn(name + " is not a known implementation name");
     }
   }
+  warnings.Finish("names are not known");
 }
 
 // Names the input that does not exist but is an implementation name: one

@@ -1,11 +1,9 @@
 #include "PolicySelection.h"
 
-#include <core/FileStreams.h>
-#include <core/PropertySerializer.h>
-#include <core/StreamError.h>
-
 #include "FfmpegHandles.h"
+#include "SettingsFile.h"
 #include "Stopwatch.h"
+#include "ToolErrors.h"
 
 namespace Zeltra {
 namespace MediaHost {
@@ -24,11 +22,9 @@ boost::intrusive_ptr<PolicyDefault> CreateConfiguredPolicy(CodecKind kind,
   if (!options.m_settingsFile.empty()) {
     Stopwatch settings;
     try {
-      policy->Deserialize(new Core::FileDataInput(options.m_settingsFile));
-    } catch (const Core::StreamError& error) {
-      throw MediaError(std::string("settings: ") + error.what());
-    } catch (const Core::SerializationError& error) {
-      throw MediaError(options.m_settingsFile + ": cannot read the settings: " + error.what());
+      PolicyTool::ApplySettingsFile(*policy, options.m_settingsFile);
+    } catch (const PolicyTool::Failure& error) {
+      throw MediaError(error.what());
     }
     timings.m_settingsMs = settings.ElapsedMs();
   }

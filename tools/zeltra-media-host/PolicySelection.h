@@ -53,7 +53,9 @@ struct Selection {
   SelectionTimings m_timings;
 };
 
-// The factory's policy for `kind`, then the settings file merged in. Throws
+// The factory's policy for `kind`, then the settings file merged in. The
+// settings file is read as zeltra-policy reads it (see SettingsFile.h):
+// within its size limit, a regular file holding a settings tree. Throws
 // MediaError naming the settings file when it cannot be read.
 boost::intrusive_ptr<Proc::PolicyDefault> CreateConfiguredPolicy(CodecKind kind,
                                                                  const PolicyOptions& options,

@@ -1,14 +1,12 @@
 #include "Commands.h"
 
 #include <algorithm>
-#include <iterator>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include <conf/KnownFormatNames.h>
 
-#include "DisplayName.h"
 #include "ExplainPrinter.h"
 #include "FileBytes.h"
 #include "Settings.h"
@@ -17,36 +15,30 @@
 #include "SettingsLock.h"
 #include "SettingsPrinter.h"
 #include "ToolErrors.h"
+#include "UnknownNameWarnings.h"
 
 namespace Zeltra {
 namespace PolicyTool {
 namespace {
 
-void WarnAboutCodecId(const std::string& codecId, std::ostream& err) {
-  const std::vector<std::string>& known = Conf::KnownCodecIds();
-  if (std::find(known.begin(), known.end(), codecId) == known.end()) {
-    err << "zeltra-policy: warning: " << DisplayName(codecId) << " is not a known codec id\n";
-  }
-}
-
-void WarnAboutNames(const Names& names, std::ostream& err) {
-  for (const std::string& name : names) {
-    if (!Conf::IsKnownImplementationName(name)) {
-      err << "zeltra-policy: warning: " << DisplayName(name)
-          << " is not a known implementation name\n";
-    }
-  }
-}
-
 void WarnAboutSettings(const Settings& settings, std::ostream& err) {
+  UnknownNameWarnings warnings(err);
   for (const auto& [codecId, order] : settings.m_orders) {
-    WarnAboutCodecId(codecId, err);
-    WarnAboutNames(order, err);
+    warnings.CheckCodecId(codecId);
+    warnings.CheckNames(order);
   }
   for (const auto& [codecId, names] : settings.m_disabled) {
-    WarnAboutCodecId(codecId, err);
-    WarnAboutNames(Names(names.begin(), names.end()), err);
+    warnings.CheckCodecId(codecId);
+    warnings.CheckNames(names);
   }
+  warnings.Finish();
+}
+
+void WarnAboutRequest(const std::string& codecId, const Names& names, std::ostream& err) {
+  UnknownNameWarnings warnings(err);
+  warnings.CheckCodecId(codecId);
+  warnings.CheckNames(names);
+  warnings.Finish();
 }
 
 // Reads, changes and saves the settings in `file` under its lock.
@@ -61,13 +53,9 @@ void EditSettingsFile(const std::string& file, std::chrono::milliseconds wait, C
 
 std::string ReadJsonSource(const std::string& jsonSource, std::istream& in) {
   if (jsonSource == "-") {
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-      throw Failure("standard input: cannot read");
-    }
-    return text;
+    return ReadStreamBytes(in, "standard input", kJsonDocument);
   }
-  std::optional<std::string> text = ReadFileBytes(jsonSource);
+  std::optional<std::string> text = ReadFileBytes(jsonSource, kJsonDocument);
   if (!text) {
     throw Failure(jsonSource + ": no such file");
   }
@@ -87,8 +75,7 @@ void Show(const std::string& file, bool json, std::ostream& out) {
 
 void Disable(const std::string& file, const std::string& codecId, const Names& names,
              std::chrono::milliseconds wait, std::ostream& err) {
-  WarnAboutCodecId(codecId, err);
-  WarnAboutNames(names, err);
+  WarnAboutRequest(codecId, names, err);
   EditSettingsFile(file, wait, [&](Settings& settings) {
     settings.m_disabled[codecId].insert(names.begin(), names.end());
   });
@@ -96,8 +83,7 @@ void Disable(const std::string& file, const std::string& codecId, const Names& n
 
 void Enable(const std::string& file, const std::string& codecId, const Names& names,
             std::chrono::milliseconds wait, std::ostream& err) {
-  WarnAboutCodecId(codecId, err);
-  WarnAboutNames(names, err);
+  WarnAboutRequest(codecId, names, err);
   EditSettingsFile(file, wait, [&](Settings& settings) {
     const auto entry = settings.m_disabled.find(codecId);
     if (entry != settings.m_disabled.end()) {
@@ -110,14 +96,13 @@ void Enable(const std::string& file, const std::string& codecId, const Names& na
 
 void SetOrder(const std::string& file, const std::string& codecId, const Names& names,
               std::chrono::milliseconds wait, std::ostream& err) {
-  WarnAboutCodecId(codecId, err);
-  WarnAboutNames(names, err);
+  WarnAboutRequest(codecId, names, err);
   EditSettingsFile(file, wait, [&](Settings& settings) { settings.m_orders[codecId] = names; });
 }
 
 void ResetOrder(const std::string& file, const std::string& codecId, std::chrono::milliseconds wait,
                 std::ostream& err) {
-  WarnAboutCodecId(codecId, err);
+  WarnAboutRequest(codecId, {}, err);
   EditSettingsFile(file, wait, [&](Settings& settings) { settings.m_orders.erase(codecId); });
 }
 
@@ -133,12 +118,14 @@ void Import(const std::string& file, const std::string& jsonSource, std::istream
 
 void RunExplain(const ExplainRequest& request, bool json, std::ostream& out, std::ostream& err) {
   const Explanation explanation = Explain(request);
-  WarnAboutCodecId(request.m_codecId, err);
-  WarnAboutNames(request.m_candidates, err);
-  WarnAboutNames(request.m_disabled, err);
+  UnknownNameWarnings warnings(err);
+  warnings.CheckCodecId(request.m_codecId);
+  warnings.CheckNames(request.m_candidates);
+  warnings.CheckNames(request.m_disabled);
   if (request.m_exclusive) {
-    WarnAboutNames({*request.m_exclusive}, err);
+    warnings.CheckName(*request.m_exclusive);
   }
+  warnings.Finish();
   if (json) {
     PrintExplanationJson(out, request, explanation);
   } else {

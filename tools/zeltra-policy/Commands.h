@@ -10,7 +10,8 @@
 // change the settings, save them atomically and release the lock; `wait`
 // bounds how long they wait for another editor. They print nothing on
 // success. Codec ids and names that the format configuration does not know
-// are accepted, with one warning line each on `err`.
+// are accepted, with one warning line each on `err` for the first few and
+// one line that counts the rest.
 //
 // Every command throws Failure (exit status 1) with one line naming the
 // file and the fault, the settings file left as it was, and UsageError
@@ -57,8 +58,9 @@ void ResetOrder(const std::string& file, const std::string& codecId, std::chrono
 void Export(const std::string& file, std::ostream& out);
 
 // Replaces the settings in `file` with those of the JSON document read from
-// `jsonSource`, a path or "-" for `in`. The document is read and checked
-// before the lock is taken; a file that exists must be a settings file.
+// `jsonSource`, a path or "-" for `in`, up to kJsonDocument's limit. The
+// document is read and checked before the lock is taken; a file that exists
+// must be a settings file.
 void Import(const std::string& file, const std::string& jsonSource, std::istream& in,
             std::chrono::milliseconds wait, std::ostream& err);
 

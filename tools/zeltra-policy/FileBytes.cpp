@@ -1,12 +1,15 @@
 #include "FileBytes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 
+#include "FileType.h"
 #include "ToolErrors.h"
 
 namespace Zeltra {
@@ -26,10 +29,19 @@ class Descriptor {
   int m_fd;
 };
 
+[[noreturn]] void ThrowTooLarge(const std::string& name, const InputKind& kind) {
+  throw Failure(name + ": more than " + LimitText(kind.m_limit) + ", the most that " + kind.m_name +
+                " may hold");
+}
+
+constexpr std::size_t kReadPiece = 65536;
+
 }  // namespace
 
-std::optional<std::string> ReadFileBytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> ReadFileBytes(const std::string& path, const InputKind& kind) {
+  // O_NONBLOCK: opening a FIFO without a writer returns at once instead of
+  // waiting for one, and so does opening a device.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) {
       return std::nullopt;
@@ -37,19 +49,52 @@ std::optional<std::string> ReadFileBytes(const std::string& path) {
     throw Failure(path + ": cannot open: " + std::strerror(errno));
   }
   const Descriptor file(fd);
+  struct stat status {};
+  if (::fstat(file.Get(), &status) != 0) {
+    throw Failure(path + ": cannot open: " + std::strerror(errno));
+  }
+  if (S_ISDIR(status.st_mode) || (kind.m_regularFileOnly && !S_ISREG(status.st_mode))) {
+    throw Failure(path + ": is " + FileTypeName(status.st_mode) + ", not " + kind.m_name);
+  }
+  // A pipe is read as it comes, waiting for its writer.
+  const int flags = ::fcntl(file.Get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    throw Failure(path + ": cannot read: " + std::strerror(errno));
+  }
   std::string bytes;
-  std::array<char, 65536> buffer{};
+  std::array<char, kReadPiece> buffer{};
   for (;;) {
-    const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
+    const std::size_t wanted = std::min(buffer.size(), kind.m_limit + 1 - bytes.size());
+    const ssize_t got = ::read(file.Get(), buffer.data(), wanted);
     if (got == 0) {
       return bytes;
     }
     if (got > 0) {
       bytes.append(buffer.data(), static_cast<std::size_t>(got));
+      if (bytes.size() > kind.m_limit) {
+        ThrowTooLarge(path, kind);
+      }
     } else if (errno != EINTR) {
       throw Failure(path + ": cannot read: " + std::strerror(errno));
     }
   }
+}
+
+std::string ReadStreamBytes(std::istream& in, const std::string& name, const InputKind& kind) {
+  std::string bytes;
+  std::array<char, kReadPiece> buffer{};
+  while (in) {
+    const std::size_t wanted = std::min(buffer.size(), kind.m_limit + 1 - bytes.size());
+    in.read(buffer.data(), static_cast<std::streamsize>(wanted));
+    bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > kind.m_limit) {
+      ThrowTooLarge(name, kind);
+    }
+  }
+  if (in.bad()) {
+    throw Failure(name + ": cannot read");
+  }
+  return bytes;
 }
 
 }  // namespace PolicyTool

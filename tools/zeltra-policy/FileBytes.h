@@ -1,21 +1,34 @@
-// Reads a whole file into memory, telling a missing file from one that
-// cannot be read.
+// Reads a whole file or stream into memory, up to the limit of its kind of
+// input, telling a missing file from one that cannot be read.
 //
-//   std::optional<std::string> bytes = ReadFileBytes("policy.settings");
+//   std::optional<std::string> bytes = ReadFileBytes("policy.settings", kSettingsFile);
 //   if (!bytes) { /* there is no such file */ }
+//
+// Opening never blocks (a FIFO without a writer, a device that waits for a
+// carrier), and reading stops one byte past the limit, so that no file, not
+// /dev/zero either, costs more than the limit.
 #ifndef ZELTRA_TOOLS_POLICY_FILEBYTES_H
 #define ZELTRA_TOOLS_POLICY_FILEBYTES_H
 
+#include <istream>
 #include <optional>
 #include <string>
+
+#include "InputLimits.h"
 
 namespace Zeltra {
 namespace PolicyTool {
 
 // The bytes of the file at `path`, or nullopt when nothing is there. Throws
-// Failure naming the path and the system's reason when it cannot be opened
-// or read (a directory, say).
-std::optional<std::string> ReadFileBytes(const std::string& path);
+// Failure naming the path and the fault when it cannot be opened or read,
+// when it is a directory, when `kind` takes regular files only and it is
+// another kind of file (saying which), or when it holds more than `kind`'s
+// limit.
+std::optional<std::string> ReadFileBytes(const std::string& path, const InputKind& kind);
+
+// The bytes left in `in`, called `name` in messages ("standard input"), up
+// to `kind`'s limit. Throws Failure when `in` cannot be read or holds more.
+std::string ReadStreamBytes(std::istream& in, const std::string& name, const InputKind& kind);
 
 }  // namespace PolicyTool
 }  // namespace Zeltra

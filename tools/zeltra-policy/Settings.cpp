@@ -11,16 +11,20 @@ void EraseEmptyDisabledSets(Settings& settings) {
   }
 }
 
-boost::intrusive_ptr<Proc::PolicyDefault> MakePolicy(const Settings& settings) {
-  boost::intrusive_ptr<Proc::PolicyDefault> policy(new Proc::PolicyDefault);
+void ApplySettings(Proc::PolicyDefault& policy, const Settings& settings) {
   for (const auto& [codecId, order] : settings.m_orders) {
-    policy->SetImplementationListOrder(codecId, order);
+    policy.SetImplementationListOrder(codecId, order);
   }
   for (const auto& [codecId, names] : settings.m_disabled) {
     for (const std::string& name : names) {
-      policy->SetImplementationDisabled(codecId, name, true);
+      policy.SetImplementationDisabled(codecId, name, true);
     }
   }
+}
+
+boost::intrusive_ptr<Proc::PolicyDefault> MakePolicy(const Settings& settings) {
+  boost::intrusive_ptr<Proc::PolicyDefault> policy(new Proc::PolicyDefault);
+  ApplySettings(*policy, settings);
   return policy;
 }
 

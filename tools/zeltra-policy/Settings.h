@@ -40,6 +40,14 @@ struct Settings {
 // Removes the codec ids whose disabled set is empty.
 void EraseEmptyDisabledSets(Settings& settings);
 
+// Merges `settings` into `policy` as Deserialize would merge their settings
+// tree: each custom order replaces the codec id's, each disabled name is
+// added. The codec ids and names go in ascending order, so that each lands
+// at the end of the policy's sorted tables and nothing has to move: the
+// cost grows with the number of entries times its logarithm, whatever order
+// the entries had in their file.
+void ApplySettings(Proc::PolicyDefault& policy, const Settings& settings);
+
 // A fresh policy without default orders that holds exactly `settings`, set
 // through the policy's own setters.
 boost::intrusive_ptr<Proc::PolicyDefault> MakePolicy(const Settings& settings);

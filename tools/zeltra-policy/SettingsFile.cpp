@@ -1,7 +1,8 @@
 #include "SettingsFile.h"
 
-#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -19,44 +20,36 @@ namespace Zeltra {
 namespace PolicyTool {
 namespace {
 
-// A policy that notes which codec ids Deserialize gives settings to, since a
-// policy cannot list its codec ids itself. Deserialize applies what it reads
-// through these two setters, by virtual dispatch.
+// A policy that keeps what Deserialize gives it as Settings instead of in
+// its own tables, so that the tool reads a file exactly as a policy does.
+// Deserialize applies what it reads through these two setters, by virtual
+// dispatch, in ascending order; the sorted maps of Settings would take each
+// entry in logarithmic time in any order.
 class RecordingPolicy final : public Proc::PolicyDefault {
  public:
   void SetImplementationListOrder(const std::string& codecId,
                                   const std::vector<std::string>& order) override {
-    m_orderedIds.insert(codecId);
-    PolicyDefault::SetImplementationListOrder(codecId, order);
+    m_settings.m_orders[codecId] = order;
   }
 
   void SetImplementationDisabled(const std::string& codecId, const std::string& name,
                                  bool disabled) override {
     if (disabled) {
-      m_disabledIds.insert(codecId);
+      m_settings.m_disabled[codecId].insert(name);
+      return;
     }
-    PolicyDefault::SetImplementationDisabled(codecId, name, disabled);
+    const auto entry = m_settings.m_disabled.find(codecId);
+    if (entry != m_settings.m_disabled.end()) {
+      entry->second.erase(name);
+    }
   }
 
-  // The settings the policy holds: the custom orders and disabled sets of
-  // the codec ids noted.
-  Settings RecordedSettings() const {
-    Settings settings;
-    for (const std::string& codecId : m_orderedIds) {
-      settings.m_orders.emplace(codecId, GetCustomImplementationListOrder(codecId));
-    }
-    for (const std::string& codecId : m_disabledIds) {
-      const Proc::ImplementationSet names = GetDisabledImplementations(codecId);
-      settings.m_disabled.emplace(codecId, std::set<std::string>(names.begin(), names.end()));
-    }
-    return settings;
-  }
+  Settings TakeSettings() { return std::move(m_settings); }
 
  private:
   ~RecordingPolicy() override = default;
 
-  std::set<std::string> m_orderedIds;
-  std::set<std::string> m_disabledIds;
+  Settings m_settings;
 };
 
 // What the serializer found wrong, without the prefix and the offset that
@@ -102,7 +95,7 @@ void CheckSettingsStream(const std::string& path, const std::string& bytes) {
 
 // The bytes of the settings file at `path`, checked.
 std::string ReadSettingsBytes(const std::string& path) {
-  std::optional<std::string> bytes = ReadFileBytes(path);
+  std::optional<std::string> bytes = ReadFileBytes(path, kSettingsFile);
   if (!bytes) {
     throw Failure(path + ": no such settings file");
   }
@@ -114,13 +107,13 @@ std::string ReadSettingsBytes(const std::string& path) {
 Settings DeserializedSettings(std::string bytes) {
   const boost::intrusive_ptr<RecordingPolicy> policy(new RecordingPolicy);
   policy->Deserialize(new Core::MemoryDataInput(std::move(bytes)));
-  return policy->RecordedSettings();
+  return policy->TakeSettings();
 }
 
 }  // namespace
 
 std::optional<Settings> ReadSettingsFile(const std::string& path) {
-  std::optional<std::string> bytes = ReadFileBytes(path);
+  std::optional<std::string> bytes = ReadFileBytes(path, kSettingsFile);
   if (!bytes) {
     return std::nullopt;
   }
@@ -133,13 +126,23 @@ Settings ReadExistingSettingsFile(const std::string& path) {
 }
 
 void ApplySettingsFile(Proc::PolicyDefault& policy, const std::string& path) {
-  policy.Deserialize(new Core::MemoryDataInput(ReadSettingsBytes(path)));
+  ApplySettings(policy, DeserializedSettings(ReadSettingsBytes(path)));
 }
 
 void WriteSettingsFile(const std::string& path, const Settings& settings) {
   try {
+    // Written to memory first, so that a file the readers would refuse is
+    // never saved.
+    const boost::intrusive_ptr<Core::MemoryDataOutput> bytes(new Core::MemoryDataOutput);
+    MakePolicy(settings)->Serialize(bytes);
+    if (bytes->Data().size() > kSettingsFile.m_limit) {
+      throw Failure(path + ": not saved: the settings would take " +
+                    std::to_string(bytes->Data().size()) + " bytes, more than the " +
+                    LimitText(kSettingsFile.m_limit) + " that " + kSettingsFile.m_name +
+                    " may hold");
+    }
     const boost::intrusive_ptr<Core::AtomicFileOutput> output(new Core::AtomicFileOutput(path));
-    MakePolicy(settings)->Serialize(output);
+    output->Write(bytes->Data().data(), bytes->Data().size());
     output->Commit();
   } catch (const Core::StreamError& error) {
     throw Failure(path + ": not saved: " + error.what());

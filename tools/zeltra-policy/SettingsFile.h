@@ -9,9 +9,16 @@
 //   WriteSettingsFile("policy.settings", changed);
 //
 // Every function throws Failure with one line that names the file and the
-// fault: it cannot be opened or read, it is not a property stream (with the
+// fault: it cannot be opened or read, it is not a regular file, it holds
+// more than kSettingsFile's limit, it is not a property stream (with the
 // byte offset of the fault), the tree in it is not a settings tree, or it
-// cannot be saved. A file that is not a settings tree is never written over.
+// cannot be saved. A file that is not a settings tree is never written over,
+// and no settings larger than the limit are saved, so that every file
+// written can be read back.
+//
+// Reading costs time in proportion to the entries times their logarithm,
+// in whatever order they stand in the file, and memory in proportion to the
+// file's size.
 #ifndef ZELTRA_TOOLS_POLICY_SETTINGSFILE_H
 #define ZELTRA_TOOLS_POLICY_SETTINGSFILE_H
 
@@ -31,9 +38,10 @@ std::optional<Settings> ReadSettingsFile(const std::string& path);
 // The settings saved in `path`; a missing file is a Failure as well.
 Settings ReadExistingSettingsFile(const std::string& path);
 
-// Merges the settings saved in `path` into `policy` with its Deserialize, as
-// a host restores them; a missing file is a Failure. `policy` is unchanged
-// when this throws.
+// Merges the settings saved in `path` into `policy` as its Deserialize
+// would, read with Deserialize and applied in ascending order (see
+// ApplySettings); a missing file is a Failure. `policy` is unchanged when
+// this throws.
 void ApplySettingsFile(Proc::PolicyDefault& policy, const std::string& path);
 
 // Replaces the file at `path` with one holding `settings`, atomically and

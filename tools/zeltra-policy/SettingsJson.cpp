@@ -5,9 +5,11 @@
 #include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "InputLimits.h"
 #include "ToolErrors.h"
 
 namespace Zeltra {
@@ -19,6 +21,25 @@ using Pointer = Json::json_pointer;
 
 const std::string kOrderKey = "order";
 const std::string kDisabledKey = "disabled";
+
+// `text` for a message of one line that does not steer the terminal: a
+// codec id or name in a pointer, or the token that the parser last read, may
+// hold control characters, which are written as \u00XX.
+std::string WithoutControlCharacters(const std::string& text) {
+  std::string shown;
+  for (const char byte : text) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7f) {
+      constexpr std::string_view kHex = "0123456789abcdef";
+      shown += "\\u00";
+      shown += kHex[code >> 4];
+      shown += kHex[code & 0xf];
+    } else {
+      shown += byte;
+    }
+  }
+  return shown;
+}
 
 // Where in `text` the parser stopped, as LINE:COLUMN, both from 1.
 // `position` counts the characters it read, the offending one included (the
@@ -37,7 +58,7 @@ std::string LineAndColumn(const std::string& text, std::size_t position) {
 std::string SyntaxProblem(const std::string& message) {
   const std::size_t column = message.find("column ");
   const std::size_t colon = message.find(": ", column == std::string::npos ? 0 : column);
-  return colon == std::string::npos ? message : message.substr(colon + 2);
+  return WithoutControlCharacters(colon == std::string::npos ? message : message.substr(colon + 2));
 }
 
 // Reads a settings document event by event, so that every problem is found
@@ -64,10 +85,15 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
     if (m_level != Level::kNames) {
       return WrongValue("a string");
     }
+    const std::size_t bytes = NodeBytes(value);
+    bool added = true;
     if (m_inOrder) {
-      m_settings.m_orders[m_codecId].push_back(std::move(value));
+      m_names->push_back(std::move(value));
     } else {
-      m_settings.m_disabled[m_codecId].insert(std::move(value));
+      added = m_disabledNames->insert(std::move(value)).second;
+    }
+    if (added && !AddSettingsBytes(bytes)) {
+      return false;
     }
     ++m_index;
     return true;
@@ -118,11 +144,17 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
     if (m_level != Level::kNamesValue) {
       return WrongValue("an array");
     }
-    // The entry exists also when the list stays empty.
+    // The entry exists also when the list stays empty. An empty disabled
+    // list is no entry of the settings file, yet its codec id counts too, so
+    // that a document of empty lists cannot hold more entries in memory
+    // than a settings file could.
+    if (!AddSettingsBytes(NodeBytes(m_codecId))) {
+      return false;
+    }
     if (m_inOrder) {
-      m_settings.m_orders[m_codecId];
+      m_names = &m_settings.m_orders[m_codecId];
     } else {
-      m_settings.m_disabled[m_codecId];
+      m_disabledNames = &m_settings.m_disabled[m_codecId];
     }
     m_level = Level::kNames;
     m_index = 0;
@@ -185,12 +217,28 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
     }
   }
 
+  // The fewest bytes that a node for `text` takes in a settings file: its
+  // flags, two string lengths, the text and a child count.
+  static std::size_t NodeBytes(const std::string& text) { return 4 + text.size(); }
+
+  // Counts `bytes` more of the settings file that the document describes,
+  // and fails once that is past the limit of a settings file: such settings
+  // could not be saved, and the document stops costing memory there.
+  bool AddSettingsBytes(std::size_t bytes) {
+    m_settingsBytes += bytes;
+    if (m_settingsBytes <= kSettingsFile.m_limit) {
+      return true;
+    }
+    return Fail(ValuePointer(), "the settings take more than " + LimitText(kSettingsFile.m_limit) +
+                                    ", the most that " + kSettingsFile.m_name + " may hold");
+  }
+
   bool WrongValue(const char* found) {
     return Fail(ValuePointer(), std::string("expected ") + Expected() + ", found " + found);
   }
 
   bool Fail(const Pointer& where, const std::string& problem) {
-    const std::string pointer = where.to_string();
+    const std::string pointer = WithoutControlCharacters(where.to_string());
     m_problem = ": at '" + pointer + "'" + (pointer.empty() ? " (the whole document)" : "") + ": " +
                 problem;
     return false;
@@ -205,17 +253,28 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
   std::string m_codecId;
   std::size_t m_index = 0;
   std::set<std::string> m_groupsSeen;
+  // The list or set of the codec id being read.
+  std::vector<std::string>* m_names = nullptr;
+  std::set<std::string>* m_disabledNames = nullptr;
+  std::size_t m_settingsBytes = 0;
 };
 
 }  // namespace
 
 std::string SettingsToJson(const Settings& settings, const std::string& sourceName) {
   Json document = {{kOrderKey, Json::object()}, {kDisabledKey, Json::object()}};
+  // The codec ids come sorted and once each, so they are appended to the
+  // objects' member lists directly: inserting by key would look for the key
+  // among all members first.
+  auto& orders = document[kOrderKey].get_ref<Json::object_t&>();
+  orders.reserve(settings.m_orders.size());
   for (const auto& [codecId, order] : settings.m_orders) {
-    document[kOrderKey][codecId] = order;
+    orders.emplace_back(codecId, order);
   }
+  auto& disabled = document[kDisabledKey].get_ref<Json::object_t&>();
+  disabled.reserve(settings.m_disabled.size());
   for (const auto& [codecId, names] : settings.m_disabled) {
-    document[kDisabledKey][codecId] = names;
+    disabled.emplace_back(codecId, names);
   }
   try {
     return document.dump(2) + "\n";

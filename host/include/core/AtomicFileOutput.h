@@ -10,16 +10,21 @@
 /// ```
 ///
 /// The bytes go to a new file in the target's directory, created exclusively
-/// with the permissions a plain write would give (those of the file it
-/// replaces, or 0666 less the umask). Commit() flushes it, forces it to disk,
+/// with the permissions a plain write would give: those of the file it
+/// replaces, whose owner and group it keeps too where the saver may set them
+/// (only the permission bits pass on, never setuid, setgid or sticky), or
+/// 0666 less the umask for a new file. Commit() flushes it, forces it to disk,
 /// closes it, renames it over the target and forces the directory to disk,
 /// checking every step. An object released without a successful Commit()
 /// leaves the target exactly as it was and leaves no temporary behind. Where
 /// the file system supports unnamed files, the temporary has no name until
 /// Commit(), so a process killed while writing leaves nothing behind either.
-/// Elsewhere it is named ".<target>.<pid>-<counter>-<clock>.tmp"; a temporary
-/// of that form whose process no longer exists (one killed before its rename)
-/// is removed by the next save to the same path. Processes are told apart by
+/// Elsewhere it is named ".<target>.<pid>-<counter>-<clock>.tmp", with as much
+/// of the target's name as keeps the whole within the longest name that the
+/// file system takes; a temporary of that form whose process no longer exists
+/// (one killed before its rename) is removed by the next save to the same
+/// path. While a temporary has a name, a program that installed
+/// InstallRemovalOnSignal() removes it when SIGINT or SIGTERM ends it. Processes are told apart by
 /// their ids, so writers of one directory are expected to share a process id
 /// namespace.
 ///
@@ -44,9 +49,10 @@ class Property;
 
 class ZELTRA_HOST_API AtomicFileOutput final : public RefCounted<IDataOutput> {
  public:
-  /// Creates the temporary beside `path`. Throws StreamError when the
-  /// directory cannot be opened or the temporary cannot be created; the
-  /// target is not touched.
+  /// Creates the temporary beside `path`. Throws StreamError, having
+  /// created nothing, when the path names no file or names a directory, when
+  /// the directory cannot be opened or the temporary cannot be created or
+  /// given the target's mode; the target is not touched.
   explicit AtomicFileOutput(const std::string& path);
 
   AtomicFileOutput(const AtomicFileOutput&) = delete;
@@ -81,6 +87,7 @@ class ZELTRA_HOST_API AtomicFileOutput final : public RefCounted<IDataOutput> {
   std::string m_temporaryName;  // empty while the temporary has no name
   int m_directoryFd = -1;
   std::FILE* m_file = nullptr;
+  int m_signalSlot = -1;  // of the named temporary, for RemovalOnSignal
 };
 
 /// Writes `tree` to `path` with PropertySerializer, replacing the file

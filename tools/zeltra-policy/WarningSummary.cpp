@@ -1,0 +1,19 @@
+#include "WarningSummary.h"
+
+namespace Zeltra {
+namespace PolicyTool {
+
+void WarningSummary::Warn(const std::string& text) {
+  if (++m_count <= kShown) {
+    m_err << m_program << ": warning: " << text << "\n";
+  }
+}
+
+void WarningSummary::Finish(const std::string& what) {
+  if (m_count > kShown) {
+    m_err << m_program << ": warning: ... and " << m_count - kShown << " more " << what << "\n";
+  }
+}
+
+}  // namespace PolicyTool
+}  // namespace Zeltra
