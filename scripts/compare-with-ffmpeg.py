@@ -164,6 +164,7 @@ class Case:
         self.codecs = {"host": "?", "ffmpeg": "?"}
         self.output_bytes = {}  # encoding: the size of each program's last output
         self.options = None  # encoding: the x264 settings of the first output
+        self.repeats = 1  # pairs of runs per round
 
     def turns(self):
         return [self.run_host, self.run_ffmpeg]
@@ -225,14 +226,17 @@ class Case:
 class KeepCase:
     """One row of the cost of keeping packets: the host decodes a clip with
     its default --fallback-buffer ("kept") and with --fallback-buffer 0
-    ("none"), in turns."""
+    ("none"), in turns, `repeats` pairs of runs a round."""
 
-    def __init__(self, label, threads, frames, command):
+    WALL, CPU, DECODER, MAXRSS = range(4)  # the fields of a sample
+
+    def __init__(self, label, threads, frames, command, repeats):
         self.label = label
         self.threads = threads
         self.frames = frames
+        self.repeats = repeats
         self.commands = {"kept": command, "none": command + ["--fallback-buffer", "0"]}
-        # (wall s, the served decoder's in-process ms, ru_maxrss KiB)
+        # (wall s, CPU s, the served decoder's in-process ms, ru_maxrss KiB)
         self.samples = {"kept": [], "none": []}
         self.kept_bytes = {"kept": 0, "none": 0}  # the host's fallback_buffer_peak_bytes
 
@@ -245,7 +249,7 @@ class KeepCase:
         served = next(attempt for attempt in job["attempts"] if attempt["outcome"] == "served")
         self.kept_bytes[side] = job["fallback_buffer_peak_bytes"]
         if keep:
-            self.samples[side].append((done.wall, served["ms"], done.maxrss_kib))
+            self.samples[side].append((done.wall, done.cpu, served["ms"], done.maxrss_kib))
 
     def ratios(self, field):
         """kept / none of each round for the sample field `field`."""
@@ -379,7 +383,8 @@ def keep_cases(args, clips):
             command = [args.host, "decode", path, "--json"]
             if threads is not None:
                 command += ["--threads", str(threads)]
-            cases.append(KeepCase(f"decode {label}", threads, frames, command))
+            cases.append(KeepCase(f"decode {label}", threads, frames, command,
+                                  args.keep_repeats))
     return cases
 
 
@@ -475,22 +480,24 @@ def print_first_frames(first_frames):
 def print_keep_cost(keep_cases):
     print("The cost of keeping packets for a decoder fallback: the host's decode with its "
           "default --fallback-buffer (kept) and with --fallback-buffer 0 (none), in turns. "
-          "The ratios are medians of the rounds' kept / none, of the whole run's wall time "
-          "and of the serving decoder's in-process time; above 1 is what keeping costs.")
+          "The ratios are medians of the pairs' kept / none: of the whole run's wall time, "
+          "of its CPU time and of the serving decoder's in-process time (lowest, highest); "
+          "above 1 is what keeping costs. Peak RSS: the medians of the runs' ru_maxrss.")
     print()
-    print("| decode | threads | frames | kept peak (bytes) | kept fps | none fps | "
-          "wall kept / none (lowest, highest) | decoder kept / none (lowest, highest) | "
+    print("| decode | threads | frames | pairs | kept peak (bytes) | kept fps | none fps | "
+          "wall kept / none | CPU kept / none | decoder kept / none | "
           "peak RSS kept (MiB) | peak RSS none (MiB) |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for case in keep_cases:
-        wall, decoder = case.ratios(0), case.ratios(1)
-        fps = {side: case.frames / case.median(side, 0) for side in ("kept", "none")}
-        rss = {side: case.median(side, 2) / 1024 for side in ("kept", "none")}
+        ratios = {field: case.ratios(field) for field in (case.WALL, case.CPU, case.DECODER)}
+        shown = {field: f"{statistics.median(values):.3f} ({values[0]:.2f}, {values[-1]:.2f})"
+                 for field, values in ratios.items()}
+        fps = {side: case.frames / case.median(side, case.WALL) for side in ("kept", "none")}
+        rss = {side: case.median(side, case.MAXRSS) / 1024 for side in ("kept", "none")}
         print(f"| {case.label} | {thread_label(case.threads)} | {case.frames} | "
-              f"{case.kept_bytes['kept']} | {fps['kept']:.0f} | {fps['none']:.0f} | "
-              f"{statistics.median(wall):.3f} ({wall[0]:.3f}, {wall[-1]:.3f}) | "
-              f"{statistics.median(decoder):.3f} ({decoder[0]:.3f}, {decoder[-1]:.3f}) | "
-              f"{rss['kept']:.1f} | {rss['none']:.1f} |")
+              f"{len(ratios[case.WALL])} | {case.kept_bytes['kept']} | {fps['kept']:.0f} | "
+              f"{fps['none']:.0f} | {shown[case.WALL]} | {shown[case.CPU]} | "
+              f"{shown[case.DECODER]} | {rss['kept']:.1f} | {rss['none']:.1f} |")
     print()
 
 
@@ -546,10 +553,13 @@ def main():
     parser.add_argument("--keep-threads", type=parse_threads, default=parse_threads("1,default"),
                         help="thread counts of the host's decodes that measure the cost of "
                         "keeping packets (default 1,default)")
+    parser.add_argument("--keep-repeats", type=int, default=3,
+                        help="pairs of those decodes a round (default 3)")
     args = parser.parse_args()
-    if min(args.rounds, args.seconds, args.encode_frames, args.transcode_frames) < 1:
-        parser.error("--rounds, --seconds, --encode-frames and --transcode-frames must be "
-                     "positive")
+    if min(args.rounds, args.seconds, args.encode_frames, args.transcode_frames,
+           args.keep_repeats) < 1:
+        parser.error("--rounds, --seconds, --encode-frames, --transcode-frames and "
+                     "--keep-repeats must be positive")
     for program in ("ffmpeg", "ffprobe"):
         if shutil.which(program) is None:
             parser.error(f"the {program} program is not installed")
@@ -568,8 +578,9 @@ def main():
                   f"{'' if keep else ' (warm-up, not counted)'}", file=sys.stderr)
             for case in cases + kept:
                 turns = case.turns()
-                for turn in turns if round_index % 2 == 0 else reversed(turns):
-                    turn(keep)
+                for repeat in range(case.repeats):
+                    for turn in turns if (round_index + repeat) % 2 == 0 else reversed(turns):
+                        turn(keep)
             for who, command in start_commands.items():
                 wall = run(command).wall
                 if keep:
