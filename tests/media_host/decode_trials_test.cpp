@@ -213,6 +213,12 @@ std::vector<FedPacket> Feed(PacketFeed& feed, std::size_t count) {
   return fed;
 }
 
+// The keyframe after the first packet, or the end.
+std::vector<FedPacket>::const_iterator SecondKeyframe(const std::vector<FedPacket>& packets) {
+  return std::find_if(packets.begin() + 1, packets.end(),
+                      [](const FedPacket& packet) { return packet.m_key; });
+}
+
 TEST_F(DecodeTrialsTest, ARestartedFeedGivesThePacketsAgainThenNewOnes) {
   MediaInput input(Clip(), MediaInput::kBestStream);
   PacketFeed feed(input);
@@ -232,8 +238,7 @@ TEST_F(DecodeTrialsTest, AFeedRestartsAtTheLastKeyframeAtOrBeforeTheFrameDeliver
   MediaInput input(Clip(), MediaInput::kBestStream);
   PacketFeed feed(input);
   const auto all = Feed(feed, kFrames);
-  const auto second = std::find_if(all.begin() + 1, all.end(),
-                                   [](const FedPacket& packet) { return packet.m_key; });
+  const auto second = SecondKeyframe(all);
   ASSERT_NE(second, all.end()) << "the clip has one keyframe";
 
   feed.Delivered(second->m_pts - 1);  // a frame before the keyframe: all is kept
@@ -254,8 +259,7 @@ TEST_F(DecodeTrialsTest, AnUntimedFrameKeepsEverythingFromTheStart) {
   MediaInput input(Clip(), MediaInput::kBestStream);
   PacketFeed feed(input);
   const auto all = Feed(feed, kFrames);
-  const auto second = std::find_if(all.begin() + 1, all.end(),
-                                   [](const FedPacket& packet) { return packet.m_key; });
+  const auto second = SecondKeyframe(all);
   ASSERT_NE(second, all.end()) << "the clip has one keyframe";
 
   feed.Delivered(AV_NOPTS_VALUE);
