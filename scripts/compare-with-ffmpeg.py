@@ -228,7 +228,7 @@ class KeepCase:
     its default --fallback-buffer ("kept") and with --fallback-buffer 0
     ("none"), in turns, `repeats` pairs of runs a round."""
 
-    WALL, CPU, DECODER, MAXRSS = range(4)  # the fields of a sample
+    WALL, CPU, DECODER, MAXRSS, FIRST_FRAME = range(5)  # the fields of a sample
 
     def __init__(self, label, threads, frames, command, repeats):
         self.label = label
@@ -236,7 +236,8 @@ class KeepCase:
         self.frames = frames
         self.repeats = repeats
         self.commands = {"kept": command, "none": command + ["--fallback-buffer", "0"]}
-        # (wall s, CPU s, the served decoder's in-process ms, ru_maxrss KiB)
+        # (wall s, CPU s, the served decoder's in-process ms, ru_maxrss KiB,
+        # in-process ms to the first frame)
         self.samples = {"kept": [], "none": []}
         self.kept_bytes = {"kept": 0, "none": 0}  # the host's fallback_buffer_peak_bytes
 
@@ -249,7 +250,8 @@ class KeepCase:
         served = next(attempt for attempt in job["attempts"] if attempt["outcome"] == "served")
         self.kept_bytes[side] = job["fallback_buffer_peak_bytes"]
         if keep:
-            self.samples[side].append((done.wall, done.cpu, served["ms"], done.maxrss_kib))
+            self.samples[side].append((done.wall, done.cpu, served["ms"], done.maxrss_kib,
+                                       job["timings"]["to_first_frame_ms"]))
 
     def ratios(self, field):
         """kept / none of each round for the sample field `field`."""
@@ -482,22 +484,26 @@ def print_keep_cost(keep_cases):
           "default --fallback-buffer (kept) and with --fallback-buffer 0 (none), in turns. "
           "The ratios are medians of the pairs' kept / none: of the whole run's wall time, "
           "of its CPU time and of the serving decoder's in-process time (lowest, highest); "
-          "above 1 is what keeping costs. Peak RSS: the medians of the runs' ru_maxrss.")
+          "above 1 is what keeping costs. Peak RSS and first frame (the host's own time to "
+          "its first frame): medians of the runs.")
     print()
     print("| decode | threads | frames | pairs | kept peak (bytes) | kept fps | none fps | "
           "wall kept / none | CPU kept / none | decoder kept / none | "
-          "peak RSS kept (MiB) | peak RSS none (MiB) |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+          "peak RSS kept (MiB) | peak RSS none (MiB) | first frame kept (ms) | "
+          "first frame none (ms) |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for case in keep_cases:
         ratios = {field: case.ratios(field) for field in (case.WALL, case.CPU, case.DECODER)}
         shown = {field: f"{statistics.median(values):.3f} ({values[0]:.2f}, {values[-1]:.2f})"
                  for field, values in ratios.items()}
         fps = {side: case.frames / case.median(side, case.WALL) for side in ("kept", "none")}
         rss = {side: case.median(side, case.MAXRSS) / 1024 for side in ("kept", "none")}
+        first = {side: case.median(side, case.FIRST_FRAME) for side in ("kept", "none")}
         print(f"| {case.label} | {thread_label(case.threads)} | {case.frames} | "
               f"{len(ratios[case.WALL])} | {case.kept_bytes['kept']} | {fps['kept']:.0f} | "
               f"{fps['none']:.0f} | {shown[case.WALL]} | {shown[case.CPU]} | "
-              f"{shown[case.DECODER]} | {rss['kept']:.1f} | {rss['none']:.1f} |")
+              f"{shown[case.DECODER]} | {rss['kept']:.1f} | {rss['none']:.1f} | "
+              f"{first['kept']:.1f} | {first['none']:.1f} |")
     print()
 
 
