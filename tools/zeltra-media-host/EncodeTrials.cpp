@@ -351,13 +351,14 @@ std::string BitrateWarning(double streamKbits, std::int64_t targetKbits) {
 }  // namespace
 
 void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& request,
-                  FrameSource& source, MediaOutput& output, Job& job) {
+                  FrameSource& source, MediaOutput& output, Job& job,
+                  const CandidateFinder& findCandidates) {
   const std::string& path = job.m_file;
   const std::string& codecId = request.m_codecId;
   Stopwatch total;
   output.CheckHolds(codecId, EncodableCodecIds());
 
-  const CandidateSet candidates = FindCandidates(CodecKind::kEncoder, codecId);
+  const CandidateSet candidates = findCandidates(CodecKind::kEncoder, codecId);
   job.m_candidates = candidates.m_candidates;
   if (candidates.m_candidates.empty()) {
     throw MediaError(path + ": no " + codecId + " encoder candidate on this machine");
@@ -453,7 +454,8 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
                    CountAttempts(job.m_attempts.size()) + ")");
 }
 
-Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request) {
+Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request,
+                 const CandidateFinder& findCandidates) {
   Job job;
   job.m_kind = CodecKind::kEncoder;
   job.m_file = request.m_output;
@@ -466,7 +468,7 @@ Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request
     MediaOutput output(request.m_output);
     TestPatternSource source(request.m_width, request.m_height, AVRational{kFramesPerSecond, 1},
                              request.m_frames);
-    EncodeFrames(policy, request, source, output, job);
+    EncodeFrames(policy, request, source, output, job, findCandidates);
   } catch (const MediaError& error) {
     job.m_error = error.what();
   }
