@@ -7,7 +7,8 @@
 //   decoder h264         decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
 //   decoder mpeg2video   decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
 //   decoder mpeg1video   decoder.ffmpeg (mpeg1video)
-//   decoder vp9          decoder.ffmpeg (vp9), decoder.libvpx.vp9 (libvpx-vp9)
+//   decoder vp9          decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9),
+//                        decoder.libvpx.vp9 (libvpx-vp9)
 //   decoder av1          decoder.libdav1d.av1 (libdav1d), decoder.libaom.av1 (libaom-av1)
 //   decoder rawvideo     decoder.ffmpeg (rawvideo)
 //   encoder h264         encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb)
@@ -15,9 +16,10 @@
 //   encoder mpeg1video   encoder.ffmpeg (mpeg1video)
 //   encoder vp9          encoder.libvpx.vp9 (libvpx-vp9)
 //
-// decoder.cuda.h264 and decoder.cuda.mpeg2 stand for hardware decoders: they
-// decode with the native codec, and a transcript makes them fail as a
-// decoder without its device does with --inject-failure NAME@open. Other
+// decoder.cuda.h264, decoder.cuda.mpeg2 and decoder.v4l2m2m.vp9 stand for
+// hardware decoders: they decode with the native codec, and a transcript
+// disables them or makes them fail as a decoder without its device does,
+// with --inject-failure NAME@open. Other
 // codec ids have no candidates. A codec of the table that this libavcodec
 // lacks ends the program with exit status 1 before anything runs.
 #include <algorithm>
@@ -57,6 +59,7 @@ const std::vector<Row>& Table() {
       {CodecKind::kDecoder, "mpeg2video", "decoder.cuda.mpeg2", "mpeg2video"},
       {CodecKind::kDecoder, "mpeg1video", "decoder.ffmpeg", "mpeg1video"},
       {CodecKind::kDecoder, "vp9", "decoder.ffmpeg", "vp9"},
+      {CodecKind::kDecoder, "vp9", "decoder.v4l2m2m.vp9", "vp9"},
       {CodecKind::kDecoder, "vp9", "decoder.libvpx.vp9", "libvpx-vp9"},
       {CodecKind::kDecoder, "av1", "decoder.libdav1d.av1", "libdav1d"},
       {CodecKind::kDecoder, "av1", "decoder.libaom.av1", "libaom-av1"},

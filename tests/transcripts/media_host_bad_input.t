@@ -1,4 +1,5 @@
   $ . "$TESTDIR/lib.sh"
+  $ use_fixed_candidate_table
 
 Missing input:
 
@@ -25,8 +26,8 @@ Truncated mkv:
   $ zeltra-media-host decode cut.mkv 2>../stderr
   cut.mkv: mpeg2video video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (mpeg2video, mpegvideo), decoder.v4l2m2m.mpeg2video (mpeg2_v4l2m2m), decoder.qsv.mpeg2video (mpeg2_qsv), decoder.cuda.mpeg2 (mpeg2_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.mpeg2, decoder.v4l2m2m.mpeg2video, decoder.qsv.mpeg2video
+    Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
+    Trial order: decoder.ffmpeg, decoder.cuda.mpeg2
     Attempt 1: decoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (mpeg2video)
     Decoding errors: 1, the first: File ended prematurely
@@ -60,8 +61,8 @@ Several inputs one missing:
   $ zeltra-media-host decode missing.mpg clip.mpg 2>../stderr
   clip.mpg: mpeg1video video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (mpeg1video), decoder.v4l2m2m.mpeg1video (mpeg1_v4l2m2m), decoder.cuda.mpeg1video (mpeg1_cuvid)
-    Trial order: decoder.ffmpeg, decoder.v4l2m2m.mpeg1video, decoder.cuda.mpeg1video
+    Candidates: decoder.ffmpeg (mpeg1video)
+    Trial order: decoder.ffmpeg
     Attempt 1: decoder\.ffmpeg \(mpeg1video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (mpeg1video)
     Frames decoded: 8
@@ -120,29 +121,15 @@ Damaged stream counts its errors:
             ]
           },
           {
-            "name": "decoder.v4l2m2m.h264",
-            "codecs": [
-              "h264_v4l2m2m"
-            ]
-          },
-          {
-            "name": "decoder.qsv.h264",
-            "codecs": [
-              "h264_qsv"
-            ]
-          },
-          {
             "name": "decoder.cuda.h264",
             "codecs": [
-              "h264_cuvid"
+              "h264"
             ]
           }
         ],
         "trial_order": [
           "decoder.ffmpeg",
-          "decoder.cuda.h264",
-          "decoder.v4l2m2m.h264",
-          "decoder.qsv.h264"
+          "decoder.cuda.h264"
         ],
         "accounts": [
           {
@@ -151,20 +138,6 @@ Damaged stream counts its errors:
             "phrase": "kept",
             "stage": "sort",
             "position": 0
-          },
-          {
-            "name": "decoder.v4l2m2m.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 2
-          },
-          {
-            "name": "decoder.qsv.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 3
           },
           {
             "name": "decoder.cuda.h264",
@@ -225,8 +198,8 @@ Damaged stream strict:
   $ zeltra-media-host decode bad.mkv --strict 2>../stderr
   bad.mkv: h264 video, 640x480
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Decoding errors: 2, the first: left block unavailable for requested intra mode
@@ -252,8 +225,8 @@ Frames at the pixel limit:
   $ zeltra-media-host decode clip.mp4 --max-pixels 76800 2>../stderr
   clip.mp4: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 5

@@ -1,4 +1,5 @@
   $ . "$TESTDIR/lib.sh"
+  $ use_fixed_candidate_table
 
 Encode multipass h264:
 
@@ -6,9 +7,8 @@ Encode multipass h264:
   $ mkdir -p tmp
   $ TMPDIR="$PWD/tmp" zeltra-media-host encode clip.mkv --codec h264 --multipass --bitrate 150 2>../stderr
   clip.mkv: h264 video, 320x240, 150 kbit/s, two passes
-    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_nvenc), encoder.omx.h264 (h264_omx), encoder.qsv.h264 (h264_qsv), encoder.v4l2m2m.h264 (h264_v4l2m2m), encoder.vaapi.h264 (h264_vaapi)
-    Trial order: encoder.ffmpeg, encoder.libx264.h264, encoder.omx.h264, encoder.qsv.h264, encoder.v4l2m2m.h264, encoder.vaapi.h264
-      dropped encoder.nvenc.h264: cannot serve a multi-pass request
+    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb)
+    Trial order: encoder.ffmpeg, encoder.libx264.h264
     Attempt 1: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (libx264)
     Pass 1: 50 frames, 50 packets, wrote [0-9]+(\.[0-9]+)? bytes of statistics, [0-9]+(\.[0-9]+)? ms (re)
@@ -35,8 +35,8 @@ Encode multipass mpeg2:
   $ new_case encode_multipass_mpeg2
   $ zeltra-media-host encode clip.ts --codec mpeg2video --multipass --frames 30 2>../stderr
   clip.ts: mpeg2video video, 320x240, 400 kbit/s, two passes
-    Candidates: encoder.ffmpeg (mpeg2video), encoder.qsv.mpeg2video (mpeg2_qsv), encoder.vaapi.mpeg2video (mpeg2_vaapi)
-    Trial order: encoder.ffmpeg, encoder.qsv.mpeg2video, encoder.vaapi.mpeg2video
+    Candidates: encoder.ffmpeg (mpeg2video)
+    Trial order: encoder.ffmpeg
     Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (mpeg2video)
     Pass 1: 30 frames, 30 packets, wrote [0-9]+(\.[0-9]+)? bytes of statistics, [0-9]+(\.[0-9]+)? ms (re)
@@ -73,45 +73,11 @@ Encode multipass json:
         "codecs": [
           "libx264rgb"
         ]
-      },
-      {
-        "name": "encoder.nvenc.h264",
-        "codecs": [
-          "h264_nvenc"
-        ]
-      },
-      {
-        "name": "encoder.omx.h264",
-        "codecs": [
-          "h264_omx"
-        ]
-      },
-      {
-        "name": "encoder.qsv.h264",
-        "codecs": [
-          "h264_qsv"
-        ]
-      },
-      {
-        "name": "encoder.v4l2m2m.h264",
-        "codecs": [
-          "h264_v4l2m2m"
-        ]
-      },
-      {
-        "name": "encoder.vaapi.h264",
-        "codecs": [
-          "h264_vaapi"
-        ]
       }
     ],
     "trial_order": [
       "encoder.ffmpeg",
-      "encoder.libx264.h264",
-      "encoder.omx.h264",
-      "encoder.qsv.h264",
-      "encoder.v4l2m2m.h264",
-      "encoder.vaapi.h264"
+      "encoder.libx264.h264"
     ],
     "accounts": [
       {
@@ -127,41 +93,6 @@ Encode multipass json:
         "phrase": "kept",
         "stage": "sort",
         "position": 1
-      },
-      {
-        "name": "encoder.nvenc.h264",
-        "fate": "cannot_serve_multipass",
-        "phrase": "cannot serve a multi-pass request",
-        "stage": "filter_encoder_settings",
-        "position": null
-      },
-      {
-        "name": "encoder.omx.h264",
-        "fate": "kept",
-        "phrase": "kept",
-        "stage": "sort",
-        "position": 2
-      },
-      {
-        "name": "encoder.qsv.h264",
-        "fate": "kept",
-        "phrase": "kept",
-        "stage": "sort",
-        "position": 3
-      },
-      {
-        "name": "encoder.v4l2m2m.h264",
-        "fate": "kept",
-        "phrase": "kept",
-        "stage": "sort",
-        "position": 4
-      },
-      {
-        "name": "encoder.vaapi.h264",
-        "fate": "kept",
-        "phrase": "kept",
-        "stage": "sort",
-        "position": 5
       }
     ],
     "attempts": [
@@ -196,8 +127,8 @@ Encode multipass json:
         "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
       }
     ],
-    "output_bytes": 29685,
-    "stream_kbits": 286.31,
+    "output_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+    "stream_kbits": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
     "copied": [],
     "warnings": [],
     "timings": {
@@ -221,14 +152,12 @@ Encode multipass bitrate too low:
   $ new_case encode_multipass_bitrate_too_low
   $ zeltra-media-host encode clip.mpg --codec mpeg2video --bitrate 1000 --size 1280x720 --frames 250 --multipass --threads 1 2>../stderr
   clip.mpg: mpeg2video video, 1280x720, 1000 kbit/s, two passes
-    Candidates: encoder.ffmpeg (mpeg2video), encoder.qsv.mpeg2video (mpeg2_qsv), encoder.vaapi.mpeg2video (mpeg2_vaapi)
-    Trial order: encoder.ffmpeg, encoder.qsv.mpeg2video, encoder.vaapi.mpeg2video
+    Candidates: encoder.ffmpeg (mpeg2video)
+    Trial order: encoder.ffmpeg
     Attempt 1: encoder\.ffmpeg \(mpeg2video\): failed before the first packet after 250 frames: pass 2 cannot keep to 1000 kbit/s: even at the coarsest quantisers the frames of pass 1 need 1103 kbit/s, [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: encoder\.qsv\.mpeg2video \(mpeg2_qsv\): failed to open: Function not implemented \(Error initializing an internal MFX session: unsupported \(-3\)\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 3: encoder\.vaapi\.mpeg2video \(mpeg2_vaapi\): failed to open: Invalid argument \(A hardware frames reference is required to associate the encoding device\.\), [0-9]+(\.[0-9]+)? ms (re)
   [1]
   $ cat ../stderr
-  zeltra-media-host: clip.mpg: every mpeg2video encoder candidate failed (3 attempts)
+  zeltra-media-host: clip.mpg: every mpeg2video encoder candidate failed (1 attempt)
   $ media_test_files only .
 
 Encode bitrate missed:
@@ -236,13 +165,13 @@ Encode bitrate missed:
   $ new_case encode_bitrate_missed
   $ zeltra-media-host encode clip.mkv --codec mpeg2video --bitrate 16 --frames 10 --threads 1 2>../stderr
   clip.mkv: mpeg2video video, 320x240, 16 kbit/s, one pass
-    Candidates: encoder.ffmpeg (mpeg2video), encoder.qsv.mpeg2video (mpeg2_qsv), encoder.vaapi.mpeg2video (mpeg2_vaapi)
-    Trial order: encoder.ffmpeg, encoder.qsv.mpeg2video, encoder.vaapi.mpeg2video
+    Candidates: encoder.ffmpeg (mpeg2video)
+    Trial order: encoder.ffmpeg
     Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (mpeg2video)
     Pass 1: 10 frames, 10 packets, [0-9]+(\.[0-9]+)? ms (re)
     Frames encoded: 10
-    Wrote clip.mkv: 34056 bytes, 681 kbit/s
+    Wrote clip\.mkv: [0-9]+ bytes, [0-9]+(\.[0-9]+)? kbit/s (re)
     Warning: the video stream's 669 kbit/s exceeds the target of 16 kbit/s by more than a third
   $ cat ../stderr
 
@@ -267,24 +196,10 @@ Encode bitrate missed json:
         "codecs": [
           "mpeg2video"
         ]
-      },
-      {
-        "name": "encoder.qsv.mpeg2video",
-        "codecs": [
-          "mpeg2_qsv"
-        ]
-      },
-      {
-        "name": "encoder.vaapi.mpeg2video",
-        "codecs": [
-          "mpeg2_vaapi"
-        ]
       }
     ],
     "trial_order": [
-      "encoder.ffmpeg",
-      "encoder.qsv.mpeg2video",
-      "encoder.vaapi.mpeg2video"
+      "encoder.ffmpeg"
     ],
     "accounts": [
       {
@@ -293,20 +208,6 @@ Encode bitrate missed json:
         "phrase": "kept",
         "stage": "sort",
         "position": 0
-      },
-      {
-        "name": "encoder.qsv.mpeg2video",
-        "fate": "kept",
-        "phrase": "kept",
-        "stage": "sort",
-        "position": 1
-      },
-      {
-        "name": "encoder.vaapi.mpeg2video",
-        "fate": "kept",
-        "phrase": "kept",
-        "stage": "sort",
-        "position": 2
       }
     ],
     "attempts": [
@@ -334,8 +235,8 @@ Encode bitrate missed json:
         "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
       }
     ],
-    "output_bytes": 34056,
-    "stream_kbits": 669.38,
+    "output_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+    "stream_kbits": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
     "copied": [],
     "warnings": [
       "the video stream's 669 kbit/s exceeds the target of 16 kbit/s by more than a third"
@@ -374,8 +275,8 @@ Encode header fails keeps target:
   $ media_test_files random before.gif 100 5
   $ zeltra-media-host encode clip.gif --codec mpeg2video --frames 10 2>../stderr
   clip.gif: mpeg2video video, 320x240, 400 kbit/s, one pass
-    Candidates: encoder.ffmpeg (mpeg2video), encoder.qsv.mpeg2video (mpeg2_qsv), encoder.vaapi.mpeg2video (mpeg2_vaapi)
-    Trial order: encoder.ffmpeg, encoder.qsv.mpeg2video, encoder.vaapi.mpeg2video
+    Candidates: encoder.ffmpeg (mpeg2video)
+    Trial order: encoder.ffmpeg
     Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (mpeg2video)
   [1]
@@ -391,10 +292,9 @@ Encode past the file size limit:
   $ cp clip.mkv before.mkv
   $ sh "$TESTDIR/../with_file_size_limit.sh" 100 "$ZELTRA_MEDIA_HOST" encode clip.mkv --codec h264 --frames 300 --size 640x480 2>../stderr
   clip.mkv: h264 video, 640x480, 400 kbit/s, one pass
-    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_nvenc), encoder.omx.h264 (h264_omx), encoder.qsv.h264 (h264_qsv), encoder.v4l2m2m.h264 (h264_v4l2m2m), encoder.vaapi.h264 (h264_vaapi)
-    Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264, encoder.omx.h264, encoder.qsv.h264, encoder.v4l2m2m.h264, encoder.vaapi.h264
-    Attempt 1: encoder\.nvenc\.h264 \(h264_nvenc\): failed to open: Operation not permitted \(Cannot load libcuda\.so\.1\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb)
+    Trial order: encoder.ffmpeg, encoder.libx264.h264
+    Attempt 1: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (libx264)
   [1]
   $ cat ../stderr

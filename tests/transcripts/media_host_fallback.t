@@ -1,4 +1,5 @@
   $ . "$TESTDIR/lib.sh"
+  $ use_fixed_candidate_table
 
 Every candidate switched off:
 
@@ -7,15 +8,13 @@ Every candidate switched off:
   $ zeltra-media-host decode clip.mkv --disable decoder.ffmpeg --disable decoder.cuda.h264 2>../stderr
   clip.mkv: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: (none)
       dropped decoder.ffmpeg: disabled
       dropped decoder.cuda.h264: disabled
-    Attempt 1: decoder\.v4l2m2m\.h264 \(h264_v4l2m2m\): failed to open: Invalid argument \(Could not find a valid device; can't configure decoder\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: decoder\.qsv\.h264 \(h264_qsv\): failed before the first frame after 1 packet: Function not implemented \(Error initializing an internal MFX session: unsupported \(-3\); Error initializing an MFX session; Error decoding header\), [0-9]+(\.[0-9]+)? ms (re)
   [1]
   $ cat ../stderr
-  zeltra-media-host: clip.mkv: every h264 decoder candidate failed (2 attempts)
+  zeltra-media-host: clip.mkv: the policy switched off every h264 decoder candidate
 
 Unknown name warned:
 
@@ -24,8 +23,8 @@ Unknown name warned:
   $ zeltra-media-host decode clip.mp4 --disable decoder.ffmepg --exclusive decoder.bogus 2>../stderr
   clip.mp4: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 5
@@ -40,8 +39,8 @@ Many unknown names warned:
   $ zeltra-media-host decode clip.mp4 --disable decoder.unknown1 --disable decoder.unknown2 --disable decoder.unknown3 --disable decoder.unknown4 --disable decoder.unknown5 --disable decoder.unknown6 --disable decoder.unknown7 --disable decoder.unknown8 --disable decoder.unknown9 --disable decoder.unknown1 2>../stderr
   clip.mp4: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 5
@@ -57,19 +56,19 @@ Disable takes one name:
 
   $ new_case disable_takes_one_name
   $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
-  $ zeltra-media-host decode --disable decoder.cuda.h264 decoder.qsv.h264 clip.mp4 2>../stderr
+  $ zeltra-media-host decode --disable decoder.cuda.h264 decoder.ffmpeg clip.mp4 2>../stderr
   clip.mp4: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg
       dropped decoder.cuda.h264: disabled
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 5
   [1]
   $ cat ../stderr
-  zeltra-media-host: decoder.qsv.h264: cannot open: No such file or directory
-  zeltra-media-host: note: decoder.qsv.h264 is an implementation name, not a file; give --disable once for each name
+  zeltra-media-host: decoder.ffmpeg: cannot open: No such file or directory
+  zeltra-media-host: note: decoder.ffmpeg is an implementation name, not a file; give --disable once for each name
 
 Fallback mid stream:
 
@@ -78,8 +77,8 @@ Fallback mid stream:
   $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@frame=17 --disable decoder.v4l2m2m.vp9 2>../stderr
   clip.webm: vp9 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9_v4l2m2m), decoder.libvpx.vp9 (libvpx-vp9), decoder.cuda.vp9 (vp9_cuvid), decoder.qsv.vp9 (vp9_qsv)
-    Trial order: decoder.ffmpeg, decoder.libvpx.vp9, decoder.cuda.vp9, decoder.qsv.vp9
+    Candidates: decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9), decoder.libvpx.vp9 (libvpx-vp9)
+    Trial order: decoder.ffmpeg, decoder.libvpx.vp9
       dropped decoder.v4l2m2m.vp9: disabled
     Attempt 1: decoder\.ffmpeg \(vp9\): served, then failed after 17 frames: injected failure at frame 17, [0-9]+(\.[0-9]+)? ms (re)
     Attempt 2: decoder\.libvpx\.vp9 \(libvpx-vp9\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
@@ -121,7 +120,7 @@ Fallback mid stream json:
           {
             "name": "decoder.v4l2m2m.vp9",
             "codecs": [
-              "vp9_v4l2m2m"
+              "vp9"
             ]
           },
           {
@@ -129,25 +128,11 @@ Fallback mid stream json:
             "codecs": [
               "libvpx-vp9"
             ]
-          },
-          {
-            "name": "decoder.cuda.vp9",
-            "codecs": [
-              "vp9_cuvid"
-            ]
-          },
-          {
-            "name": "decoder.qsv.vp9",
-            "codecs": [
-              "vp9_qsv"
-            ]
           }
         ],
         "trial_order": [
           "decoder.ffmpeg",
-          "decoder.libvpx.vp9",
-          "decoder.cuda.vp9",
-          "decoder.qsv.vp9"
+          "decoder.libvpx.vp9"
         ],
         "accounts": [
           {
@@ -170,20 +155,6 @@ Fallback mid stream json:
             "phrase": "kept",
             "stage": "sort",
             "position": 1
-          },
-          {
-            "name": "decoder.cuda.vp9",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 2
-          },
-          {
-            "name": "decoder.qsv.vp9",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 3
           }
         ],
         "attempts": [
@@ -256,10 +227,8 @@ Fallback none left:
   $ zeltra-media-host decode clip.mkv --inject-failure decoder.ffmpeg@frame=9 --exclusive decoder.ffmpeg 2>../stderr
   clip.mkv: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg
-      dropped decoder.v4l2m2m.h264: displaced by the exclusive implementation
-      dropped decoder.qsv.h264: displaced by the exclusive implementation
       dropped decoder.cuda.h264: displaced by the exclusive implementation
     Attempt 1: decoder\.ffmpeg \(h264\): served, then failed after 9 frames: injected failure at frame 9, [0-9]+(\.[0-9]+)? ms (re)
     Switch at frame 9: decoder.ffmpeg failed (injected failure at frame 9); no candidate took over
@@ -267,3 +236,174 @@ Fallback none left:
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mkv: no h264 decoder candidate is left to take over at frame 9 (1 attempt)
+
+The cases of media_host_hardware.t on the fixed table, where the
+hardware-like candidates fail because --inject-failure makes them, on
+every machine.
+
+FFmpeg's decoder disabled, the one left fails to open: every candidate
+failed.
+
+  $ new_case ffmpeg_decoder_disabled_fixed_table
+  $ zeltra-media-host encode clip.mp4 --codec h264 --frames 10 > /dev/null
+  $ zeltra-media-host decode clip.mp4 --disable decoder.ffmpeg --inject-failure decoder.cuda.h264@open 2>../stderr
+  clip.mp4: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.cuda.h264
+      dropped decoder.ffmpeg: disabled
+    Attempt 1: decoder\.cuda\.h264 \(h264\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: clip.mp4: every h264 decoder candidate failed (1 attempt)
+  $ zeltra-media-host decode clip.mp4 --disable decoder.ffmpeg --inject-failure decoder.cuda.h264@open --json 2>../stderr
+  {
+    "command": "decode",
+    "policy_timings": {
+      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "settings_ms": 0.0
+    },
+    "inputs": [
+      {
+        "file": "clip.mp4",
+        "kind": "decoder",
+        "codec_id": "h264",
+        "stream_codec": "h264",
+        "stream": 0,
+        "stream_asked": false,
+        "video_streams": 1,
+        "attached_pictures": [],
+        "width": 320,
+        "height": 240,
+        "candidates": [
+          {
+            "name": "decoder.ffmpeg",
+            "codecs": [
+              "h264"
+            ]
+          },
+          {
+            "name": "decoder.cuda.h264",
+            "codecs": [
+              "h264"
+            ]
+          }
+        ],
+        "trial_order": [
+          "decoder.cuda.h264"
+        ],
+        "accounts": [
+          {
+            "name": "decoder.ffmpeg",
+            "fate": "disabled",
+            "phrase": "disabled",
+            "stage": "filter_disabled",
+            "position": null
+          },
+          {
+            "name": "decoder.cuda.h264",
+            "fate": "kept",
+            "phrase": "kept",
+            "stage": "sort",
+            "position": 0
+          }
+        ],
+        "attempts": [
+          {
+            "name": "decoder.cuda.h264",
+            "codec": "h264",
+            "outcome": "failed_to_open",
+            "reason": "injected failure at open",
+            "injected": true,
+            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "open_ms": 0.0,
+            "first_frame_ms": 0.0,
+            "packets_fed": 0,
+            "frames": 0,
+            "decoding_errors": 0,
+            "error_messages": []
+          }
+        ],
+        "served_by": null,
+        "served_codec": null,
+        "frames": 0,
+        "switches": [],
+        "fallback_buffer_peak_bytes": 0,
+        "frames_out": null,
+        "timings": {
+          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "failed_trials_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "open_ms": null,
+          "first_frame_ms": null,
+          "to_first_frame_ms": null
+        },
+        "error": "clip.mp4: every h264 decoder candidate failed (1 attempt)"
+      }
+    ],
+    "ok": false
+  }
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: clip.mp4: every h264 decoder candidate failed (1 attempt)
+
+An exclusive candidate that cannot open leaves nothing to fall back to.
+
+  $ new_case exclusive_cannot_open_fixed_table
+  $ zeltra-media-host encode clip.mkv --codec mpeg2video --frames 10 > /dev/null
+  $ zeltra-media-host decode clip.mkv --exclusive decoder.cuda.mpeg2 --inject-failure decoder.cuda.mpeg2@open 2>../stderr
+  clip.mkv: mpeg2video video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
+    Trial order: decoder.cuda.mpeg2
+      dropped decoder.ffmpeg: displaced by the exclusive implementation
+    Attempt 1: decoder\.cuda\.mpeg2 \(mpeg2video\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: clip.mkv: every mpeg2video decoder candidate failed (1 attempt)
+
+With the hardware-like decoder first, it fails on the first input and
+serves nothing more: the second input does not try it.
+
+  $ new_case restricted_after_failure_fixed_table
+  $ zeltra-media-host encode first.mkv --codec h264 --frames 12 > /dev/null
+  $ zeltra-media-host encode second.mp4 --codec h264 --frames 9 > /dev/null
+  $ media_test_files order cuda-first.settings h264 decoder.cuda.h264 decoder.ffmpeg
+  $ zeltra-media-host decode first.mkv second.mp4 --settings cuda-first.settings --inject-failure decoder.cuda.h264@open 2>../stderr
+  first.mkv: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.cuda.h264, decoder.ffmpeg
+    Attempt 1: decoder\.cuda\.h264 \(h264\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 2: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (h264)
+    Frames decoded: 12
+  second.mp4: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg
+      dropped decoder.cuda.h264: restricted
+    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (h264)
+    Frames decoded: 9
+  $ cat ../stderr
+
+A stream cut inside its first packet: each decoder opens, takes the packet
+and fails on it; the input is opened again for the next candidate.
+
+  $ new_case truncated_in_first_packet_fixed_table
+  $ zeltra-media-host encode clip.ts --codec h264 --frames 10 > /dev/null
+  $ media_test_files head clip.ts cut.ts 1000
+  $ zeltra-media-host decode cut.ts 2>../stderr
+  cut.ts: h264 video
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
+    Attempt 1: decoder\.ffmpeg \(h264\): failed before the first frame after 1 packet: the stream ended, 1 refused as invalid data \(SEI type 5 size 5544 truncated at 2320; missing picture in access unit with size 341; SEI type 5 size 5544 truncated at 2319; no frame!\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 2: decoder\.cuda\.h264 \(h264\): failed before the first frame after 1 packet: the stream ended, 1 refused as invalid data \(SEI type 5 size 5544 truncated at 2319; no frame!\), [0-9]+(\.[0-9]+)? ms (re)
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: cut.ts: every h264 decoder candidate failed (2 attempts)

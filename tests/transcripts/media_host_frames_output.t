@@ -1,4 +1,5 @@
   $ . "$TESTDIR/lib.sh"
+  $ use_fixed_candidate_table
 
 Frames output report:
 
@@ -7,8 +8,8 @@ Frames output report:
   $ zeltra-media-host decode clip.mkv --output frames.framemd5 2>../stderr
   clip.mkv: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 20
@@ -46,29 +47,15 @@ Frames output json:
             ]
           },
           {
-            "name": "decoder.v4l2m2m.h264",
-            "codecs": [
-              "h264_v4l2m2m"
-            ]
-          },
-          {
-            "name": "decoder.qsv.h264",
-            "codecs": [
-              "h264_qsv"
-            ]
-          },
-          {
             "name": "decoder.cuda.h264",
             "codecs": [
-              "h264_cuvid"
+              "h264"
             ]
           }
         ],
         "trial_order": [
           "decoder.ffmpeg",
-          "decoder.cuda.h264",
-          "decoder.v4l2m2m.h264",
-          "decoder.qsv.h264"
+          "decoder.cuda.h264"
         ],
         "accounts": [
           {
@@ -77,20 +64,6 @@ Frames output json:
             "phrase": "kept",
             "stage": "sort",
             "position": 0
-          },
-          {
-            "name": "decoder.v4l2m2m.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 2
-          },
-          {
-            "name": "decoder.qsv.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 3
           },
           {
             "name": "decoder.cuda.h264",
@@ -156,8 +129,8 @@ Frames output of a truncated input keeps the file:
   $ zeltra-media-host decode cut.mkv --output frames.framemd5 2>../stderr
   cut.mkv: mpeg2video video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (mpeg2video, mpegvideo), decoder.v4l2m2m.mpeg2video (mpeg2_v4l2m2m), decoder.qsv.mpeg2video (mpeg2_qsv), decoder.cuda.mpeg2 (mpeg2_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.mpeg2, decoder.v4l2m2m.mpeg2video, decoder.qsv.mpeg2video
+    Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
+    Trial order: decoder.ffmpeg, decoder.cuda.mpeg2
     Attempt 1: decoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (mpeg2video)
     Decoding errors: 1, the first: File ended prematurely
@@ -174,8 +147,8 @@ Frames output cannot be written:
   $ zeltra-media-host decode clip.mp4 --output no-such-directory/frames.y4m 2>../stderr
   clip.mp4: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
   [1]
@@ -191,8 +164,8 @@ Frames output write fails keeps the file:
   $ sh -c 'trap '"'"''"'"' XFSZ && ulimit -f 100 && exec "$1" decode clip.mp4 --output frames.y4m' sh "$ZELTRA_MEDIA_HOST" 2>../stderr
   clip.mp4: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
   [1]

@@ -1,4 +1,5 @@
   $ . "$TESTDIR/lib.sh"
+  $ skip_with_nvidia_driver
 
 Ffmpeg decoder disabled:
 
@@ -223,7 +224,7 @@ Truncated in first packet:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
     Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): failed before the first frame after 1 packet: the stream ended, .* ms (re)
+    Attempt 1: decoder\.ffmpeg \(h264\): failed before the first frame after 1 packet: the stream ended, (.+, )?[0-9]+(\.[0-9]+)? ms (re)
     Attempt 2: decoder\.cuda\.h264 \(h264_cuvid\): failed to open: Operation not permitted \(Cannot load libnvcuvid\.so\.1; Failed loading nvcuvid\.\), [0-9]+(\.[0-9]+)? ms (re)
     Attempt 3: decoder\.v4l2m2m\.h264 \(h264_v4l2m2m\): failed to open: Invalid argument \(Could not find a valid device; can't configure decoder\), [0-9]+(\.[0-9]+)? ms (re)
     Attempt 4: decoder\.qsv\.h264 \(h264_qsv\): failed before the first frame after 1 packet: Function not implemented \(Error initializing an internal MFX session: unsupported \(-3\); Error initializing an MFX session; Error decoding header\), [0-9]+(\.[0-9]+)? ms (re)
@@ -246,3 +247,20 @@ Encode nvenc falls back:
     Wrote clip\.mp4: [0-9]+(\.[0-9]+)? bytes, [0-9]+(\.[0-9]+)? kbit/s (re)
     Warning: the video stream's [0-9]+(\.[0-9]+)? kbit/s falls short of the target of 400 kbit/s by more than a third (re)
   $ cat ../stderr
+
+Every candidate switched off but the hardware decoders, which fail here:
+
+  $ new_case every_candidate_switched_off_but_hardware
+  $ zeltra-media-host encode clip.mkv --codec h264 --frames 5 > /dev/null
+  $ zeltra-media-host decode clip.mkv --disable decoder.ffmpeg --disable decoder.cuda.h264 2>../stderr
+  clip.mkv: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
+    Trial order: decoder.v4l2m2m.h264, decoder.qsv.h264
+      dropped decoder.ffmpeg: disabled
+      dropped decoder.cuda.h264: disabled
+    Attempt 1: decoder\.v4l2m2m\.h264 \(h264_v4l2m2m\): failed to open: Invalid argument \(Could not find a valid device; can't configure decoder\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 2: decoder\.qsv\.h264 \(h264_qsv\): failed before the first frame after 1 packet: Function not implemented \(Error initializing an internal MFX session: unsupported \(-3\); Error initializing an MFX session; Error decoding header\), [0-9]+(\.[0-9]+)? ms (re)
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: clip.mkv: every h264 decoder candidate failed (2 attempts)

@@ -1,4 +1,5 @@
   $ . "$TESTDIR/lib.sh"
+  $ use_fixed_candidate_table
 
 Round trip h264 mp4:
 
@@ -7,8 +8,8 @@ Round trip h264 mp4:
   $ zeltra-media-host decode clip.mp4 2>../stderr
   clip.mp4: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 50
@@ -21,8 +22,8 @@ Round trip h264 mkv:
   $ zeltra-media-host decode clip.mkv 2>../stderr
   clip.mkv: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 31
@@ -35,8 +36,8 @@ Round trip h264 ts:
   $ zeltra-media-host decode clip.ts 2>../stderr
   clip.ts: h264 video, 176x144
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 27
@@ -49,8 +50,8 @@ Round trip mpeg2 ts:
   $ zeltra-media-host decode clip.ts 2>../stderr
   clip.ts: mpeg2video video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (mpeg2video, mpegvideo), decoder.v4l2m2m.mpeg2video (mpeg2_v4l2m2m), decoder.qsv.mpeg2video (mpeg2_qsv), decoder.cuda.mpeg2 (mpeg2_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.mpeg2, decoder.v4l2m2m.mpeg2video, decoder.qsv.mpeg2video
+    Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
+    Trial order: decoder.ffmpeg, decoder.cuda.mpeg2
     Attempt 1: decoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (mpeg2video)
     Frames decoded: 37
@@ -63,8 +64,8 @@ Round trip mpeg2 mpg:
   $ zeltra-media-host decode clip.mpg 2>../stderr
   clip.mpg: mpeg2video video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (mpeg2video, mpegvideo), decoder.v4l2m2m.mpeg2video (mpeg2_v4l2m2m), decoder.qsv.mpeg2video (mpeg2_qsv), decoder.cuda.mpeg2 (mpeg2_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.mpeg2, decoder.v4l2m2m.mpeg2video, decoder.qsv.mpeg2video
+    Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
+    Trial order: decoder.ffmpeg, decoder.cuda.mpeg2
     Attempt 1: decoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (mpeg2video)
     Frames decoded: 25
@@ -77,8 +78,8 @@ Round trip mpeg1 mpg:
   $ zeltra-media-host decode clip.mpg 2>../stderr
   clip.mpg: mpeg1video video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (mpeg1video), decoder.v4l2m2m.mpeg1video (mpeg1_v4l2m2m), decoder.cuda.mpeg1video (mpeg1_cuvid)
-    Trial order: decoder.ffmpeg, decoder.v4l2m2m.mpeg1video, decoder.cuda.mpeg1video
+    Candidates: decoder.ffmpeg (mpeg1video)
+    Trial order: decoder.ffmpeg
     Attempt 1: decoder\.ffmpeg \(mpeg1video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (mpeg1video)
     Frames decoded: 29
@@ -91,8 +92,8 @@ Round trip mpeg1 mkv:
   $ zeltra-media-host decode clip.mkv 2>../stderr
   clip.mkv: mpeg1video video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (mpeg1video), decoder.v4l2m2m.mpeg1video (mpeg1_v4l2m2m), decoder.cuda.mpeg1video (mpeg1_cuvid)
-    Trial order: decoder.ffmpeg, decoder.v4l2m2m.mpeg1video, decoder.cuda.mpeg1video
+    Candidates: decoder.ffmpeg (mpeg1video)
+    Trial order: decoder.ffmpeg
     Attempt 1: decoder\.ffmpeg \(mpeg1video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (mpeg1video)
     Frames decoded: 33
@@ -105,8 +106,8 @@ Round trip h264 multipass:
   $ zeltra-media-host decode clip.mkv 2>../stderr
   clip.mkv: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 40
@@ -143,29 +144,15 @@ Decode json:
             ]
           },
           {
-            "name": "decoder.v4l2m2m.h264",
-            "codecs": [
-              "h264_v4l2m2m"
-            ]
-          },
-          {
-            "name": "decoder.qsv.h264",
-            "codecs": [
-              "h264_qsv"
-            ]
-          },
-          {
             "name": "decoder.cuda.h264",
             "codecs": [
-              "h264_cuvid"
+              "h264"
             ]
           }
         ],
         "trial_order": [
           "decoder.ffmpeg",
-          "decoder.cuda.h264",
-          "decoder.v4l2m2m.h264",
-          "decoder.qsv.h264"
+          "decoder.cuda.h264"
         ],
         "accounts": [
           {
@@ -174,20 +161,6 @@ Decode json:
             "phrase": "kept",
             "stage": "sort",
             "position": 0
-          },
-          {
-            "name": "decoder.v4l2m2m.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 2
-          },
-          {
-            "name": "decoder.qsv.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 3
           },
           {
             "name": "decoder.cuda.h264",
@@ -244,8 +217,8 @@ Round trip vp9 multipass:
   $ zeltra-media-host decode clip.webm 2>../stderr
   clip.webm: vp9 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9_v4l2m2m), decoder.libvpx.vp9 (libvpx-vp9), decoder.cuda.vp9 (vp9_cuvid), decoder.qsv.vp9 (vp9_qsv)
-    Trial order: decoder.ffmpeg, decoder.v4l2m2m.vp9, decoder.libvpx.vp9, decoder.cuda.vp9, decoder.qsv.vp9
+    Candidates: decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9), decoder.libvpx.vp9 (libvpx-vp9)
+    Trial order: decoder.ffmpeg, decoder.v4l2m2m.vp9, decoder.libvpx.vp9
     Attempt 1: decoder\.ffmpeg \(vp9\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (vp9)
     Frames decoded: 20
@@ -272,8 +245,8 @@ Flv with b frames is complete:
   $ zeltra-media-host decode clip.flv 2>../stderr
   clip.flv: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 104

@@ -1,4 +1,5 @@
   $ . "$TESTDIR/lib.sh"
+  $ use_fixed_candidate_table
 
 Transcode fallback mid stream:
 
@@ -7,8 +8,8 @@ Transcode fallback mid stream:
   $ zeltra-media-host transcode clip.webm out.mkv --codec h264 --threads 1 --inject-failure decoder.ffmpeg@frame=17 --disable decoder.v4l2m2m.vp9 --disable encoder.nvenc.h264 2>../stderr
   clip.webm: vp9 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9_v4l2m2m), decoder.libvpx.vp9 (libvpx-vp9), decoder.cuda.vp9 (vp9_cuvid), decoder.qsv.vp9 (vp9_qsv)
-    Trial order: decoder.ffmpeg, decoder.libvpx.vp9, decoder.cuda.vp9, decoder.qsv.vp9
+    Candidates: decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9), decoder.libvpx.vp9 (libvpx-vp9)
+    Trial order: decoder.ffmpeg, decoder.libvpx.vp9
       dropped decoder.v4l2m2m.vp9: disabled
     Attempt 1: decoder\.ffmpeg \(vp9\): served, then failed after 17 frames: injected failure at frame 17, [0-9]+(\.[0-9]+)? ms (re)
     Attempt 2: decoder\.libvpx\.vp9 \(libvpx-vp9\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
@@ -16,9 +17,8 @@ Transcode fallback mid stream:
     Served by: decoder.ffmpeg (vp9)
     Frames decoded: 30
   out.mkv: h264 video, 320x240, 400 kbit/s, one pass
-    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_nvenc), encoder.omx.h264 (h264_omx), encoder.qsv.h264 (h264_qsv), encoder.v4l2m2m.h264 (h264_v4l2m2m), encoder.vaapi.h264 (h264_vaapi)
-    Trial order: encoder.ffmpeg, encoder.libx264.h264, encoder.omx.h264, encoder.qsv.h264, encoder.v4l2m2m.h264, encoder.vaapi.h264
-      dropped encoder.nvenc.h264: disabled
+    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb)
+    Trial order: encoder.ffmpeg, encoder.libx264.h264
     Attempt 1: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (libx264)
     Pass 1: 30 frames, 30 packets, [0-9]+(\.[0-9]+)? ms (re)
@@ -35,15 +35,14 @@ Transcode copies audio:
   $ zeltra-media-host transcode in.mkv out.mp4 --codec h264 --threads 1 --disable encoder.nvenc.h264 2>../stderr
   in.mkv: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 50
   out.mp4: h264 video, 320x240, 400 kbit/s, one pass
-    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_nvenc), encoder.omx.h264 (h264_omx), encoder.qsv.h264 (h264_qsv), encoder.v4l2m2m.h264 (h264_v4l2m2m), encoder.vaapi.h264 (h264_vaapi)
-    Trial order: encoder.ffmpeg, encoder.libx264.h264, encoder.omx.h264, encoder.qsv.h264, encoder.v4l2m2m.h264, encoder.vaapi.h264
-      dropped encoder.nvenc.h264: disabled
+    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb)
+    Trial order: encoder.ffmpeg, encoder.libx264.h264
     Attempt 1: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (libx264)
     Pass 1: 50 frames, 50 packets, [0-9]+(\.[0-9]+)? ms (re)
@@ -83,29 +82,15 @@ Transcode leaves out audio:
           ]
         },
         {
-          "name": "decoder.v4l2m2m.h264",
-          "codecs": [
-            "h264_v4l2m2m"
-          ]
-        },
-        {
-          "name": "decoder.qsv.h264",
-          "codecs": [
-            "h264_qsv"
-          ]
-        },
-        {
           "name": "decoder.cuda.h264",
           "codecs": [
-            "h264_cuvid"
+            "h264"
           ]
         }
       ],
       "trial_order": [
         "decoder.ffmpeg",
-        "decoder.cuda.h264",
-        "decoder.v4l2m2m.h264",
-        "decoder.qsv.h264"
+        "decoder.cuda.h264"
       ],
       "accounts": [
         {
@@ -114,20 +99,6 @@ Transcode leaves out audio:
           "phrase": "kept",
           "stage": "sort",
           "position": 0
-        },
-        {
-          "name": "decoder.v4l2m2m.h264",
-          "fate": "kept",
-          "phrase": "kept",
-          "stage": "sort",
-          "position": 2
-        },
-        {
-          "name": "decoder.qsv.h264",
-          "fate": "kept",
-          "phrase": "kept",
-          "stage": "sort",
-          "position": 3
         },
         {
           "name": "decoder.cuda.h264",
@@ -184,24 +155,10 @@ Transcode leaves out audio:
           "codecs": [
             "libvpx-vp9"
           ]
-        },
-        {
-          "name": "encoder.vaapi.vp9",
-          "codecs": [
-            "vp9_vaapi"
-          ]
-        },
-        {
-          "name": "encoder.qsv.vp9",
-          "codecs": [
-            "vp9_qsv"
-          ]
         }
       ],
       "trial_order": [
-        "encoder.libvpx.vp9",
-        "encoder.vaapi.vp9",
-        "encoder.qsv.vp9"
+        "encoder.libvpx.vp9"
       ],
       "accounts": [
         {
@@ -210,20 +167,6 @@ Transcode leaves out audio:
           "phrase": "kept",
           "stage": "sort",
           "position": 0
-        },
-        {
-          "name": "encoder.vaapi.vp9",
-          "fate": "kept",
-          "phrase": "kept",
-          "stage": "sort",
-          "position": 1
-        },
-        {
-          "name": "encoder.qsv.vp9",
-          "fate": "kept",
-          "phrase": "kept",
-          "stage": "sort",
-          "position": 2
         }
       ],
       "attempts": [
@@ -281,15 +224,15 @@ Transcode no audio:
   $ zeltra-media-host transcode in.mkv out.mkv --codec mpeg2video --threads 1 --no-audio --multipass 2>../stderr
   in.mkv: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1 \(pass 1\): decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Attempt 2 \(pass 2\): decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 50
   out.mkv: mpeg2video video, 320x240, 400 kbit/s, two passes
-    Candidates: encoder.ffmpeg (mpeg2video), encoder.qsv.mpeg2video (mpeg2_qsv), encoder.vaapi.mpeg2video (mpeg2_vaapi)
-    Trial order: encoder.ffmpeg, encoder.qsv.mpeg2video, encoder.vaapi.mpeg2video
+    Candidates: encoder.ffmpeg (mpeg2video)
+    Trial order: encoder.ffmpeg
     Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (mpeg2video)
     Pass 1: 50 frames, 50 packets, wrote 6583 bytes of statistics, [0-9]+(\.[0-9]+)? ms (re)
@@ -305,14 +248,14 @@ Transcode standard input:
   $ zeltra-media-host transcode - out.ts --codec mpeg2video --threads 1 < in.mkv 2>../stderr
   standard input: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
-    Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
     Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 20
   out.ts: mpeg2video video, 320x240, 400 kbit/s, one pass
-    Candidates: encoder.ffmpeg (mpeg2video), encoder.qsv.mpeg2video (mpeg2_qsv), encoder.vaapi.mpeg2video (mpeg2_vaapi)
-    Trial order: encoder.ffmpeg, encoder.qsv.mpeg2video, encoder.vaapi.mpeg2video
+    Candidates: encoder.ffmpeg (mpeg2video)
+    Trial order: encoder.ffmpeg
     Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (mpeg2video)
     Pass 1: 20 frames, 20 packets, [0-9]+(\.[0-9]+)? ms (re)
@@ -340,18 +283,15 @@ Transcode failure keeps target:
   $ zeltra-media-host transcode in.mkv out.mkv --codec h264 --inject-failure decoder.ffmpeg@frame=5 --exclusive decoder.ffmpeg 2>../stderr
   in.mkv: h264 video, 320x240
     Stream: #0, the only video stream
-    Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg
-      dropped decoder.v4l2m2m.h264: displaced by the exclusive implementation
-      dropped decoder.qsv.h264: displaced by the exclusive implementation
       dropped decoder.cuda.h264: displaced by the exclusive implementation
     Attempt 1: decoder\.ffmpeg \(h264\): served, then failed after 5 frames: injected failure at frame 5, [0-9]+(\.[0-9]+)? ms (re)
     Switch at frame 5: decoder.ffmpeg failed (injected failure at frame 5); no candidate took over
     Served by: decoder.ffmpeg (h264)
   out.mkv: h264 video, 320x240, 400 kbit/s, one pass
-    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_nvenc), encoder.omx.h264 (h264_omx), encoder.qsv.h264 (h264_qsv), encoder.v4l2m2m.h264 (h264_v4l2m2m), encoder.vaapi.h264 (h264_vaapi)
-    Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264, encoder.omx.h264, encoder.qsv.h264, encoder.v4l2m2m.h264, encoder.vaapi.h264
-    Attempt 1: encoder\.nvenc\.h264 \(h264_nvenc\): failed to open: Operation not permitted \(Cannot load libcuda\.so\.1\), [0-9]+(\.[0-9]+)? ms (re)
+    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb)
+    Trial order: encoder.ffmpeg, encoder.libx264.h264
   [1]
   $ cat ../stderr
   zeltra-media-host: in.mkv: no h264 decoder candidate is left to take over at frame 5 (1 attempt)

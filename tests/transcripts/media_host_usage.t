@@ -1,4 +1,5 @@
   $ . "$TESTDIR/lib.sh"
+  $ use_fixed_candidate_table
 
 Usage no command:
 
