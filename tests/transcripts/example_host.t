@@ -1,3 +1,7 @@
+The example host (examples/example_host.cpp), end to end: the one request it
+plays, its help, its version and a bad argument. Requests for other
+candidates are zeltra-policy explain's (policy_tool_explain.t).
+
   $ . "$TESTDIR/lib.sh"
 
 One request:

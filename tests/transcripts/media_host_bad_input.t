@@ -1,3 +1,7 @@
+zeltra-media-host on inputs that cannot be decoded, on the fixed candidate
+table: one line on standard error naming the file and what failed, exit
+status 1; and damage, limits and reports that cannot be written.
+
   $ . "$TESTDIR/lib.sh"
   $ use_fixed_candidate_table
 
@@ -54,7 +58,7 @@ No video stream:
   $ cat ../stderr
   zeltra-media-host: sound.wav: no video stream
 
-Several inputs one missing:
+One failing input does not stop the others; the run still fails.
 
   $ new_case several_inputs_one_missing
   $ zeltra-media-host encode clip.mpg --codec mpeg1video --frames 8 > /dev/null
@@ -89,7 +93,8 @@ Unreadable settings:
   $ cat ../stderr
   zeltra-media-host: bad.settings: not a settings file: not a property stream: the magic bytes 'ZPT' are missing, at byte 0
 
-Damaged stream counts its errors:
+Overwritten bytes: libavcodec conceals what it can and the host counts
+what it reported; --strict makes that a failure.
 
   $ new_case damaged_stream_counts_its_errors
   $ zeltra-media-host encode clip.mkv --codec h264 --frames 100 --size 640x480 --bitrate 2000 > /dev/null
@@ -207,7 +212,7 @@ Damaged stream strict:
   $ cat ../stderr
   zeltra-media-host: bad.mkv: damaged: 2 decoding errors (--strict)
 
-Frames beyond the pixel limit:
+Frames beyond the pixel limit are refused before any decoder opens.
 
   $ new_case frames_beyond_the_pixel_limit
   $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
@@ -250,7 +255,7 @@ Report cannot be written:
   $ cat ../stderr
   zeltra-media-host: standard output: cannot write the report
 
-Report past the file size limit:
+A report that cannot be written fails the run.
 
   $ new_case report_past_the_file_size_limit
   $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null

@@ -1,3 +1,9 @@
+What this machine's libavcodec offers, by the policy's name: the only
+transcript that shows this machine's own list of codecs (the others run on
+the fixed table of tests/media_host/fixed_table_main.cpp, or are
+media_host_hardware.t). VC-1 and WMV3 cannot be encoded here, so their
+mapping is shown this way. A change of Debian's libavcodec changes it.
+
   $ . "$TESTDIR/lib.sh"
 
 Candidates decoder h264:

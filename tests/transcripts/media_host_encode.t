@@ -1,7 +1,15 @@
+zeltra-media-host encode, on the fixed candidate table: two real passes
+(libx264 writes its statistics in pass 1 and reads them in pass 2; FFmpeg's
+MPEG-2 encoder hands them over as text; libvpx gives all of them at the
+end), scratch directories and their cleanup, bit rates missed, and encodes
+that fail and leave no file.
+
   $ . "$TESTDIR/lib.sh"
   $ use_fixed_candidate_table
 
-Encode multipass h264:
+Two real passes: NVENC is not in the table, libx264 writes its statistics
+in pass 1 and reads them in pass 2. The scratch directory of the
+statistics file is gone afterwards.
 
   $ new_case encode_multipass_h264
   $ mkdir -p tmp
@@ -19,7 +27,7 @@ Encode multipass h264:
   $ media_test_files only tmp
   $ media_test_files only . clip.mkv tmp
 
-Interrupted multipass:
+Scratch directories of encodings ended by signals, and their cleanup.
 
   $ new_case interrupted_multipass
   $ bash "$TESTDIR/../media_host/interrupted_multipass.sh" "$ZELTRA_MEDIA_HOST" 2>../stderr
@@ -147,7 +155,10 @@ Encode multipass json:
   }
   $ cat ../stderr
 
-Encode multipass bitrate too low:
+A second pass whose rate control cannot keep to the bit rate even at the
+coarsest quantisers is refused before it opens (libavcodec 59 would fail
+and then abort the process), and the candidate counts as failed. One
+thread, so that pass 1's statistics are the same on every machine.
 
   $ new_case encode_multipass_bitrate_too_low
   $ zeltra-media-host encode clip.mpg --codec mpeg2video --bitrate 1000 --size 1280x720 --frames 250 --multipass --threads 1 2>../stderr
@@ -160,7 +171,7 @@ Encode multipass bitrate too low:
   zeltra-media-host: clip.mpg: every mpeg2video encoder candidate failed (1 attempt)
   $ media_test_files only .
 
-Encode bitrate missed:
+The video stream's bit rate far from the target is warned of.
 
   $ new_case encode_bitrate_missed
   $ zeltra-media-host encode clip.mkv --codec mpeg2video --bitrate 16 --frames 10 --threads 1 2>../stderr
@@ -257,7 +268,7 @@ Encode bitrate missed json:
   }
   $ cat ../stderr
 
-Container cannot hold codec:
+A container that cannot hold the codec says so before any encoder opens.
 
   $ new_case container_cannot_hold_codec
   $ zeltra-media-host encode clip.webm --codec h264 --frames 5 2>../stderr
@@ -268,7 +279,7 @@ Container cannot hold codec:
   zeltra-media-host: clip.webm: WebM cannot hold h264 video (libavformat's webm muxer takes vp9, av1 of the codecs here)
   $ media_test_files only .
 
-Encode header fails keeps target:
+Encodes that fail leave no file, and a file already there as it was.
 
   $ new_case encode_header_fails_keeps_target
   $ media_test_files random clip.gif 100 5
@@ -285,7 +296,9 @@ Encode header fails keeps target:
   $ cmp clip.gif before.gif
   $ media_test_files only . clip.gif before.gif
 
-Encode past the file size limit:
+Past a file-size limit (512-byte blocks) the writes fail with "File too
+large" instead of the signal killing the program; the file already there
+stays as it was.
 
   $ new_case encode_past_the_file_size_limit
   $ zeltra-media-host encode clip.mkv --codec h264 --frames 5 > /dev/null

@@ -1,7 +1,18 @@
+Fallback, ordering, disabling and exclusive candidates in zeltra-media-host,
+on the fixed candidate table (tests/media_host/fixed_table_main.cpp), so that
+the candidates and the trial order are the same on every machine:
+
   $ . "$TESTDIR/lib.sh"
   $ use_fixed_candidate_table
+  $ zeltra-media-host candidates decoder h264
+  h264 decoders on this machine, by the policy's name:
+    decoder.ffmpeg: h264
+    decoder.cuda.h264: h264
+  Default policy order: decoder.ffmpeg, decoder.im_hw.h264, decoder.im_sw.h264, decoder.cuda.h264
+  Trial order: decoder.ffmpeg, decoder.cuda.h264
+  Policy decoder names with no libavcodec codec: decoder.im_hw.h264, decoder.im_sw.h264, decoder.im_hw.mpeg2, decoder.im_sw.mpeg2, decoder.cuda.vc1, decoder.cuda.wmv3
 
-Every candidate switched off:
+With every candidate disabled there is nothing to try.
 
   $ new_case every_candidate_switched_off
   $ zeltra-media-host encode clip.mkv --codec h264 --frames 5 > /dev/null
@@ -16,7 +27,7 @@ Every candidate switched off:
   $ cat ../stderr
   zeltra-media-host: clip.mkv: the policy switched off every h264 decoder candidate
 
-Unknown name warned:
+A misspelt name on the command line is warned of.
 
   $ new_case unknown_name_warned
   $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
@@ -32,7 +43,8 @@ Unknown name warned:
   zeltra-media-host: warning: decoder.ffmepg is not a known implementation name
   zeltra-media-host: warning: decoder.bogus is not a known implementation name
 
-Many unknown names warned:
+Past the first few, unknown names are counted, not listed; a name given
+twice is warned of once.
 
   $ new_case many_unknown_names_warned
   $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
@@ -52,7 +64,8 @@ Many unknown names warned:
   zeltra-media-host: warning: decoder.unknown5 is not a known implementation name
   zeltra-media-host: warning: ... and 4 more names are not known
 
-Disable takes one name:
+Each --disable takes one name, so a second one is an input that does not
+exist, and the host says so.
 
   $ new_case disable_takes_one_name
   $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
@@ -70,7 +83,8 @@ Disable takes one name:
   zeltra-media-host: decoder.ffmpeg: cannot open: No such file or directory
   zeltra-media-host: note: decoder.ffmpeg is an implementation name, not a file; give --disable once for each name
 
-Fallback mid stream:
+A rehearsed fallback: FFmpeg's VP9 decoder fails at frame 17, libvpx's
+takes over there, and every frame is decoded once.
 
   $ new_case fallback_mid_stream
   $ zeltra-media-host encode clip.webm --codec vp9 --frames 30 > /dev/null
@@ -220,7 +234,7 @@ Fallback mid stream json:
   }
   $ cat ../stderr
 
-Fallback none left:
+The last candidate failing mid-stream ends the file with the frame.
 
   $ new_case fallback_none_left
   $ zeltra-media-host encode clip.mkv --codec h264 --frames 20 > /dev/null

@@ -1,7 +1,11 @@
+decode --output: what was written, in the report; a decode that fails, or an
+output that cannot be written, leaves the file of frames that was there as
+it was. On the fixed candidate table.
+
   $ . "$TESTDIR/lib.sh"
   $ use_fixed_candidate_table
 
-Frames output report:
+Frames with timestamps 12 ms apart, of which the output leaves three out.
 
   $ new_case frames_output_report
   $ ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 20 -vf 'setpts='"'"'if(between(N,6,11),(240+(N-6)*12)/1000/TB,N*40/1000/TB)'"'"'' -fps_mode passthrough -c:v libx264 -bf 0 clip.mkv
@@ -155,7 +159,8 @@ Frames output cannot be written:
   $ cat ../stderr
   zeltra-media-host: no-such-directory/frames.y4m: cannot open the directory 'no-such-directory': No such file or directory
 
-Frames output write fails keeps the file:
+Writes that fail (files limited to 50 KiB, SIGXFSZ ignored so that the
+write reports EFBIG) after an earlier decode wrote the file whole.
 
   $ new_case frames_output_write_fails_keeps_the_file
   $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null

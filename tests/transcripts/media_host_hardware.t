@@ -1,3 +1,11 @@
+Hardware candidates on a machine without the hardware, on this machine's
+own candidates: the CUDA decoders and the NVENC encoder fail to open
+("Operation not permitted": the driver library cannot be loaded), and so do
+the V4L2 and QSV ones, and the host reports every attempt and falls back.
+On a machine with an NVIDIA driver they would open and serve instead, so the
+transcript is skipped there. media_host_fallback.t has the same cases on
+the fixed table.
+
   $ . "$TESTDIR/lib.sh"
   $ skip_with_nvidia_driver
 
@@ -189,7 +197,8 @@ Exclusive cannot open:
   $ cat ../stderr
   zeltra-media-host: clip.mkv: every mpeg2video decoder candidate failed (1 attempt)
 
-Restricted after failure:
+With the CUDA decoder first, it fails on the first input and serves
+nothing more: the second input does not try it.
 
   $ new_case restricted_after_failure
   $ zeltra-media-host encode first.mkv --codec h264 --frames 12 > /dev/null
@@ -214,7 +223,8 @@ Restricted after failure:
     Frames decoded: 9
   $ cat ../stderr
 
-Truncated in first packet:
+A stream cut inside its first packet: the decoder opens, takes the packet
+and fails on it; the input is opened again for the next candidate.
 
   $ new_case truncated_in_first_packet
   $ zeltra-media-host encode clip.ts --codec h264 --frames 10 > /dev/null

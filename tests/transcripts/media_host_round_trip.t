@@ -1,3 +1,7 @@
+zeltra-media-host decoding what its own encode mode wrote, on the fixed
+candidate table (tests/media_host/fixed_table_main.cpp): every frame must
+come back, in every container, and the report says which candidate served.
+
   $ . "$TESTDIR/lib.sh"
   $ use_fixed_candidate_table
 
@@ -210,7 +214,7 @@ Decode json:
   }
   $ cat ../stderr
 
-Round trip vp9 multipass:
+libvpx gives no packet in pass 1 and all its statistics at the end.
 
   $ new_case round_trip_vp9_multipass
   $ zeltra-media-host encode clip.webm --codec vp9 --frames 20 --multipass --threads 1 > /dev/null
@@ -224,7 +228,7 @@ Round trip vp9 multipass:
     Frames decoded: 20
   $ cat ../stderr
 
-Codec id of its own:
+A codec that the library has no id for gets libavcodec's name as its id.
 
   $ new_case codec_id_of_its_own
   $ media_test_files y4m raw.y4m
@@ -238,7 +242,8 @@ Codec id of its own:
     Frames decoded: 5
   $ cat ../stderr
 
-Flv with b frames is complete:
+A complete FLV whose B-frames start its timestamps after zero is not
+taken for a cut one.
 
   $ new_case flv_with_b_frames_is_complete
   $ zeltra-media-host encode clip.flv --codec h264 --frames 104 > /dev/null

@@ -1,7 +1,12 @@
+zeltra-media-host transcode, on the fixed candidate table: the decoder
+policy's order for the input, the encoder policy's for the output, one
+report for both.
+
   $ . "$TESTDIR/lib.sh"
   $ use_fixed_candidate_table
 
-Transcode fallback mid stream:
+FFmpeg's VP9 decoder fails at frame 17, libvpx's takes over, and the output
+has every frame of the input.
 
   $ new_case transcode_fallback_mid_stream
   $ zeltra-media-host encode clip.webm --codec vp9 --frames 30 > /dev/null
@@ -28,7 +33,8 @@ Transcode fallback mid stream:
   $ cat ../stderr
   $ zeltra-media-host decode out.mkv > /dev/null
 
-Transcode copies audio:
+The audio goes along where the container takes it, with a warning where
+it does not; --no-audio leaves it out.
 
   $ new_case transcode_copies_audio
   $ ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 -t 2 -c:v libx264 -bf 2 -c:a aac in.mkv
@@ -241,7 +247,7 @@ Transcode no audio:
     Wrote out\.mkv: [0-9]+(\.[0-9]+)? bytes, [0-9]+(\.[0-9]+)? kbit/s (re)
   $ cat ../stderr
 
-Transcode standard input:
+Standard input can be read once: one pass only.
 
   $ new_case transcode_standard_input
   $ zeltra-media-host encode in.mkv --codec h264 --frames 20 > /dev/null
@@ -274,7 +280,7 @@ Transcode standard input multipass:
   zeltra-media-host: standard input: a multi-pass transcode reads its input once for each pass, which a pipe cannot give; give a file
   $ media_test_files only . in.mkv
 
-Transcode failure keeps target:
+A failed transcode leaves the output that was there as it was.
 
   $ new_case transcode_failure_keeps_target
   $ zeltra-media-host encode in.mkv --codec h264 --frames 20 > /dev/null

@@ -1,3 +1,5 @@
+zeltra-media-host's bad arguments: the usage, exit status 2.
+
   $ . "$TESTDIR/lib.sh"
   $ use_fixed_candidate_table
 

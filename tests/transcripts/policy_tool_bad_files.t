@@ -1,3 +1,9 @@
+zeltra-policy on files that are not settings files, on directories, special
+files and links where a settings file or its lock file belongs, on saves
+that fail and on inputs past their limits: exit status 1, one line, and the
+file left as it was (compared with s.before). Special files are refused at
+once, never waited on, never read without end.
+
   $ . "$TESTDIR/lib.sh"
 
 Show empty:
@@ -141,7 +147,9 @@ Disable in missing directory:
   $ cat ../stderr
   zeltra-policy: missing/s.lock: cannot open the lock file: No such file or directory
 
-Failed save:
+Past a file-size limit of 512 bytes, the save of a settings file of more
+than 1 KB fails with EFBIG, since the program ignores SIGXFSZ; the old file
+stays. (A limit of 0 would stop a ThreadSanitizer build before main.)
 
   $ new_case failed_save
   $ sh "$TESTDIR/../policy_tool/write_fixture.sh" sixty_disabled_names_json in.json
@@ -242,7 +250,7 @@ Disable lock directory:
   zeltra-policy: s.lock: is a directory, not a lock file
   $ test ! -e elsewhere
 
-Disable empty path:
+Paths that name no settings file: nothing is created for them.
 
   $ new_case disable_empty_path
   $ zeltra-policy disable '' h264 decoder.ffmpeg 2>../stderr
@@ -261,7 +269,7 @@ Disable directory path:
   zeltra-policy: d/: is a directory, not a settings file
   $ test ! -e d/.lock && test ! -e d.lock
 
-Longest names:
+Names up to the longest that the file system takes, and their lock files.
 
   $ new_case longest_names
   $ sh "$TESTDIR/../policy_tool/longest_names.sh" "$ZELTRA_POLICY" 2>../stderr
@@ -272,7 +280,7 @@ Longest names:
   255 00000
   $ cat ../stderr
 
-Show over the limit:
+Inputs past their limits: reading stops there.
 
   $ new_case show_over_the_limit
   $ head -c 1048577 /dev/zero > s

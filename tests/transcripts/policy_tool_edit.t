@@ -1,6 +1,9 @@
+zeltra-policy reading and editing a settings file: show, disable, enable,
+order and its reset, names that need quoting, and the list of names.
+
   $ . "$TESTDIR/lib.sh"
 
-Show missing file:
+A missing settings file is an error for show, and is not created.
 
   $ new_case show_missing_file
   $ zeltra-policy show s 2>../stderr
@@ -80,7 +83,7 @@ Order reset:
   }
   $ cat ../stderr
 
-Unknown names warn:
+Unknown codec ids and names are warned of, and kept.
 
   $ new_case unknown_names_warn
   $ zeltra-policy disable s h246 decoder.ffmpeg decoder.nonesuch 2>../stderr
@@ -88,7 +91,7 @@ Unknown names warn:
   zeltra-policy: warning: h246 is not a known codec id
   zeltra-policy: warning: decoder.nonesuch is not a known implementation name
 
-Show unusual names:
+An empty custom order, an empty name and names that need quoting.
 
   $ new_case show_unusual_names
   $ cp "$TESTDIR/../data/policy_tool/unusual_names.json" in.json

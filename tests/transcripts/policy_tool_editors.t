@@ -1,3 +1,7 @@
+zeltra-policy with editors at once: sixteen of them, a lock holder that is
+killed, and --wait 0, which tries once (the scripts beside the policy tool's
+tests drive them).
+
   $ . "$TESTDIR/lib.sh"
 
 Sixteen editors at once:

@@ -1,3 +1,6 @@
+zeltra-policy explain: the trial order of a host's candidates and why each
+was kept or dropped, with the policy's options and a settings file.
+
   $ . "$TESTDIR/lib.sh"
 
 Explain settings fifo:
@@ -59,7 +62,7 @@ Explain exclusive:
     decoder.im_sw.h264: kept, tried 1st
   $ cat ../stderr
 
-Explain exclusive disabled:
+An exclusive name that is disabled as well has no effect.
 
   $ new_case explain_exclusive_disabled
   $ zeltra-policy explain decoder h264 decoder.cuda.h264 decoder.ffmpeg --exclusive decoder.ffmpeg --disable decoder.ffmpeg --disable decoder.im_hw.h264 2>../stderr

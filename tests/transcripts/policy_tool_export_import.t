@@ -1,3 +1,7 @@
+zeltra-policy export and import: a settings file and its JSON document make
+the same bytes again, from a file or from standard input, and an import
+replaces what was there.
+
   $ . "$TESTDIR/lib.sh"
 
 Export:
@@ -22,7 +26,7 @@ Export:
   }
   $ cat ../stderr
 
-Export import round trip:
+Export, then import into a new file: the same bytes.
 
   $ new_case export_import_round_trip
   $ zeltra-policy disable s h264 decoder.cuda.h264
@@ -40,7 +44,7 @@ Export import round trip:
   $ cat ../stderr
   $ cmp s copy
 
-Import from stdin round trip:
+The same from standard input.
 
   $ new_case import_from_stdin_round_trip
   $ zeltra-policy import s "$TESTDIR/../data/policy_tool/unusual_names.json"
@@ -74,7 +78,7 @@ Import replaces settings:
   Disabled: none
   $ cat ../stderr
 
-Import many unknown names:
+Eight unknown names: five warnings and a count of the rest.
 
   $ new_case import_many_unknown_names
   $ printf '{"disabled": {"h246": ["a", "b", "c", "d", "e", "f", "decoder.ffmpeg"]}}' > in.json

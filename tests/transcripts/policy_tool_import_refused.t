@@ -1,6 +1,11 @@
+JSON documents that zeltra-policy import refuses, one case each: malformed
+(with line and column) or of the wrong shape (with a JSON pointer to the
+place), invalid UTF-8, and settings past their limits. Each exits 1 with one
+line, and the settings file stays as it was (compared with s.before).
+
   $ . "$TESTDIR/lib.sh"
 
-Import settings over the limit:
+A document within its own limit that describes settings past theirs.
 
   $ new_case import_settings_over_the_limit
   $ zeltra-policy disable s h264 decoder.cuda.h264
@@ -204,7 +209,7 @@ Import invalid utf8:
   zeltra-policy: in.json:1:22: malformed JSON: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '"\xff' (esc)
   $ cmp s s.before
 
-Export invalid utf8:
+Names are free strings, but JSON carries UTF-8 only.
 
   $ new_case export_invalid_utf8
   $ zeltra-policy disable s h264 "$(printf '\377')"

@@ -1,3 +1,6 @@
+zeltra-policy's help, version and wrong arguments: exit status 2 and the
+usage, with nothing created.
+
   $ . "$TESTDIR/lib.sh"
 
 Help:
