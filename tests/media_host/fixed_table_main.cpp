@@ -1,8 +1,8 @@
 // zeltra_media_host_fixed_table: zeltra-media-host's command line on a fixed
 // table of candidates instead of the one this machine's libavcodec gives, so
 // that the transcripts of decoding, encoding and fallback print the same on
-// every machine. Each candidate is one of FFmpeg's software codecs that
-// Debian's libavcodec always has:
+// every machine. Each candidate is a codec that Debian's libavcodec always
+// has, all of them software codecs but the two VA-API encoders:
 //
 //   decoder h264         decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
 //   decoder mpeg2video   decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
@@ -11,17 +11,21 @@
 //                        decoder.libvpx.vp9 (libvpx-vp9)
 //   decoder av1          decoder.libdav1d.av1 (libdav1d), decoder.libaom.av1 (libaom-av1)
 //   decoder rawvideo     decoder.ffmpeg (rawvideo)
-//   encoder h264         encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb)
-//   encoder mpeg2video   encoder.ffmpeg (mpeg2video)
+//   encoder h264         encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb),
+//                        encoder.nvenc.h264 (h264_vaapi)
+//   encoder mpeg2video   encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
 //   encoder mpeg1video   encoder.ffmpeg (mpeg1video)
 //   encoder vp9          encoder.libvpx.vp9 (libvpx-vp9)
 //
 // decoder.cuda.h264, decoder.cuda.mpeg2 and decoder.v4l2m2m.vp9 stand for
 // hardware decoders: they decode with the native codec, and a transcript
 // disables them or makes them fail as a decoder without its device does,
-// with --inject-failure NAME@open. Other
-// codec ids have no candidates. A codec of the table that this libavcodec
-// lacks ends the program with exit status 1 before anything runs.
+// with --inject-failure NAME@open. encoder.nvenc.h264 and
+// encoder.vaapi.mpeg2video are hardware encoders that fail to open on every
+// machine: the VA-API encoders need a hardware frames context, which the
+// host never gives. Other codec ids have no candidates. A codec of the table
+// that this libavcodec lacks ends the program with exit status 1 before
+// anything runs.
 #include <algorithm>
 #include <csignal>
 #include <iostream>
@@ -66,7 +70,9 @@ const std::vector<Row>& Table() {
       {CodecKind::kDecoder, "rawvideo", "decoder.ffmpeg", "rawvideo"},
       {CodecKind::kEncoder, "h264", "encoder.ffmpeg", "libx264"},
       {CodecKind::kEncoder, "h264", "encoder.libx264.h264", "libx264rgb"},
+      {CodecKind::kEncoder, "h264", "encoder.nvenc.h264", "h264_vaapi"},
       {CodecKind::kEncoder, "mpeg2video", "encoder.ffmpeg", "mpeg2video"},
+      {CodecKind::kEncoder, "mpeg2video", "encoder.vaapi.mpeg2video", "mpeg2_vaapi"},
       {CodecKind::kEncoder, "mpeg1video", "encoder.ffmpeg", "mpeg1video"},
       {CodecKind::kEncoder, "vp9", "encoder.libvpx.vp9", "libvpx-vp9"},
   };

@@ -7,7 +7,7 @@ that fail and leave no file.
   $ . "$TESTDIR/lib.sh"
   $ use_fixed_candidate_table
 
-Two real passes: NVENC is not in the table, libx264 writes its statistics
+Two real passes: NVENC is dropped by the policy, libx264 writes its statistics
 in pass 1 and reads them in pass 2. The scratch directory of the
 statistics file is gone afterwards.
 
@@ -15,8 +15,9 @@ statistics file is gone afterwards.
   $ mkdir -p tmp
   $ TMPDIR="$PWD/tmp" zeltra-media-host encode clip.mkv --codec h264 --multipass --bitrate 150 2>../stderr
   clip.mkv: h264 video, 320x240, 150 kbit/s, two passes
-    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb)
+    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.ffmpeg, encoder.libx264.h264
+      dropped encoder.nvenc.h264: cannot serve a multi-pass request
     Attempt 1: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (libx264)
     Pass 1: 50 frames, 50 packets, wrote [0-9]+(\.[0-9]+)? bytes of statistics, [0-9]+(\.[0-9]+)? ms (re)
@@ -43,8 +44,8 @@ Encode multipass mpeg2:
   $ new_case encode_multipass_mpeg2
   $ zeltra-media-host encode clip.ts --codec mpeg2video --multipass --frames 30 2>../stderr
   clip.ts: mpeg2video video, 320x240, 400 kbit/s, two passes
-    Candidates: encoder.ffmpeg (mpeg2video)
-    Trial order: encoder.ffmpeg
+    Candidates: encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
+    Trial order: encoder.ffmpeg, encoder.vaapi.mpeg2video
     Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (mpeg2video)
     Pass 1: 30 frames, 30 packets, wrote [0-9]+(\.[0-9]+)? bytes of statistics, [0-9]+(\.[0-9]+)? ms (re)
@@ -81,6 +82,12 @@ Encode multipass json:
         "codecs": [
           "libx264rgb"
         ]
+      },
+      {
+        "name": "encoder.nvenc.h264",
+        "codecs": [
+          "h264_vaapi"
+        ]
       }
     ],
     "trial_order": [
@@ -101,6 +108,13 @@ Encode multipass json:
         "phrase": "kept",
         "stage": "sort",
         "position": 1
+      },
+      {
+        "name": "encoder.nvenc.h264",
+        "fate": "cannot_serve_multipass",
+        "phrase": "cannot serve a multi-pass request",
+        "stage": "filter_encoder_settings",
+        "position": null
       }
     ],
     "attempts": [
@@ -163,12 +177,13 @@ thread, so that pass 1's statistics are the same on every machine.
   $ new_case encode_multipass_bitrate_too_low
   $ zeltra-media-host encode clip.mpg --codec mpeg2video --bitrate 1000 --size 1280x720 --frames 250 --multipass --threads 1 2>../stderr
   clip.mpg: mpeg2video video, 1280x720, 1000 kbit/s, two passes
-    Candidates: encoder.ffmpeg (mpeg2video)
-    Trial order: encoder.ffmpeg
+    Candidates: encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
+    Trial order: encoder.ffmpeg, encoder.vaapi.mpeg2video
     Attempt 1: encoder\.ffmpeg \(mpeg2video\): failed before the first packet after 250 frames: pass 2 cannot keep to 1000 kbit/s: even at the coarsest quantisers the frames of pass 1 need 1103 kbit/s, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 2: encoder\.vaapi\.mpeg2video \(mpeg2_vaapi\): failed to open: Invalid argument \(A hardware frames reference is required to associate the encoding device\.\), [0-9]+(\.[0-9]+)? ms (re)
   [1]
   $ cat ../stderr
-  zeltra-media-host: clip.mpg: every mpeg2video encoder candidate failed (1 attempt)
+  zeltra-media-host: clip.mpg: every mpeg2video encoder candidate failed (2 attempts)
   $ media_test_files only .
 
 The video stream's bit rate far from the target is warned of.
@@ -176,8 +191,8 @@ The video stream's bit rate far from the target is warned of.
   $ new_case encode_bitrate_missed
   $ zeltra-media-host encode clip.mkv --codec mpeg2video --bitrate 16 --frames 10 --threads 1 2>../stderr
   clip.mkv: mpeg2video video, 320x240, 16 kbit/s, one pass
-    Candidates: encoder.ffmpeg (mpeg2video)
-    Trial order: encoder.ffmpeg
+    Candidates: encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
+    Trial order: encoder.ffmpeg, encoder.vaapi.mpeg2video
     Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (mpeg2video)
     Pass 1: 10 frames, 10 packets, [0-9]+(\.[0-9]+)? ms (re)
@@ -207,10 +222,17 @@ Encode bitrate missed json:
         "codecs": [
           "mpeg2video"
         ]
+      },
+      {
+        "name": "encoder.vaapi.mpeg2video",
+        "codecs": [
+          "mpeg2_vaapi"
+        ]
       }
     ],
     "trial_order": [
-      "encoder.ffmpeg"
+      "encoder.ffmpeg",
+      "encoder.vaapi.mpeg2video"
     ],
     "accounts": [
       {
@@ -219,6 +241,13 @@ Encode bitrate missed json:
         "phrase": "kept",
         "stage": "sort",
         "position": 0
+      },
+      {
+        "name": "encoder.vaapi.mpeg2video",
+        "fate": "kept",
+        "phrase": "kept",
+        "stage": "sort",
+        "position": 1
       }
     ],
     "attempts": [
@@ -286,8 +315,8 @@ Encodes that fail leave no file, and a file already there as it was.
   $ media_test_files random before.gif 100 5
   $ zeltra-media-host encode clip.gif --codec mpeg2video --frames 10 2>../stderr
   clip.gif: mpeg2video video, 320x240, 400 kbit/s, one pass
-    Candidates: encoder.ffmpeg (mpeg2video)
-    Trial order: encoder.ffmpeg
+    Candidates: encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
+    Trial order: encoder.ffmpeg, encoder.vaapi.mpeg2video
     Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (mpeg2video)
   [1]
@@ -305,9 +334,10 @@ stays as it was.
   $ cp clip.mkv before.mkv
   $ sh "$TESTDIR/../with_file_size_limit.sh" 100 "$ZELTRA_MEDIA_HOST" encode clip.mkv --codec h264 --frames 300 --size 640x480 2>../stderr
   clip.mkv: h264 video, 640x480, 400 kbit/s, one pass
-    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb)
-    Trial order: encoder.ffmpeg, encoder.libx264.h264
-    Attempt 1: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
+    Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264
+    Attempt 1: encoder\.nvenc\.h264 \(h264_vaapi\): failed to open: Invalid argument \(A hardware frames reference is required to associate the encoding device\.\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 2: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (libx264)
   [1]
   $ cat ../stderr

@@ -22,8 +22,9 @@ has every frame of the input.
     Served by: decoder.ffmpeg (vp9)
     Frames decoded: 30
   out.mkv: h264 video, 320x240, 400 kbit/s, one pass
-    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb)
+    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.ffmpeg, encoder.libx264.h264
+      dropped encoder.nvenc.h264: disabled
     Attempt 1: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (libx264)
     Pass 1: 30 frames, 30 packets, [0-9]+(\.[0-9]+)? ms (re)
@@ -47,8 +48,9 @@ it does not; --no-audio leaves it out.
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 50
   out.mp4: h264 video, 320x240, 400 kbit/s, one pass
-    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb)
+    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.ffmpeg, encoder.libx264.h264
+      dropped encoder.nvenc.h264: disabled
     Attempt 1: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (libx264)
     Pass 1: 50 frames, 50 packets, [0-9]+(\.[0-9]+)? ms (re)
@@ -237,8 +239,8 @@ Transcode no audio:
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 50
   out.mkv: mpeg2video video, 320x240, 400 kbit/s, two passes
-    Candidates: encoder.ffmpeg (mpeg2video)
-    Trial order: encoder.ffmpeg
+    Candidates: encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
+    Trial order: encoder.ffmpeg, encoder.vaapi.mpeg2video
     Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (mpeg2video)
     Pass 1: 50 frames, 50 packets, wrote 6583 bytes of statistics, [0-9]+(\.[0-9]+)? ms (re)
@@ -260,8 +262,8 @@ Standard input can be read once: one pass only.
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 20
   out.ts: mpeg2video video, 320x240, 400 kbit/s, one pass
-    Candidates: encoder.ffmpeg (mpeg2video)
-    Trial order: encoder.ffmpeg
+    Candidates: encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
+    Trial order: encoder.ffmpeg, encoder.vaapi.mpeg2video
     Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: encoder.ffmpeg (mpeg2video)
     Pass 1: 20 frames, 20 packets, [0-9]+(\.[0-9]+)? ms (re)
@@ -296,8 +298,9 @@ A failed transcode leaves the output that was there as it was.
     Switch at frame 5: decoder.ffmpeg failed (injected failure at frame 5); no candidate took over
     Served by: decoder.ffmpeg (h264)
   out.mkv: h264 video, 320x240, 400 kbit/s, one pass
-    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb)
-    Trial order: encoder.ffmpeg, encoder.libx264.h264
+    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
+    Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264
+    Attempt 1: encoder\.nvenc\.h264 \(h264_vaapi\): failed to open: Invalid argument \(A hardware frames reference is required to associate the encoding device\.\), [0-9]+(\.[0-9]+)? ms (re)
   [1]
   $ cat ../stderr
   zeltra-media-host: in.mkv: no h264 decoder candidate is left to take over at frame 5 (1 attempt)
