@@ -5,7 +5,9 @@
 # byte, with what `ffmpeg -i FILE -map 0:v:0 -f framemd5` writes. The
 # packages are fetched with `apt-get download` (about 27 MB, nothing is
 # installed) into a cache under the build directory, so a second run needs no
-# network. Prints one line per video and exits 1 when any differs or fails.
+# network. Each video is then transcoded to H.264 in Matroska, and ffprobe's
+# count of the output's frames must equal the input's. Prints one line per
+# video and exits 1 when any differs or fails.
 #
 #   scripts/check-sample-videos.sh        (ZELTRA_BUILD_DIR names the build
 #                                           directory, default build/)
@@ -66,7 +68,7 @@ probe() {
 
 failures=0
 failed=()
-printf '%-52s %-11s %7s %8s  %s\n' FILE CODEC HOST FFPROBE "FRAMEMD5 EQUAL"
+printf '%-52s %-11s %7s %8s %10s  %s\n' FILE CODEC HOST FFPROBE TRANSCODED "FRAMEMD5 EQUAL"
 for sample in "${samples[@]}"; do
   read -r package path <<<"$sample"
   file=$cache/files/$path
@@ -94,10 +96,17 @@ for sample in "${samples[@]}"; do
     equal="no: the host failed"
     failed+=("$name: $(tail -n 1 "$work/host.txt")")
   fi
-  if [ "$equal" != yes ] || [ "$frames" != "$probed" ]; then
+  transcoded=-
+  if "$host" transcode "$file" "$work/host.mkv" --codec h264 >"$work/transcode.txt" 2>&1; then
+    transcoded=$(probe "$work/host.mkv" nb_read_frames -count_frames)
+  else
+    failed+=("$name: transcode: $(tail -n 1 "$work/transcode.txt")")
+  fi
+  if [ "$equal" != yes ] || [ "$frames" != "$probed" ] || [ "$transcoded" != "$probed" ]; then
     failures=$((failures + 1))
   fi
-  printf '%-52s %-11s %7s %8s  %s\n' "$package/$name" "$codec" "$frames" "$probed" "$equal"
+  printf '%-52s %-11s %7s %8s %10s  %s\n' "$package/$name" "$codec" "$frames" "$probed" \
+    "$transcoded" "$equal"
 done
 
 [ ${#failed[@]} -eq 0 ] || printf '%s\n' "${failed[@]}"
@@ -105,4 +114,4 @@ if [ "$failures" -gt 0 ]; then
   echo "$failures of ${#samples[@]} videos differ; the files of each are in $cache/work/NAME"
   exit 1
 fi
-echo "All ${#samples[@]} videos decode as the ffmpeg program decodes them."
+echo "All ${#samples[@]} videos decode as the ffmpeg program decodes them and transcode whole."

@@ -1,13 +1,13 @@
 // The fuzzer's inputs, replayed by the ordinary test suite: every kept
 // regression input is read or rejected with SerializationError, and every
 // seed of the corpus is a settings tree in the serializer's own encoding.
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "FuzzInputFiles.h"
 #include "TestSupport.h"
 
 namespace Zeltra {
@@ -18,23 +18,6 @@ namespace fs = std::filesystem;
 using Proc::PolicyDefault;
 
 const fs::path kFuzzDirectory = ZELTRA_FUZZ_DIR;
-
-std::string FileBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The regular files of `directory`, but for hidden ones such as .gitkeep.
-std::vector<fs::path> InputFiles(const fs::path& directory) {
-  std::vector<fs::path> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    if (entry.is_regular_file() && entry.path().filename().string().front() != '.') {
-      files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // Runs `read`; true when it read, false when it threw SerializationError.
 // Any other exception leaves the test.
@@ -49,7 +32,7 @@ bool ReadsOrRejects(Read read) {
 }
 
 TEST(FuzzInputs, RegressionsAreReadOrRejected) {
-  const std::vector<fs::path> files = InputFiles(kFuzzDirectory / "regressions");
+  const std::vector<fs::path> files = FuzzInputFiles(kFuzzDirectory / "regressions");
   ASSERT_FALSE(files.empty());
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.filename().string());
@@ -74,7 +57,7 @@ TEST(FuzzInputs, RegressionsAreReadOrRejected) {
 }
 
 TEST(FuzzInputs, SeedsAreSettingsTrees) {
-  const std::vector<fs::path> files = InputFiles(kFuzzDirectory / "corpus");
+  const std::vector<fs::path> files = FuzzInputFiles(kFuzzDirectory / "corpus");
   ASSERT_FALSE(files.empty());
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.filename().string());

@@ -162,8 +162,9 @@ std::string LinkTemporary(int fd, int directoryFd, const std::string& targetName
 // so that a file edited by root stays its owner's. Only the permission bits
 // are kept: setuid, setgid and sticky never pass to a new file.
 void TakeOwnerAndMode(int fd, const struct stat& target, const std::string& path) {
-  if (::fchown(fd, target.st_uid, target.st_gid) != 0) {
-    static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), target.st_gid));
+  if (::fchown(fd, target.st_uid, target.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), target.st_gid) != 0) {
+    // Neither can be kept: the new file is the saver's, as any file it makes.
   }
   if (::fchmod(fd, target.st_mode & 0777) != 0) {
     ThrowFileError("give the new file the mode of", path, errno);

@@ -13,7 +13,10 @@
 # The clip is FFmpeg's moving test pattern, RATE frames a second, FRAMES
 # frames of 320x240, encoded with the ffmpeg options ENCODE. HOST_OPTION, one
 # more option of the host's decode, is left out when empty or "-". With
-# -DPIPE=ON the host reads the clip from standard input.
+# -DPIPE=ON the host reads the clip from standard input. -DOUTPUTS=framemd5
+# leaves the Y4M file out, for codecs that decode to RGB, which Y4M cannot
+# hold. The frames the host reports decoded must be as many as ffprobe's
+# -count_frames reads.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -44,10 +47,21 @@ run("making the clip" ${ffmpeg} -f lavfi -i "testsrc2=size=320x240:rate=${RATE}"
 
 # For more than 8 bits, yuv4mpegpipe wants -strict -1.
 set(muxers "framemd5|-f|framemd5" "y4m|-fps_mode|passthrough|-strict|-1|-f|yuv4mpegpipe")
+if(NOT DEFINED OUTPUTS)
+  set(OUTPUTS framemd5 y4m)
+endif()
+string(REGEX REPLACE "ffmpeg$" "ffprobe" ffprobe "${FFMPEG}")
+run("ffprobe" "${ffprobe}" -v error -select_streams v:0 -count_frames
+    -show_entries stream=nb_read_frames -of default=noprint_wrappers=1:nokey=1 "${CLIP}")
+# A transport stream's video stream is listed twice, in its program and alone.
+string(REGEX MATCH "^[0-9]+" probed_frames "${last_output}")
 set(problems "")
 foreach(muxer IN LISTS muxers)
   string(REPLACE "|" ";" muxer "${muxer}")
   list(POP_FRONT muxer extension)
+  if(NOT extension IN_LIST OUTPUTS)
+    continue()
+  endif()
   run("ffmpeg's ${extension}" ${ffmpeg} -i "${CLIP}" ${muxer} "ffmpeg.${extension}")
   if(PIPE)
     set(INPUT_FILE "${WORK}/${CLIP}")
@@ -56,6 +70,10 @@ foreach(muxer IN LISTS muxers)
   else()
     run("the host's ${extension}" "${HOST}" decode "${CLIP}" ${host_options}
         --output "host.${extension}")
+  endif()
+  if(NOT last_output MATCHES "Frames decoded: ${probed_frames}\n")
+    string(APPEND problems "The host's ${extension} run did not report the ${probed_frames} "
+                           "frames that ffprobe counts:\n${last_output}")
   endif()
   # An injected failure must have happened, or the comparison proves nothing.
   if(host_options MATCHES "@frame=([0-9]+)$" AND

@@ -213,6 +213,12 @@ std::vector<FedPacket> Feed(PacketFeed& feed, std::size_t count) {
   return fed;
 }
 
+// The keyframe after the first packet, or the end.
+std::vector<FedPacket>::const_iterator SecondKeyframe(const std::vector<FedPacket>& packets) {
+  return std::find_if(packets.begin() + 1, packets.end(),
+                      [](const FedPacket& packet) { return packet.m_key; });
+}
+
 TEST_F(DecodeTrialsTest, ARestartedFeedGivesThePacketsAgainThenNewOnes) {
   MediaInput input(Clip(), MediaInput::kBestStream);
   PacketFeed feed(input);
@@ -232,8 +238,7 @@ TEST_F(DecodeTrialsTest, AFeedRestartsAtTheLastKeyframeAtOrBeforeTheFrameDeliver
   MediaInput input(Clip(), MediaInput::kBestStream);
   PacketFeed feed(input);
   const auto all = Feed(feed, kFrames);
-  const auto second = std::find_if(all.begin() + 1, all.end(),
-                                   [](const FedPacket& packet) { return packet.m_key; });
+  const auto second = SecondKeyframe(all);
   ASSERT_NE(second, all.end()) << "the clip has one keyframe";
 
   feed.Delivered(second->m_pts - 1);  // a frame before the keyframe: all is kept
@@ -244,6 +249,37 @@ TEST_F(DecodeTrialsTest, AFeedRestartsAtTheLastKeyframeAtOrBeforeTheFrameDeliver
   feed.Delivered(second->m_pts);
   feed.Restart();
   EXPECT_EQ(Feed(feed, 1).front(), *second);
+}
+
+// Once a frame comes without a timestamp, frames can only be counted from the
+// stream's start: nothing is let go after it, and a restart goes back to the
+// first packet even past a keyframe that a timed frame let qualify. With
+// packets already let go before it, no restart can count right.
+TEST_F(DecodeTrialsTest, AnUntimedFrameKeepsEverythingFromTheStart) {
+  MediaInput input(Clip(), MediaInput::kBestStream);
+  PacketFeed feed(input);
+  const auto all = Feed(feed, kFrames);
+  const auto second = SecondKeyframe(all);
+  ASSERT_NE(second, all.end()) << "the clip has one keyframe";
+
+  feed.Delivered(AV_NOPTS_VALUE);
+  EXPECT_FALSE(feed.Timed());
+  feed.Delivered(second->m_pts);
+  feed.Restart();
+  EXPECT_EQ(Feed(feed, 1).front(), all.front());
+
+  MediaInput again(Clip(), MediaInput::kBestStream);
+  PacketFeed letGo(again);
+  Feed(letGo, kFrames);
+  letGo.Delivered(second->m_pts);
+  letGo.Delivered(AV_NOPTS_VALUE);
+  try {
+    letGo.Restart();
+    ADD_FAILURE() << "restarted with frames to count from packets let go";
+  } catch (const MediaError& error) {
+    EXPECT_NE(std::string(error.what()).find("frames without timestamps"), std::string::npos)
+        << error.what();
+  }
 }
 
 // The bytes of the group of pictures that starts at packets[start]: up to

@@ -2,7 +2,8 @@
 // next candidate, and the frames delivered are exactly those of a decode
 // without the failure, byte for byte: none lost, none twice. Two different
 // software decoders of VP9 and of AV1 take over from each other; for H.264
-// FFmpeg's decoder takes over from itself under a second name.
+// FFmpeg's decoder takes over from itself under a second name, also in raw
+// H.264 and MPEG-2 streams, where keyframes carry only decoding timestamps.
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -46,6 +47,10 @@ constexpr Clip kClips[] = {
     {"h264", "clip.mp4", "h264", "h264"},
     {"vp9", "clip.webm", "vp9", "libvpx-vp9"},
     {"av1", "clip.mkv", "libdav1d", "libaom-av1"},
+    // Raw streams: keyframes carry no presentation timestamp, only a decoding
+    // one, which comes before their picture's under reordering.
+    {"h264", "clip.h264", "h264", "h264"},
+    {"mpeg2video", "clip.m2v", "mpeg2video", "mpeg2video"},
 };
 
 // Frame 0, 1, the middle of a group, either side of the keyframe 12, the

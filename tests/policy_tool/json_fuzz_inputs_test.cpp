@@ -3,13 +3,12 @@
 // refused with a message of one line that names the document.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../FuzzInputFiles.h"
 #include "SettingsJson.h"
 #include "ToolErrors.h"
 
@@ -18,24 +17,10 @@ namespace PolicyTool {
 namespace {
 
 namespace fs = std::filesystem;
+using Testing::FileBytes;
+using Testing::FuzzInputFiles;
 
 const fs::path kFuzzDirectory = ZELTRA_FUZZ_DIR;
-
-std::string FileBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-std::vector<fs::path> InputFiles(const fs::path& directory) {
-  std::vector<fs::path> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    if (entry.is_regular_file() && entry.path().filename().string().front() != '.') {
-      files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 bool HasControlCharacters(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](char byte) {
@@ -44,7 +29,7 @@ bool HasControlCharacters(const std::string& text) {
 }
 
 TEST(JsonFuzzInputs, RegressionsAreReadOrRefusedInOneLine) {
-  const std::vector<fs::path> files = InputFiles(kFuzzDirectory / "json_regressions");
+  const std::vector<fs::path> files = FuzzInputFiles(kFuzzDirectory / "json_regressions");
   ASSERT_FALSE(files.empty());
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.filename().string());
@@ -60,7 +45,7 @@ TEST(JsonFuzzInputs, RegressionsAreReadOrRefusedInOneLine) {
 
 // Every seed but the one of wrong shapes describes settings.
 TEST(JsonFuzzInputs, SeedsAreSettingsDocuments) {
-  const std::vector<fs::path> files = InputFiles(kFuzzDirectory / "json_corpus");
+  const std::vector<fs::path> files = FuzzInputFiles(kFuzzDirectory / "json_corpus");
   ASSERT_FALSE(files.empty());
   for (const fs::path& path : files) {
     SCOPED_TRACE(path.filename().string());

@@ -31,7 +31,11 @@ void PacketFeed::Keep(const AVPacket& packet) {
     m_startValid = false;
     return;
   }
-  const std::int64_t timestamp = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+  // Only a presentation timestamp says where the keyframe's picture shows: a
+  // decoding timestamp comes earlier under reordering (raw streams give
+  // keyframes no other), and taken for it the point would qualify while
+  // frames shown before the keyframe still need the packets before it.
+  const std::int64_t timestamp = packet.pts;
   const bool startPoint =
       m_read > 0 && (packet.flags & AV_PKT_FLAG_KEY) != 0 && timestamp != AV_NOPTS_VALUE;
   // Past the limit, keeping begins again at a keyframe.

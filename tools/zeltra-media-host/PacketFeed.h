@@ -9,7 +9,7 @@
 //   feed.Restart();  // a decoder failed: the next starts at the start point
 //
 // A start point is the stream's first packet or a keyframe packet whose
-// timestamp is at or before that of a frame already delivered: every frame
+// presentation timestamp is at or before that of a frame already delivered: every frame
 // after that one then comes from packets at or after the start point, even
 // with reordering and open groups of pictures (the frames that need the
 // packets before a start point are shown before it). Once frames are

@@ -63,8 +63,9 @@ void MatchSettingsFile(int lockFd, const std::string& settingsPath) {
   if (::stat(settingsPath.c_str(), &settings) != 0 || !S_ISREG(settings.st_mode)) {
     return;
   }
-  if (::fchown(lockFd, settings.st_uid, settings.st_gid) != 0) {
-    static_cast<void>(::fchown(lockFd, static_cast<uid_t>(-1), settings.st_gid));
+  if (::fchown(lockFd, settings.st_uid, settings.st_gid) != 0 &&
+      ::fchown(lockFd, static_cast<uid_t>(-1), settings.st_gid) != 0) {
+    // Neither can be kept: the lock file stays the editor's.
   }
   static_cast<void>(::fchmod(lockFd, settings.st_mode & 0777));
 }
