@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <core/FileStreams.h>
+#include <core/ScratchDirectory.h>
 #include <core/StreamError.h>
 
 #include "TestSupport.h"
@@ -35,15 +36,6 @@ TEST(Streams, MemoryInputReadsFrontToBackThenReportsTheEnd) {
 
 class FileStreams : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory =
-        fs::temp_directory_path() /
-        ("zeltra-streams-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(directory);
-  }
-  void TearDown() override { fs::remove_all(directory); }
-
   std::string FileBytes(const std::string& path) const {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -55,7 +47,8 @@ class FileStreams : public ::testing::Test {
     output->Close();
   }
 
-  fs::path directory;
+  Core::ScratchDirectory scratch{"zeltra-streams-"};
+  const fs::path& directory = scratch.Path();
 };
 
 // How many descriptors this process has open.

@@ -3,6 +3,16 @@
 #include <conf/IFormatCodec.h>
 #include <conf/IFormatCodecVideo.h>
 
+// The interface declares these constants as std::string objects, so each
+// one is constructed when the library is loaded and destroyed at exit; it is
+// the one place of the shipped libraries that runs code at load, and the
+// load-time warnings are off for it alone.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wglobal-constructors"
+#pragma clang diagnostic ignored "-Wexit-time-destructors"
+#endif
+
 namespace Zeltra {
 namespace Conf {
 
@@ -35,3 +45,7 @@ const std::string IFormatCodecVideo::ENCODER_IM_SW_MPEG2_IMPL = "encoder.im_sw.m
 
 }  // namespace Conf
 }  // namespace Zeltra
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif

@@ -1,6 +1,7 @@
-// A scratch directory for the tests of saving, and what they look at in it:
-// the names it holds, the bytes of a file, the open descriptors of the
-// process, and which kind of temporary a save in a child process is to use.
+// What the tests of saving look at in their scratch directories
+// (Core::ScratchDirectory): the names a directory holds, the bytes of a
+// file, the open descriptors of the process, and which kind of temporary a
+// save in a child process is to use.
 #ifndef ZELTRA_TESTS_DURABLE_SAVE_SAVEDIRECTORY_H
 #define ZELTRA_TESTS_DURABLE_SAVE_SAVEDIRECTORY_H
 
@@ -12,25 +13,8 @@
 namespace Zeltra {
 namespace Testing {
 
-// A new, empty directory below the system's temporary directory, removed
-// with everything in it when the object goes.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::filesystem::path& Path() const { return m_path; }
-  // The path of `name` inside the directory.
-  std::string File(const std::string& name) const { return (m_path / name).string(); }
-  // The names in the directory, sorted.
-  std::vector<std::string> Names() const;
-
- private:
-  std::filesystem::path m_path;
-};
-
+// The names in `directory`, sorted.
+std::vector<std::string> NamesIn(const std::filesystem::path& directory);
 // The whole contents of the file at `path`; throws when it cannot be read.
 std::string FileBytes(const std::string& path);
 // Replaces the file at `path` with `bytes`, plainly (for setting up).

@@ -23,6 +23,7 @@
 #include <core/AtomicFileOutput.h>
 #include <core/Property.h>
 #include <core/RemovalOnSignal.h>
+#include <core/ScratchDirectory.h>
 #include <core/StreamError.h>
 
 #include "../TestSupport.h"
@@ -34,6 +35,7 @@ namespace Zeltra {
 namespace Testing {
 namespace {
 
+using Core::ScratchDirectory;
 namespace fs = std::filesystem;
 using Core::AtomicFileOutput;
 using Core::Property;
@@ -74,7 +76,7 @@ class DurableSave : public ::testing::TestWithParam<TemporaryKind> {
 
   std::vector<std::string> OnlyTheTarget() const { return {kTarget}; }
 
-  ScratchDirectory directory;
+  ScratchDirectory directory{"zeltra-save-"};
   const std::string target = directory.File(kTarget);
 };
 
@@ -190,7 +192,7 @@ TEST_P(DurableSave, EveryFailureIsReportedAndLeavesNoTemporary) {
     EXPECT_EQ(report.text.rfind("StreamError: ", 0), 0u) << report.text;
     EXPECT_NE(report.text.find(test.message), std::string::npos) << report.text;
     EXPECT_NE(report.text.find(directory.Path().string()), std::string::npos) << report.text;
-    EXPECT_EQ(directory.Names(), OnlyTheTarget());
+    EXPECT_EQ(NamesIn(directory.Path()), OnlyTheTarget());
     switch (test.left) {
       case Left::kOldFile:
         EXPECT_EQ(FileBytes(target), kOldBytes);
@@ -215,7 +217,7 @@ TEST_P(DurableSave, CommitReplacesTheFileAndClosesEverything) {
   });
   EXPECT_EQ(report.text, "open descriptors left: 0");
   EXPECT_EQ(FileBytes(target), TreeBytes(tree));
-  EXPECT_EQ(directory.Names(), OnlyTheTarget());
+  EXPECT_EQ(NamesIn(directory.Path()), OnlyTheTarget());
 }
 
 // While the new contents are written, an unnamed temporary is nowhere in the
@@ -229,7 +231,7 @@ TEST_P(DurableSave, UncommittedOutputLeavesNothing) {
     {
       const boost::intrusive_ptr<AtomicFileOutput> output(new AtomicFileOutput(target));
       output->Write("new", 3);
-      for (const std::string& name : directory.Names()) {
+      for (const std::string& name : NamesIn(directory.Path())) {
         text += (name == kTarget                 ? "target"
                  : IsTemporaryFor(name, kTarget) ? "temporary"
                                                  : name) +
@@ -242,7 +244,7 @@ TEST_P(DurableSave, UncommittedOutputLeavesNothing) {
                              ? "target | open descriptors left: 0"
                              : "temporary target | open descriptors left: 0";
   EXPECT_EQ(report.text, expected);
-  EXPECT_EQ(directory.Names(), OnlyTheTarget());
+  EXPECT_EQ(NamesIn(directory.Path()), OnlyTheTarget());
   EXPECT_EQ(FileBytes(target), kOldBytes);
 }
 
@@ -265,7 +267,7 @@ TEST_P(DurableSave, CommitAfterAFailedWriteFails) {
   });
   EXPECT_EQ(report.text.rfind("StreamError: ", 0), 0u) << report.text;
   EXPECT_NE(report.text.find("an earlier write failed"), std::string::npos) << report.text;
-  EXPECT_EQ(directory.Names(), OnlyTheTarget());
+  EXPECT_EQ(NamesIn(directory.Path()), OnlyTheTarget());
   EXPECT_EQ(FileBytes(target), kOldBytes);
 }
 
@@ -348,7 +350,7 @@ TEST_P(DurableSave, PathsNamingNoFileCreateNothing) {
     return text;
   });
   EXPECT_EQ(report.text, "refused; refused; refused; refused; refused; refused; ");
-  EXPECT_EQ(directory.Names(), std::vector<std::string>{"sub"});
+  EXPECT_EQ(NamesIn(directory.Path()), std::vector<std::string>{"sub"});
   EXPECT_TRUE(fs::is_empty(sub));
 }
 
@@ -357,14 +359,14 @@ TEST_P(DurableSave, PathsNamingNoFileCreateNothing) {
 TEST_P(DurableSave, SavesTargetsOfTheLongestNames) {
   for (const std::size_t length : {200, 236, 255}) {
     SCOPED_TRACE(length);
-    ScratchDirectory here;
+    ScratchDirectory here("zeltra-save-");
     const std::string name(length, 'n');
     const ChildReport report = InChild([&] {
       Core::SavePropertyTree(TreeOf("new", 10), here.File(name));
       return std::string("saved");
     });
     EXPECT_EQ(report.text, "saved");
-    EXPECT_EQ(here.Names(), std::vector<std::string>{name});
+    EXPECT_EQ(NamesIn(here.Path()), std::vector<std::string>{name});
   }
 }
 
@@ -383,7 +385,7 @@ TEST_P(DurableSave, SignalsRemoveTheTemporary) {
   for (const auto& test : cases) {
     SCOPED_TRACE(std::to_string(test.signal) + (test.installed ? " handled" : " not handled"));
     fs::remove_all(target);
-    for (const std::string& name : directory.Names()) {
+    for (const std::string& name : NamesIn(directory.Path())) {
       fs::remove(directory.File(name));
     }
     WriteFileBytes(target, kOldBytes);
@@ -397,7 +399,7 @@ TEST_P(DurableSave, SignalsRemoveTheTemporary) {
       return std::string("the signal did not end the process");
     });
     EXPECT_EQ(report.signal, test.signal) << report.text;
-    EXPECT_EQ(directory.Names().size(), test.namesLeft);
+    EXPECT_EQ(NamesIn(directory.Path()).size(), test.namesLeft);
     EXPECT_EQ(FileBytes(target), kOldBytes);
   }
 }
@@ -448,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, DurableSave,
 // A named temporary left by a process that no longer exists goes with the
 // next save to the same path; everything else in the directory stays.
 TEST(StaleTemporaries, OnlyThoseOfDeadProcessesForTheTargetGo) {
-  ScratchDirectory directory;
+  ScratchDirectory directory("zeltra-save-");
   const pid_t dead = ::fork();
   if (dead == 0) {
     _exit(0);

@@ -18,6 +18,7 @@
 #include <core/FileStreams.h>
 #include <core/Property.h>
 #include <core/PropertySerializer.h>
+#include <core/ScratchDirectory.h>
 
 #include "SaveDirectory.h"
 
@@ -26,6 +27,7 @@ namespace Testing {
 namespace {
 
 using Core::Property;
+using Core::ScratchDirectory;
 
 constexpr char kTarget[] = "policy.settings";
 constexpr int kKills = 40;
@@ -97,7 +99,7 @@ Property ReadTree(const std::string& path) {
 class InterruptedSave : public ::testing::TestWithParam<TemporaryKind> {};
 
 TEST_P(InterruptedSave, TheFileIsAlwaysAWholeTree) {
-  ScratchDirectory directory;
+  ScratchDirectory directory("zeltra-interrupted-save-");
   std::string why;
   if (!CanUse(GetParam(), directory.Path(), &why)) {
     GTEST_SKIP() << Describe(GetParam()) << " cannot be tested: " << why;
@@ -136,7 +138,7 @@ TEST_P(InterruptedSave, TheFileIsAlwaysAWholeTree) {
     last = *generation;
 
     int temporaries = 0;
-    for (const std::string& name : directory.Names()) {
+    for (const std::string& name : NamesIn(directory.Path())) {
       if (name != kTarget) {
         EXPECT_TRUE(IsTemporaryFor(name, kTarget)) << name;
         ++temporaries;
@@ -153,7 +155,7 @@ TEST_P(InterruptedSave, TheFileIsAlwaysAWholeTree) {
 
   // A save by a live process clears what the last killed one left.
   Core::SavePropertyTree(GenerationTree(last + 1), target);
-  EXPECT_EQ(directory.Names(), std::vector<std::string>{kTarget});
+  EXPECT_EQ(NamesIn(directory.Path()), std::vector<std::string>{kTarget});
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, InterruptedSave,

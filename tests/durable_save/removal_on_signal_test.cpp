@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <core/RemovalOnSignal.h>
+#include <core/ScratchDirectory.h>
 
 #include "ChildProcess.h"
 #include "SaveDirectory.h"
@@ -17,12 +18,13 @@ namespace Zeltra {
 namespace Testing {
 namespace {
 
+using Core::ScratchDirectory;
 namespace fs = std::filesystem;
 
 TEST(RemovalOnSignal, RemovesRegisteredPathsAndEndsByTheSignal) {
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
-    ScratchDirectory directory;
+    ScratchDirectory directory("zeltra-removal-on-signal-");
     const std::string scratch = directory.File("scratch");
     const std::string released = directory.File("released");
     const std::string file = directory.File("file");
@@ -42,7 +44,7 @@ TEST(RemovalOnSignal, RemovesRegisteredPathsAndEndsByTheSignal) {
       return std::string("the signal did not end the process");
     });
     EXPECT_EQ(report.signal, signal) << report.text;
-    EXPECT_EQ(directory.Names(), std::vector<std::string>{"released"});
+    EXPECT_EQ(NamesIn(directory.Path()), std::vector<std::string>{"released"});
   }
 }
 

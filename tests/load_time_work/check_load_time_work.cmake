@@ -5,12 +5,32 @@
 #   cmake -DNM=nm -DREADELF=readelf -DOBJDUMP=objdump -DLIBRARY=libx.so
 #         -P check_load_time_work.cmake
 #
-# A compiler may leave an initialiser function in every unit, which does
-# nothing when the unit needs no dynamic initialisation. So the check reads
-# the library's initialiser and finaliser arrays and disassembles every
-# function they name: a function of the C runtime's start-up files
-# (frame_dummy, __do_global_dtors_aux) or one made only of returns and
-# no-operations passes; anything else is work done at load or unload time.
+# (GNU binutils or their LLVM counterparts.) A compiler may leave an
+# initialiser function in every unit, which does nothing when the unit needs
+# no dynamic initialisation. So the check reads the library's initialiser and
+# finaliser arrays and disassembles every function they name: a function of
+# the C runtime's start-up files (frame_dummy, __do_global_dtors_aux) or one
+# made only of returns and no-operations passes; anything else is work done
+# at load or unload time.
+#
+# Beside it, clang compiles the libraries' sources with -Wglobal-constructors
+# and -Wexit-time-destructors as errors (cmake/ZeltraWarnings.cmake). That
+# catches a namespace-scope std::string, a computed global or a static with
+# a destructor in our own sources, with its line, whatever the build type
+# and whether or not the optimiser folds it away (clang -O2 folds
+# `int g = Twice(21);`, both compilers fold `double g = std::sqrt(2.0);`:
+# this check passes them, the warning does not). It sees nothing in system
+# headers, nor anything g++ alone makes of a source.
+#
+# This check sees what the shipped, g++-built library really runs: globals
+# from the standard library's or Boost's headers (<iostream>'s initialiser
+# object before GCC 13, Boost.Container's piecewise_construct in a Debug
+# build; the system_header fixtures), and exit handlers registered by hand
+# (std::atexit). But it sees one build type only, names a function rather
+# than a line, and runs on the policy library alone: the host's interface
+# declares its constants as std::string objects, which run at load by design.
+# Neither check minds a function-local static that needs no destructor: it is
+# computed on first use, not at load.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(tool NM READELF OBJDUMP LIBRARY)
@@ -103,8 +123,9 @@ endfunction()
 set(toolchain_functions frame_dummy __do_global_dtors_aux)
 # Instructions that do nothing: returns, no-operations of any length, branch
 # target markers, and the frame set-up of an unoptimised build.
+# The spellings of GNU objdump and llvm-objdump (pushq, "%rsp, %rbp") both.
 set(idle_instruction
-    "^((cs|ds|data16|rep|repz|bnd|notrack) )*(ret|retq|nop[wlq]?|endbr(32|64)|int3|hint|bti|paciasp|autiasp|xchg +%ax,%ax|push +%rbp|mov +%rsp,%rbp|pop +%rbp|leave|leaveq)( .*)?$")
+    "^((cs|ds|data16|rep|repz|bnd|notrack) )*(ret|retq|nop[wlq]?|endbr(32|64)|int3|hint|bti|paciasp|autiasp|xchgw? +%ax, ?%ax|pushq? +%rbp|movq? +%rsp, ?%rbp|popq? +%rbp|leave|leaveq)( .*)?$")
 
 set(checked 0)
 foreach(kind IN LISTS arrays)
@@ -142,10 +163,17 @@ foreach(kind IN LISTS arrays)
     math(EXPR stop "0x${target} + 0x${size}" OUTPUT_FORMAT HEXADECIMAL)
     run_tool(listing "${OBJDUMP}" -d --no-show-raw-insn --start-address=0x${target}
              --stop-address=${stop} "${LIBRARY}")
-    string(REGEX MATCHALL "\n *[0-9a-fA-F]+:\t[^\n]*" instructions "${listing}")
+    # An instruction's line: its address, a colon, white space (a tab for
+    # GNU objdump, spaces and a tab for llvm-objdump), the instruction.
+    string(REGEX MATCHALL "\n *[0-9a-fA-F]+:[ \t]+[^\n]*" instructions "${listing}")
+    if(NOT instructions)
+      list(APPEND problems "cannot read the disassembly of ${function}, which ${kind} runs")
+      continue()
+    endif()
     set(work "")
     foreach(instruction IN LISTS instructions)
-      string(REGEX REPLACE "^\n *[0-9a-fA-F]+:\t" "" text "${instruction}")
+      string(REGEX REPLACE "^\n *[0-9a-fA-F]+:[ \t]+" "" text "${instruction}")
+      string(REGEX REPLACE "[ \t]+" " " text "${text}")
       string(STRIP "${text}" text)
       if(NOT text MATCHES "${idle_instruction}")
         list(APPEND work "${text}")

@@ -18,6 +18,7 @@
 
 #include <conf/IFormatCodec.h>
 #include <conf/IFormatCodecVideo.h>
+#include <core/ScratchDirectory.h>
 #include <proc/PolicyDefault.h>
 
 extern "C" {
@@ -28,7 +29,6 @@ extern "C" {
 #include "EncodeTrials.h"
 #include "MediaInput.h"
 #include "PacketFeed.h"
-#include "ScratchDirectory.h"
 
 namespace Zeltra {
 namespace MediaHost {
@@ -36,6 +36,7 @@ namespace {
 
 using Conf::IFormatCodec;
 using Conf::IFormatCodecVideo;
+using Core::ScratchDirectory;
 using Proc::PolicyDefault;
 
 const std::string& kH264 = IFormatCodecVideo::CODEC_ID_H264;
@@ -68,7 +69,7 @@ class DecodeTrialsTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     av_log_set_level(AV_LOG_QUIET);
-    s_scratch = std::make_unique<ScratchDirectory>();
+    s_scratch = std::make_unique<ScratchDirectory>("zeltra-decode-trials-test-");
     EncodeRequest request;
     request.m_output = s_scratch->File("clip.mp4");
     request.m_codecId = kH264;

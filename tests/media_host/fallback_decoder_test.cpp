@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <core/ScratchDirectory.h>
 #include <proc/PolicyDefault.h>
 
 extern "C" {
@@ -26,12 +27,12 @@ extern "C" {
 #include "EncodeTrials.h"
 #include "FallbackDecoder.h"
 #include "MediaInput.h"
-#include "ScratchDirectory.h"
 
 namespace Zeltra {
 namespace MediaHost {
 namespace {
 
+using Core::ScratchDirectory;
 using Proc::PolicyDefault;
 
 constexpr std::int64_t kFrames = 30;  // groups of 12 pictures: keyframes at 0, 12, 24
@@ -76,7 +77,7 @@ class FallbackDecoderTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     av_log_set_level(AV_LOG_QUIET);
-    s_scratch = std::make_unique<ScratchDirectory>();
+    s_scratch = std::make_unique<ScratchDirectory>("zeltra-fallback-decoder-test-");
     for (const Clip& clip : kClips) {
       EncodeRequest request;
       request.m_output = s_scratch->File(clip.m_file);

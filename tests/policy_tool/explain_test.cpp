@@ -1,10 +1,6 @@
 // zeltra-policy explain agrees with ExplainSelection: for each case the
 // tool's JSON report is compared with ExplainSelection run here on a policy
 // built directly, from the factory, the saved settings and the setters.
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,6 +14,7 @@
 #include <conf/IFormatCodecVideo.h>
 #include <core/FileStreams.h>
 #include <core/Property.h>
+#include <core/ScratchDirectory.h>
 #include <proc/PolicyDefault.h>
 #include <proc/SelectionExplanation.h>
 
@@ -156,14 +153,12 @@ const ExplainCase kTestCases[] = {
      true},
 };
 
-// A settings file for one test, removed afterwards.
+// A settings file for one test, in a scratch directory of its own that goes
+// with it.
 class SettingsFile {
  public:
   SettingsFile()
-      : m_path((std::filesystem::temp_directory_path() /
-                ("zeltra-policy-explain-test-" + std::to_string(::getpid()) + ".settings"))
-                   .string()) {}
-  ~SettingsFile() { std::remove(m_path.c_str()); }
+      : m_directory("zeltra-policy-explain-test-"), m_path(m_directory.File("settings")) {}
   SettingsFile(const SettingsFile&) = delete;
   SettingsFile& operator=(const SettingsFile&) = delete;
 
@@ -188,6 +183,7 @@ class SettingsFile {
   }
 
  private:
+  Core::ScratchDirectory m_directory;
   std::string m_path;
 };
 

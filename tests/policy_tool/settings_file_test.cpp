@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <core/ScratchDirectory.h>
+
 #include "../durable_save/ChildProcess.h"
 #include "../durable_save/SaveDirectory.h"
 #include "InputLimits.h"
@@ -21,8 +23,8 @@ namespace Zeltra {
 namespace PolicyTool {
 namespace {
 
+using Core::ScratchDirectory;
 using Testing::RunInChild;
-using Testing::ScratchDirectory;
 
 std::string ModeAndOwner(const std::string& path) {
   struct stat status {};
@@ -52,7 +54,7 @@ TEST(SettingsLockFile, TakesTheSettingsFilesBitsAndOwner) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.description);
-    ScratchDirectory directory;
+    ScratchDirectory directory("zeltra-settings-file-");
     const std::string settings = directory.File("policy.settings");
     if (test.settingsMode >= 0) {
       Testing::WriteFileBytes(settings, "x");
@@ -74,7 +76,7 @@ TEST(SettingsLockFile, TakesTheSettingsFilesBitsAndOwner) {
 
 // A lock file that is there already keeps its bits and owner.
 TEST(SettingsLockFile, AnExistingLockFileIsLeftAsItIs) {
-  ScratchDirectory directory;
+  ScratchDirectory directory("zeltra-settings-file-");
   const std::string settings = directory.File("policy.settings");
   const std::string lockPath = SettingsLock::LockPathFor(settings);
   Testing::WriteFileBytes(settings, "x");
@@ -104,7 +106,7 @@ std::size_t SavedSize(const Settings& settings, const std::string& path) {
 // Saving stops at the limit that reading keeps: a file of exactly the limit
 // is saved and read back, one byte more is refused with the old file kept.
 TEST(SettingsFileLimit, SavingStopsWhereReadingDoes) {
-  ScratchDirectory directory;
+  ScratchDirectory directory("zeltra-settings-file-");
   const std::string path = directory.File("policy.settings");
   const std::size_t limit = kSettingsFile.m_limit;
   // Names of this order of length take a three-byte length in the file, so

@@ -24,8 +24,8 @@ extern "C" {
 #include "PixelConverter.h"
 #include "PolicySelection.h"
 #include "Progress.h"
-#include "ScratchDirectory.h"
 #include "SecondPassPlan.h"
+#include "StatisticsDirectory.h"
 #include "Stopwatch.h"
 #include "TestPatternSource.h"
 
@@ -371,7 +371,7 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
     throw MediaError(path + ": the policy switched off every " + codecId + " encoder candidate");
   }
 
-  std::optional<ScratchDirectory> scratch;
+  std::optional<StatisticsDirectory> scratch;
   bool passesAgain = false;
   const PassRole firstRole = request.m_multipass ? PassRole::kFirst : PassRole::kOnly;
   const PacketPtr packet = AllocatePacket();

@@ -1,4 +1,4 @@
-#include "ScratchDirectory.h"
+#include "StatisticsDirectory.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,11 +6,9 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
 #include <core/RemovalOnSignal.h>
 
@@ -62,33 +60,26 @@ void RemoveStaleScratchDirectories(const std::filesystem::path& base) noexcept {
 
 }  // namespace
 
-ScratchDirectory::ScratchDirectory() {
+StatisticsDirectory::StatisticsDirectory() {
   std::error_code error;
   const std::filesystem::path base = std::filesystem::temp_directory_path(error);
   if (error) {
     throw MediaError("cannot find the temporary directory: " + error.message());
   }
   RemoveStaleScratchDirectories(base);
-  const std::string pattern =
-      (base / (std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (::mkdtemp(name.data()) == nullptr) {
-    throw MediaError("cannot create a scratch directory in '" + base.string() +
-                     "': " + std::strerror(errno));
+  try {
+    m_directory.emplace(std::string(kPrefix) + std::to_string(::getpid()) + "-", base);
+  } catch (const std::system_error& failure) {
+    throw MediaError(failure.what());
   }
-  m_path = name.data();
-  m_signalSlot = Core::RegisterRemovalOnSignal(m_path.string(), true);
+  m_signalSlot = Core::RegisterRemovalOnSignal(m_directory->Path().string(), true);
 }
 
-ScratchDirectory::~ScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(m_path, ignored);
+StatisticsDirectory::~StatisticsDirectory() {
+  // Removed before the slot is given up: a signal in between finds the path
+  // already gone, where the other order would leave the directory behind.
+  m_directory.reset();
   Core::UnregisterRemovalOnSignal(m_signalSlot);
-}
-
-std::string ScratchDirectory::File(const std::string& name) const {
-  return (m_path / name).string();
 }
 
 }  // namespace MediaHost
