@@ -28,6 +28,30 @@ statistics file is gone afterwards.
   $ media_test_files only tmp
   $ media_test_files only . clip.mkv tmp
 
+An encoder made to fail at its open, to rehearse a machine without it: the
+next candidate serves both passes, and the report says the failure was
+injected.
+
+  $ new_case encode_injected_failure_at_open
+  $ zeltra-media-host encode clip.mkv --codec h264 --multipass --frames 10 --inject-failure encoder.ffmpeg@open 2>../stderr
+  clip.mkv: h264 video, 320x240, 400 kbit/s, two passes
+    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
+    Trial order: encoder.ffmpeg, encoder.libx264.h264
+      dropped encoder.nvenc.h264: cannot serve a multi-pass request
+    Attempt 1: encoder\.ffmpeg \(libx264\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 2: encoder\.libx264\.h264 \(libx264rgb\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: encoder.libx264.h264 (libx264rgb)
+    Pass 1: 10 frames, 10 packets, wrote [0-9]+ bytes of statistics, [0-9]+(\.[0-9]+)? ms (re)
+    Pass 2: 10 frames, 10 packets, read the [0-9]+ bytes of statistics of pass 1, [0-9]+(\.[0-9]+)? ms (re)
+    Frames encoded: 10
+    Wrote clip\.mkv: [0-9]+ bytes, [0-9]+ kbit/s (re)
+  $ cat ../stderr
+  $ zeltra-media-host encode clip.mkv --codec h264 --frames 10 --inject-failure encoder.ffmpeg@opening 2>../stderr
+  [2]
+  $ cat ../stderr
+  zeltra-media-host: --inject-failure: 'encoder.ffmpeg@opening' is not NAME@open or NAME@frame=N
+  Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
+
 Scratch directories of encodings ended by signals, and their cleanup.
 
   $ new_case interrupted_multipass

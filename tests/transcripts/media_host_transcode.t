@@ -306,3 +306,58 @@ A failed transcode leaves the output that was there as it was.
   zeltra-media-host: in.mkv: no h264 decoder candidate is left to take over at frame 5 (1 attempt)
   zeltra-media-host: out.mkv: not written: the input could not be decoded
   $ cmp out.mkv before.mkv
+
+An encoder made to fail at a frame before its first packet hands over to
+the next encoder, which starts again from the first frame: the output has
+every frame of the input.
+
+  $ new_case transcode_encoder_fails_before_its_first_packet
+  $ zeltra-media-host encode in.mkv --codec h264 --frames 30 > /dev/null
+  $ zeltra-media-host transcode in.mkv out.mkv --codec h264 --threads 1 --inject-failure encoder.ffmpeg@frame=10 2>../stderr
+  in.mkv: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
+    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (h264)
+    Frames decoded: 30
+  out.mkv: h264 video, 320x240, 400 kbit/s, one pass
+    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
+    Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264
+    Attempt 1: encoder\.nvenc\.h264 \(h264_vaapi\): failed to open: Invalid argument \(A hardware frames reference is required to associate the encoding device\.\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 2: encoder\.ffmpeg \(libx264\): failed before the first packet after 10 frames: injected failure at frame 10, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 3: encoder\.libx264\.h264 \(libx264rgb\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: encoder.libx264.h264 (libx264rgb)
+    Pass 1: 30 frames, 30 packets, [0-9]+(\.[0-9]+)? ms (re)
+    Frames encoded: 30
+    Wrote out\.mkv: [0-9]+(\.[0-9]+)? bytes, [0-9]+(\.[0-9]+)? kbit/s (re)
+  $ cat ../stderr
+  $ ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 out.mkv
+  30
+
+An encoder that fails after its first packet cannot be swapped without
+breaking the output's stream: the transcode ends, and the file that the
+output would replace stays as it was.
+
+  $ new_case transcode_encoder_fails_mid_stream
+  $ zeltra-media-host encode in.mkv --codec h264 --frames 80 > /dev/null
+  $ media_test_files random out.mkv 100 5
+  $ cp out.mkv before.mkv
+  $ zeltra-media-host transcode in.mkv out.mkv --codec h264 --threads 1 --inject-failure encoder.ffmpeg@frame=60 2>../stderr
+  in.mkv: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
+    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (h264)
+    Frames decoded: 60
+  out.mkv: h264 video, 320x240, 400 kbit/s, one pass
+    Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
+    Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264
+    Attempt 1: encoder\.nvenc\.h264 \(h264_vaapi\): failed to open: Invalid argument \(A hardware frames reference is required to associate the encoding device\.\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 2: encoder\.ffmpeg \(libx264\): served, then failed after 60 frames: injected failure at frame 60, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: encoder.ffmpeg (libx264)
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: out.mkv: encoder.ffmpeg (libx264) failed after 60 frames: injected failure at frame 60
+  $ cmp out.mkv before.mkv

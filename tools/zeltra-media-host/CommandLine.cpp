@@ -21,6 +21,7 @@
 #include "DecodeTrials.h"
 #include "EncodeTrials.h"
 #include "ExitStatus.h"
+#include "FailureInjection.h"
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
 #include "FrameWriter.h"
@@ -62,6 +63,8 @@ struct Arguments {
   std::string m_size = "320x240";
   int m_threads = 0;  // transcode: the decoder's and the encoder's
   bool m_noAudio = false;
+  // Decoders' and encoders' alike: their names tell them apart.
+  FailureInjections m_injections;
 };
 
 // An empty string when `text` is a size WxH with both even, from 16 to
@@ -130,8 +133,8 @@ void AddEncodingOptions(CLI::App& command, EncodeRequest& encode) {
       ->check(CLI::Range(16, 100000));
 }
 
-// --fallback-buffer and --inject-failure, for the commands that decode.
-void AddFallbackOptions(CLI::App& command, DecodeRequest& request) {
+// --fallback-buffer, for the commands that decode.
+void AddFallbackBufferOption(CLI::App& command, DecodeRequest& request) {
   command
       .add_option_function<std::size_t>(
           "--fallback-buffer",
@@ -141,19 +144,24 @@ void AddFallbackOptions(CLI::App& command, DecodeRequest& request) {
               "; 0 keeps none, so a failing decoder ends the file)")
       ->type_name("MIB")
       ->check(CLI::Range(0, 4096));
+}
+
+// --inject-failure, for every command that decodes or encodes.
+void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
   command
       .add_option_function<std::vector<std::string>>(
           "--inject-failure",
-          [&request](const std::vector<std::string>& failures) {
+          [&injections](const std::vector<std::string>& failures) {
             for (const std::string& failure : failures) {
-              const std::string problem = request.m_injections.Add(failure);
+              const std::string problem = injections.Add(failure);
               if (!problem.empty()) {
                 throw CLI::ValidationError("--inject-failure", problem);
               }
             }
           },
-          "make NAME fail at its open (NAME@open) or when it would deliver frame N, from 0 "
-          "(NAME@frame=N), to rehearse a fallback; repeatable")
+          "make NAME fail at its open (NAME@open), or when it would deliver (a decoder) or "
+          "take (an encoder) frame N, from 0 (NAME@frame=N), to rehearse a fallback; "
+          "repeatable")
       ->type_name("NAME@WHERE")
       ->allow_extra_args(false);
 }
@@ -173,7 +181,7 @@ void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 32));
   command.add_flag("--strict", decode.m_strict,
                    "fail on a damaged stream: any decoding error is a failure");
-  AddFallbackOptions(command, decode);
+  AddFallbackBufferOption(command, decode);
 }
 
 // Warns of every name of the command line that neither the library nor
@@ -378,6 +386,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   decodeCommand->add_option("INPUT", arguments.m_inputs, "media files")->required();
   AddDecodingOptions(*decodeCommand, decode);
   AddThreadsOption(*decodeCommand, decode.m_threads);
+  AddInjectionOption(*decodeCommand, arguments.m_injections);
   decodeCommand
       ->add_option("--output", decode.m_framesOutput,
                    "write the decoded frames of the one INPUT to FILE, in place only when the "
@@ -406,6 +415,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
       ->type_name("WxH")
       ->check(CLI::Validator(CheckSize, "WxH"));
   AddThreadsOption(*encodeCommand, encode.m_threads);
+  AddInjectionOption(*encodeCommand, arguments.m_injections);
   AddPolicyOptions(*encodeCommand, arguments);
 
   CLI::App* transcodeCommand = app.add_subcommand(
@@ -415,11 +425,14 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   AddEncodingOptions(*transcodeCommand, encode);
   AddDecodingOptions(*transcodeCommand, decode);
   AddThreadsOption(*transcodeCommand, arguments.m_threads);
+  AddInjectionOption(*transcodeCommand, arguments.m_injections);
   transcodeCommand->add_flag("--no-audio", arguments.m_noAudio, "leave the audio streams out");
   AddPolicyOptions(*transcodeCommand, arguments);
 
   try {
     app.parse(argc, argv);
+    decode.m_injections = arguments.m_injections;
+    encode.m_injections = arguments.m_injections;
     if (!decode.m_framesOutput.empty() && arguments.m_inputs.size() > 1) {
       throw CLI::ValidationError("--output", "takes the frames of one INPUT, not of " +
                                                  std::to_string(arguments.m_inputs.size()));

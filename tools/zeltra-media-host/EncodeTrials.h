@@ -22,6 +22,7 @@
 #include <proc/PolicyDefault.h>
 
 #include "Candidates.h"
+#include "FailureInjection.h"
 #include "FrameSource.h"
 #include "MediaOutput.h"
 #include "Report.h"
@@ -42,6 +43,8 @@ struct EncodeRequest {
   int m_threads = 0;
   // For the progress shown on a terminal; 0 when not known.
   std::int64_t m_expectedFrames = 0;
+  // Encoders made to fail at their open or when they would take frame N.
+  FailureInjections m_injections;
 };
 
 // The frame rate of the test pattern.
