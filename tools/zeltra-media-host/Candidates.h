@@ -8,6 +8,7 @@
 #ifndef ZELTRA_MEDIA_HOST_CANDIDATES_H
 #define ZELTRA_MEDIA_HOST_CANDIDATES_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,19 @@ std::vector<std::string> NamesWithoutCodec(CodecKind kind);
 // Whether `name` is an implementation name of the library's or of a codec
 // on this machine.
 bool IsKnownName(const std::string& name);
+
+// Gives the candidates for a codec id; FindCandidates unless a host has
+// another table.
+using CandidateFinder = std::function<CandidateSet(CodecKind kind, const std::string& codecId)>;
+
+// Where a program looks its candidates and implementation names up: this
+// machine's libavcodec, as zeltra-media-host does, or a table of a test
+// program's own, so that what it prints does not depend on the machine.
+struct CandidateLookup {
+  CandidateFinder m_findCandidates = FindCandidates;
+  std::function<bool(const std::string& name)> m_isKnownName = IsKnownName;
+  std::function<std::vector<std::string>(CodecKind kind)> m_namesWithoutCodec = NamesWithoutCodec;
+};
 
 }  // namespace MediaHost
 }  // namespace Zeltra

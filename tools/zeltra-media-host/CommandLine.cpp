@@ -21,6 +21,7 @@
 #include "DecodeTrials.h"
 #include "EncodeTrials.h"
 #include "ExitStatus.h"
+#include "FailureInjection.h"
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
 #include "FrameWriter.h"
@@ -62,6 +63,8 @@ struct Arguments {
   std::string m_size = "320x240";
   int m_threads = 0;  // transcode: the decoder's and the encoder's
   bool m_noAudio = false;
+  // Decoders' and encoders' alike: their names tell them apart.
+  FailureInjections m_injections;
 };
 
 // An empty string when `text` is a size WxH with both even, from 16 to
@@ -130,8 +133,8 @@ void AddEncodingOptions(CLI::App& command, EncodeRequest& encode) {
       ->check(CLI::Range(16, 100000));
 }
 
-// --fallback-buffer and --inject-failure, for the commands that decode.
-void AddFallbackOptions(CLI::App& command, DecodeRequest& request) {
+// --fallback-buffer, for the commands that decode.
+void AddFallbackBufferOption(CLI::App& command, DecodeRequest& request) {
   command
       .add_option_function<std::size_t>(
           "--fallback-buffer",
@@ -141,19 +144,24 @@ void AddFallbackOptions(CLI::App& command, DecodeRequest& request) {
               "; 0 keeps none, so a failing decoder ends the file)")
       ->type_name("MIB")
       ->check(CLI::Range(0, 4096));
+}
+
+// --inject-failure, for every command that decodes or encodes.
+void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
   command
       .add_option_function<std::vector<std::string>>(
           "--inject-failure",
-          [&request](const std::vector<std::string>& failures) {
+          [&injections](const std::vector<std::string>& failures) {
             for (const std::string& failure : failures) {
-              const std::string problem = request.m_injections.Add(failure);
+              const std::string problem = injections.Add(failure);
               if (!problem.empty()) {
                 throw CLI::ValidationError("--inject-failure", problem);
               }
             }
           },
-          "make NAME fail at its open (NAME@open) or when it would deliver frame N, from 0 "
-          "(NAME@frame=N), to rehearse a fallback; repeatable")
+          "make NAME fail at its open (NAME@open), or when it would deliver (a decoder) or "
+          "take (an encoder) frame N, from 0 (NAME@frame=N), to rehearse a fallback; "
+          "repeatable")
       ->type_name("NAME@WHERE")
       ->allow_extra_args(false);
 }
@@ -173,12 +181,13 @@ void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 32));
   command.add_flag("--strict", decode.m_strict,
                    "fail on a damaged stream: any decoding error is a failure");
-  AddFallbackOptions(command, decode);
+  AddFallbackBufferOption(command, decode);
 }
 
 // Warns of every name of the command line that neither the library nor
 // this machine's libavcodec knows: a misspelt name changes nothing.
-void WarnAboutNames(const PolicyOptions& options, std::ostream& err) {
+void WarnAboutNames(const PolicyOptions& options, const CandidateLookup& lookup,
+                    std::ostream& err) {
   std::vector<std::string> names = options.m_disabled;
   if (options.m_exclusive) {
     names.push_back(*options.m_exclusive);
@@ -186,7 +195,7 @@ void WarnAboutNames(const PolicyOptions& options, std::ostream& err) {
   std::set<std::string> warned;
   PolicyTool::WarningSummary warnings(err, kProgram);
   for (const std::string& name : names) {
-    if (!IsKnownName(name) && warned.insert(name).second) {
+    if (!lookup.m_isKnownName(name) && warned.insert(name).second) {
       warnings.Warn(name + " is not a known implementation name");
     }
   }
@@ -195,9 +204,10 @@ void WarnAboutNames(const PolicyOptions& options, std::ostream& err) {
 
 // Names the input that does not exist but is an implementation name: one
 // given after a --disable that had its own already.
-void ExplainMissingInput(const std::string& input, std::ostream& err) {
+void ExplainMissingInput(const std::string& input, const CandidateLookup& lookup,
+                         std::ostream& err) {
   std::error_code error;
-  if (!std::filesystem::exists(input, error) && IsKnownName(input)) {
+  if (!std::filesystem::exists(input, error) && lookup.m_isKnownName(input)) {
     err << kProgram << ": note: " << input
         << " is an implementation name, not a file; give --disable once for each name\n";
   }
@@ -205,14 +215,15 @@ void ExplainMissingInput(const std::string& input, std::ostream& err) {
 
 class Runner {
  public:
-  Runner(const Arguments& arguments, std::ostream& out, std::ostream& err)
-      : m_arguments(arguments), m_out(out), m_err(err) {}
+  Runner(const Arguments& arguments, const CandidateLookup& lookup, std::ostream& out,
+         std::ostream& err)
+      : m_arguments(arguments), m_lookup(lookup), m_out(out), m_err(err) {}
 
   int Candidates() {
     CandidatesReport report;
     report.m_kind = m_arguments.m_kind == "decoder" ? CodecKind::kDecoder : CodecKind::kEncoder;
     report.m_codecId = m_arguments.m_codecId;
-    report.m_set = FindCandidates(report.m_kind, report.m_codecId);
+    report.m_set = m_lookup.m_findCandidates(report.m_kind, report.m_codecId);
     PolicyTimings timings;
     const auto policy = CreateConfiguredPolicy(report.m_kind, PolicyOptions(), timings);
     report.m_policyOrder = policy->GetImplementationListOrder(report.m_codecId);
@@ -222,7 +233,7 @@ class Runner {
     report.m_selection =
         SelectTrialOrder(*policy, report.m_codecId, report.m_set.Names(),
                          report.m_kind == CodecKind::kEncoder ? &onePass : nullptr);
-    report.m_namesWithoutCodec = NamesWithoutCodec(report.m_kind);
+    report.m_namesWithoutCodec = m_lookup.m_namesWithoutCodec(report.m_kind);
     if (m_arguments.m_json) {
       m_out << ToJson(report).dump(2) << "\n";
     } else {
@@ -240,9 +251,11 @@ class Runner {
       for (const std::string& input : m_arguments.m_inputs) {
         DecodeRequest request = m_arguments.m_decode;
         request.m_input = input;
-        RunJob(report, [&] { return DecodeInput(*policy, m_arguments.m_policy, request); });
+        RunJob(report, [&] {
+          return DecodeInput(*policy, m_arguments.m_policy, request, m_lookup.m_findCandidates);
+        });
         if (!report.m_jobs.back().m_error.empty()) {
-          ExplainMissingInput(input, m_err);
+          ExplainMissingInput(input, m_lookup, m_err);
         }
       }
     } catch (const MediaError& error) {
@@ -268,7 +281,8 @@ class Runner {
       report.m_policy.m_createMs += encoderTimings.m_createMs;
       report.m_policy.m_settingsMs += encoderTimings.m_settingsMs;
       const double optionsMs = ApplyOptions(*encoders, request.m_encode.m_codecId, options);
-      TranscodeJobs jobs = TranscodeInput(*decoders, *encoders, options, request);
+      TranscodeJobs jobs =
+          TranscodeInput(*decoders, *encoders, options, request, m_lookup.m_findCandidates);
       jobs.m_encode.m_optionsMs = optionsMs;
       const bool encodingBegan = jobs.m_decode.m_frames > 0;
       RunJob(report, [&] { return std::move(jobs.m_decode); });
@@ -290,7 +304,7 @@ class Runner {
       const double optionsMs =
           ApplyOptions(*policy, m_arguments.m_encode.m_codecId, m_arguments.m_policy);
       RunJob(report, [&] {
-        Job job = EncodeOutput(*policy, m_arguments.m_encode);
+        Job job = EncodeOutput(*policy, m_arguments.m_encode, m_lookup.m_findCandidates);
         job.m_optionsMs = optionsMs;
         return job;
       });
@@ -336,11 +350,13 @@ class Runner {
   }
 
   const Arguments& m_arguments;
+  const CandidateLookup& m_lookup;
   std::ostream& m_out;
   std::ostream& m_err;
 };
 
-int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+        const CandidateLookup& lookup) {
   Arguments arguments;
   CLI::App app("Decodes and encodes video in the policy's trial order, with fallback.", kProgram);
   app.set_version_flag("--version", std::string(kProgram) + " " + ZELTRA_POLICY_VERSION);
@@ -370,6 +386,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
   decodeCommand->add_option("INPUT", arguments.m_inputs, "media files")->required();
   AddDecodingOptions(*decodeCommand, decode);
   AddThreadsOption(*decodeCommand, decode.m_threads);
+  AddInjectionOption(*decodeCommand, arguments.m_injections);
   decodeCommand
       ->add_option("--output", decode.m_framesOutput,
                    "write the decoded frames of the one INPUT to FILE, in place only when the "
@@ -398,6 +415,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
       ->type_name("WxH")
       ->check(CLI::Validator(CheckSize, "WxH"));
   AddThreadsOption(*encodeCommand, encode.m_threads);
+  AddInjectionOption(*encodeCommand, arguments.m_injections);
   AddPolicyOptions(*encodeCommand, arguments);
 
   CLI::App* transcodeCommand = app.add_subcommand(
@@ -407,11 +425,14 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
   AddEncodingOptions(*transcodeCommand, encode);
   AddDecodingOptions(*transcodeCommand, decode);
   AddThreadsOption(*transcodeCommand, arguments.m_threads);
+  AddInjectionOption(*transcodeCommand, arguments.m_injections);
   transcodeCommand->add_flag("--no-audio", arguments.m_noAudio, "leave the audio streams out");
   AddPolicyOptions(*transcodeCommand, arguments);
 
   try {
     app.parse(argc, argv);
+    decode.m_injections = arguments.m_injections;
+    encode.m_injections = arguments.m_injections;
     if (!decode.m_framesOutput.empty() && arguments.m_inputs.size() > 1) {
       throw CLI::ValidationError("--output", "takes the frames of one INPUT, not of " +
                                                  std::to_string(arguments.m_inputs.size()));
@@ -433,12 +454,12 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
       arguments.m_policy.m_exclusive = arguments.m_exclusive;
     }
   }
-  WarnAboutNames(arguments.m_policy, err);
+  WarnAboutNames(arguments.m_policy, lookup, err);
   const std::size_t cross = arguments.m_size.find('x');
   encode.m_width = std::stoi(arguments.m_size.substr(0, cross));
   encode.m_height = std::stoi(arguments.m_size.substr(cross + 1));
 
-  Runner runner(arguments, out, err);
+  Runner runner(arguments, lookup, out, err);
   if (candidates->parsed()) {
     return runner.Candidates();
   }
@@ -453,9 +474,10 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 
 }  // namespace
 
-int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   const CandidateLookup& lookup) {
   try {
-    return Run(argc, argv, out, err);
+    return Run(argc, argv, out, err, lookup);
   } catch (const std::bad_alloc&) {
     err << kProgram << ": out of memory\n";
   } catch (const std::exception& error) {

@@ -12,10 +12,15 @@
 
 #include <ostream>
 
+#include "Candidates.h"
+
 namespace Zeltra {
 namespace MediaHost {
 
-int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// Looks the candidates up with `lookup`: this machine's libavcodec unless a
+// test program gives a table of its own.
+int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   const CandidateLookup& lookup = CandidateLookup());
 
 }  // namespace MediaHost
 }  // namespace Zeltra

@@ -35,10 +35,6 @@
 namespace Zeltra {
 namespace MediaHost {
 
-// Gives the candidates for a codec id; FindCandidates unless a host has
-// another table.
-using CandidateFinder = std::function<CandidateSet(CodecKind kind, const std::string& codecId)>;
-
 // Sets up the decoding of `input`'s stream in `job` (the stream, its codec
 // id, the candidates and the trial order, with `options` applied to the
 // codec id) and returns the candidates. Throws MediaError.

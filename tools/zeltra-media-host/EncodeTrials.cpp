@@ -121,14 +121,18 @@ OpenedEncoder OpenEncoder(const AVCodec& codec, const FrameShape& shape,
   return opened;
 }
 
-// An opened encoder fed from a frame source, one packet at a time.
+// An opened encoder fed from a frame source, one packet at a time. Made to
+// fail at `failingFrame` (--inject-failure), it fails instead of taking that
+// frame, as an encoder that breaks down mid-stream does.
 class EncoderRun {
  public:
-  EncoderRun(CodecContextPtr context, FrameSource& source, std::string* statsOut)
+  EncoderRun(CodecContextPtr context, FrameSource& source, std::string* statsOut,
+             std::int64_t failingFrame)
       : m_context(std::move(context)),
         m_source(source),
         m_converter(m_context->pix_fmt, m_context->width, m_context->height),
-        m_statsOut(statsOut) {}
+        m_statsOut(statsOut),
+        m_failingFrame(failingFrame) {}
 
   // Puts the next packet into `packet` and returns 1, returns 0 when every
   // frame is encoded, or returns FFmpeg's negative error code.
@@ -154,6 +158,10 @@ class EncoderRun {
       if (m_flushed) {
         return 0;
       }
+      if (m_sent == m_failingFrame) {
+        m_injectedFailure = true;
+        return AVERROR_EXTERNAL;
+      }
       int sent = 0;
       if (const FramePtr frame = m_source.Next()) {
         const FramePtr converted = m_converter.Convert(*frame);
@@ -170,6 +178,12 @@ class EncoderRun {
   }
 
   const AVCodecContext& Context() const noexcept { return *m_context; }
+  // Why NextPacket returned `error`.
+  std::string FailureText(int error) const {
+    return m_injectedFailure ? "injected failure at frame " + std::to_string(m_failingFrame)
+                             : AvErrorText(error);
+  }
+  bool InjectedFailure() const noexcept { return m_injectedFailure; }
   // Whether every frame has been sent and the encoder has given all it had.
   bool Ended() const noexcept { return m_ended; }
   std::int64_t FramesSent() const noexcept { return m_sent; }
@@ -195,12 +209,14 @@ class EncoderRun {
   FrameSource& m_source;
   PixelConverter m_converter;
   std::string* m_statsOut;
+  std::int64_t m_failingFrame;
   std::int64_t m_sent = 0;
   std::int64_t m_packets = 0;
   std::uint64_t m_bytes = 0;
   bool m_flushed = false;
   bool m_ended = false;
   bool m_statsPerPacket = false;
+  bool m_injectedFailure = false;
 };
 
 struct EncoderTrial {
@@ -216,6 +232,11 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, FrameSour
   attempt.m_name = name;
   attempt.m_codec = codec.name;
   Stopwatch watch;
+  if (request.m_injections.FailsAtOpen(name)) {
+    attempt.m_injected = true;
+    attempt.m_reason = "injected failure at open";
+    return trial;
+  }
   OpenedEncoder opened =
       OpenEncoder(codec, source.Shape(), request, globalHeader, role, statistics);
   attempt.m_openMs = watch.ElapsedMs();
@@ -227,7 +248,8 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, FrameSour
   }
   Stopwatch first;
   std::string* statsOut = role == PassRole::kFirst ? &statistics.m_text : nullptr;
-  auto run = std::make_unique<EncoderRun>(std::move(opened.m_context), source, statsOut);
+  auto run = std::make_unique<EncoderRun>(std::move(opened.m_context), source, statsOut,
+                                          request.m_injections.FailingFrame(name));
   const int got = run->NextPacket(packet);
   attempt.m_firstOutputMs = first.ElapsedMs();
   attempt.m_fed = run->FramesSent();
@@ -240,15 +262,19 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, FrameSour
     trial.m_run = std::move(run);
   } else {
     attempt.m_outcome = AttemptOutcome::kFailedBeforeFirstOutput;
-    attempt.m_reason = got == 0 ? "every frame was sent and no packet came out" : AvErrorText(got);
+    attempt.m_reason =
+        got == 0 ? "every frame was sent and no packet came out" : run->FailureText(got);
+    attempt.m_injected = run->InjectedFailure();
   }
   return trial;
 }
 
 // Runs `run` to the end; each packet goes to `sink` (which takes its
 // reference) or, without one, is dropped. The packet in `packet` on entry
-// is the first, unless the run has ended already.
-void EncodeRest(const Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* sink,
+// is the first, unless the run has ended already. An encoder that fails
+// now cannot be swapped for another without breaking the stream: its
+// attempt is marked failed and MediaError ends the job.
+void EncodeRest(Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* sink,
                 const std::string& label, std::int64_t expectedFrames) {
   if (run.Ended()) {
     return;
@@ -265,9 +291,14 @@ void EncodeRest(const Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* 
       return;
     }
     if (got < 0) {
+      Attempt& attempt = job.m_attempts.back();
+      attempt.m_outcome = AttemptOutcome::kFailedAfterFirstOutput;
+      attempt.m_reason = run.FailureText(got);
+      attempt.m_injected = run.InjectedFailure();
+      attempt.m_frames = run.FramesSent();
       throw MediaError(job.m_file + ": " + job.m_servedBy + " (" + job.m_servedCodec +
                        ") failed after " + std::to_string(run.FramesSent()) +
-                       " frames: " + AvErrorText(got));
+                       " frames: " + attempt.m_reason);
     }
   }
 }
@@ -297,6 +328,7 @@ std::uint64_t StatisticsBytes(const Statistics& statistics) {
 struct SecondPass {
   std::unique_ptr<EncoderRun> m_run;
   std::string m_failure;  // set when m_run is not
+  bool m_injected = false;
 };
 
 // Runs pass 1 to its end, closes it and opens pass 2 on its statistics;
@@ -326,12 +358,14 @@ SecondPass RunFirstPass(Job& job, const AVCodec& codec, FrameSource& source, Med
                            : "pass 2 cannot open with the statistics of pass 1: " + opened.m_error;
     return second;
   }
-  second.m_run = std::make_unique<EncoderRun>(std::move(opened.m_context), source, nullptr);
+  second.m_run = std::make_unique<EncoderRun>(std::move(opened.m_context), source, nullptr,
+                                              request.m_injections.FailingFrame(job.m_servedBy));
   const int got = second.m_run->NextPacket(packet);
   if (got <= 0) {
-    second.m_run.reset();
     second.m_failure =
-        "pass 2 gave no packet" + (got < 0 ? ": " + AvErrorText(got) : std::string());
+        "pass 2 gave no packet" + (got < 0 ? ": " + second.m_run->FailureText(got) : std::string());
+    second.m_injected = second.m_run->InjectedFailure();
+    second.m_run.reset();
   }
   return second;
 }
@@ -351,13 +385,14 @@ std::string BitrateWarning(double streamKbits, std::int64_t targetKbits) {
 }  // namespace
 
 void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& request,
-                  FrameSource& source, MediaOutput& output, Job& job) {
+                  FrameSource& source, MediaOutput& output, Job& job,
+                  const CandidateFinder& findCandidates) {
   const std::string& path = job.m_file;
   const std::string& codecId = request.m_codecId;
   Stopwatch total;
   output.CheckHolds(codecId, EncodableCodecIds());
 
-  const CandidateSet candidates = FindCandidates(CodecKind::kEncoder, codecId);
+  const CandidateSet candidates = findCandidates(CodecKind::kEncoder, codecId);
   job.m_candidates = candidates.m_candidates;
   if (candidates.m_candidates.empty()) {
     throw MediaError(path + ": no " + codecId + " encoder candidate on this machine");
@@ -421,6 +456,7 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
           Attempt& attempt = job.m_attempts.back();
           attempt.m_outcome = AttemptOutcome::kFailedBeforeFirstOutput;
           attempt.m_reason = second.m_failure;
+          attempt.m_injected = second.m_injected;
           attempt.m_fed = job.m_passes.front().m_frames;
           attempt.m_ms = trialWatch.ElapsedMs();
           job.m_servedBy.clear();
@@ -453,7 +489,8 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
                    CountAttempts(job.m_attempts.size()) + ")");
 }
 
-Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request) {
+Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request,
+                 const CandidateFinder& findCandidates) {
   Job job;
   job.m_kind = CodecKind::kEncoder;
   job.m_file = request.m_output;
@@ -466,7 +503,7 @@ Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request
     MediaOutput output(request.m_output);
     TestPatternSource source(request.m_width, request.m_height, AVRational{kFramesPerSecond, 1},
                              request.m_frames);
-    EncodeFrames(policy, request, source, output, job);
+    EncodeFrames(policy, request, source, output, job, findCandidates);
   } catch (const MediaError& error) {
     job.m_error = error.what();
   }

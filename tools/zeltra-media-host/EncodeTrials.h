@@ -21,6 +21,8 @@
 
 #include <proc/PolicyDefault.h>
 
+#include "Candidates.h"
+#include "FailureInjection.h"
 #include "FrameSource.h"
 #include "MediaOutput.h"
 #include "Report.h"
@@ -41,6 +43,8 @@ struct EncodeRequest {
   int m_threads = 0;
   // For the progress shown on a terminal; 0 when not known.
   std::int64_t m_expectedFrames = 0;
+  // Encoders made to fail at their open or when they would take frame N.
+  FailureInjections m_injections;
 };
 
 // The frame rate of the test pattern.
@@ -49,14 +53,16 @@ constexpr int kFramesPerSecond = 25;
 // Encodes the request's frames into its output; failures end up in the
 // job's m_error, never thrown (except std::bad_alloc). The output file
 // exists afterwards only when the job succeeded.
-Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request);
+Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request,
+                 const CandidateFinder& findCandidates = FindCandidates);
 
 // Encodes the frames of `source` into `output` in the trial order, for
 // `job` (m_file, m_codecId, ... set): each candidate is fed from the first
 // frame of `source`, and the request's size and frame count are not used.
 // Throws MediaError; `output` is finished when it returns.
 void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& request,
-                  FrameSource& source, MediaOutput& output, Job& job);
+                  FrameSource& source, MediaOutput& output, Job& job,
+                  const CandidateFinder& findCandidates = FindCandidates);
 
 }  // namespace MediaHost
 }  // namespace Zeltra

@@ -38,7 +38,8 @@ struct Attempt {
   // What the codec was fed before it served or failed: packets for a
   // decoder, frames for an encoder.
   std::int64_t m_fed = 0;
-  // A decoder that served: the frames it delivered.
+  // A decoder that served: the frames it delivered; an encoder that failed
+  // after it served: the frames it took.
   std::int64_t m_frames = 0;
   // A decoder that served: the decoding errors that FFmpeg reported while
   // it decoded (error-level messages and packets refused as invalid data),

@@ -98,7 +98,7 @@ void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoder
   EncodeRequest encodeRequest = request.m_encode;
   encodeRequest.m_expectedFrames = frames->ExpectedFrames();
   DecodingHalf source(*frames, jobs.m_decode);
-  EncodeFrames(encoders, encodeRequest, source, output, encode);
+  EncodeFrames(encoders, encodeRequest, source, output, encode, findCandidates);
 }
 
 }  // namespace

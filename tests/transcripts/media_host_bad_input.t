@@ -1,0 +1,265 @@
+zeltra-media-host on inputs that cannot be decoded, on the fixed candidate
+table: one line on standard error naming the file and what failed, exit
+status 1; and damage, limits and reports that cannot be written.
+
+  $ . "$TESTDIR/lib.sh"
+  $ use_fixed_candidate_table
+
+Missing input:
+
+  $ new_case missing_input
+  $ zeltra-media-host decode missing.mkv 2>../stderr
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: missing.mkv: cannot open: No such file or directory
+
+Random bytes:
+
+  $ new_case random_bytes
+  $ media_test_files random noise.mp4 65536 7
+  $ zeltra-media-host decode noise.mp4 2>../stderr
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: noise.mp4: cannot open: Invalid data found when processing input
+
+Truncated mkv:
+
+  $ new_case truncated_mkv
+  $ zeltra-media-host encode clip.mkv --codec mpeg2video --frames 50 > /dev/null
+  $ media_test_files truncate clip.mkv cut.mkv 50
+  $ zeltra-media-host decode cut.mkv 2>../stderr
+  cut.mkv: mpeg2video video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
+    Trial order: decoder.ffmpeg, decoder.cuda.mpeg2
+    Attempt 1: decoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (mpeg2video)
+    Decoding errors: 1, the first: File ended prematurely
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: cut\.mkv: truncated: [0-9]+(\.[0-9]+)? frames decoded, up to [0-9]+(\.[0-9]+)? s of the 2\.00 s that the container announces (re)
+
+Truncated mp4:
+
+  $ new_case truncated_mp4
+  $ zeltra-media-host encode clip.mp4 --codec mpeg2video --frames 50 > /dev/null
+  $ media_test_files truncate clip.mp4 cut.mp4 50
+  $ zeltra-media-host decode cut.mp4 2>../stderr
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: cut.mp4: cannot open: Invalid data found when processing input
+
+No video stream:
+
+  $ new_case no_video_stream
+  $ media_test_files wav sound.wav
+  $ zeltra-media-host decode sound.wav 2>../stderr
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: sound.wav: no video stream
+
+One failing input does not stop the others; the run still fails.
+
+  $ new_case several_inputs_one_missing
+  $ zeltra-media-host encode clip.mpg --codec mpeg1video --frames 8 > /dev/null
+  $ zeltra-media-host decode missing.mpg clip.mpg 2>../stderr
+  clip.mpg: mpeg1video video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (mpeg1video)
+    Trial order: decoder.ffmpeg
+    Attempt 1: decoder\.ffmpeg \(mpeg1video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (mpeg1video)
+    Frames decoded: 8
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: missing.mpg: cannot open: No such file or directory
+
+Unreadable settings:
+
+  $ new_case unreadable_settings
+  $ media_test_files random bad.settings 40 3
+  $ zeltra-media-host decode clip.mkv --settings bad.settings --json 2>../stderr
+  {
+    "command": "decode",
+    "policy_timings": {
+      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "settings_ms": 0.0
+    },
+    "inputs": [],
+    "error": "bad.settings: not a settings file: not a property stream: the magic bytes 'ZPT' are missing, at byte 0",
+    "ok": false
+  }
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: bad.settings: not a settings file: not a property stream: the magic bytes 'ZPT' are missing, at byte 0
+
+Overwritten bytes: libavcodec conceals what it can and the host counts
+what it reported; --strict makes that a failure.
+
+  $ new_case damaged_stream_counts_its_errors
+  $ zeltra-media-host encode clip.mkv --codec h264 --frames 100 --size 640x480 --bitrate 2000 > /dev/null
+  $ media_test_files damage clip.mkv bad.mkv 200 11
+  $ zeltra-media-host decode bad.mkv --json 2>../stderr
+  {
+    "command": "decode",
+    "policy_timings": {
+      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "settings_ms": 0.0
+    },
+    "inputs": [
+      {
+        "file": "bad.mkv",
+        "kind": "decoder",
+        "codec_id": "h264",
+        "stream_codec": "h264",
+        "stream": 0,
+        "stream_asked": false,
+        "video_streams": 1,
+        "attached_pictures": [],
+        "width": 640,
+        "height": 480,
+        "candidates": [
+          {
+            "name": "decoder.ffmpeg",
+            "codecs": [
+              "h264"
+            ]
+          },
+          {
+            "name": "decoder.cuda.h264",
+            "codecs": [
+              "h264"
+            ]
+          }
+        ],
+        "trial_order": [
+          "decoder.ffmpeg",
+          "decoder.cuda.h264"
+        ],
+        "accounts": [
+          {
+            "name": "decoder.ffmpeg",
+            "fate": "kept",
+            "phrase": "kept",
+            "stage": "sort",
+            "position": 0
+          },
+          {
+            "name": "decoder.cuda.h264",
+            "fate": "kept",
+            "phrase": "kept",
+            "stage": "sort",
+            "position": 1
+          }
+        ],
+        "attempts": [
+          {
+            "name": "decoder.ffmpeg",
+            "codec": "h264",
+            "outcome": "served",
+            "reason": null,
+            "injected": false,
+            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "packets_fed": 3,
+            "frames": 100,
+            "decoding_errors": 2,
+            "error_messages": [
+              "left block unavailable for requested intra mode",
+              "error while decoding MB 0 18, bytestream 27642"
+            ]
+          }
+        ],
+        "served_by": "decoder.ffmpeg",
+        "served_codec": "h264",
+        "frames": 100,
+        "switches": [],
+        "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+        "frames_out": null,
+        "timings": {
+          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "failed_trials_ms": 0.0,
+          "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "to_first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
+        },
+        "error": null
+      }
+    ],
+    "ok": true
+  }
+  $ cat ../stderr
+
+Damaged stream strict:
+
+  $ new_case damaged_stream_strict
+  $ zeltra-media-host encode clip.mkv --codec h264 --frames 100 --size 640x480 --bitrate 2000 > /dev/null
+  $ media_test_files damage clip.mkv bad.mkv 200 11
+  $ zeltra-media-host decode bad.mkv --strict 2>../stderr
+  bad.mkv: h264 video, 640x480
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
+    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (h264)
+    Decoding errors: 2, the first: left block unavailable for requested intra mode
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: bad.mkv: damaged: 2 decoding errors (--strict)
+
+Frames beyond the pixel limit are refused before any decoder opens.
+
+  $ new_case frames_beyond_the_pixel_limit
+  $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
+  $ zeltra-media-host decode clip.mp4 --max-pixels 76799 2>../stderr
+  clip.mp4: h264 video, 320x240
+    Stream: #0, the only video stream
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: clip.mp4: frames of 320x240 (76800 pixels) are beyond the limit of 76799 pixels (--max-pixels)
+
+Frames at the pixel limit:
+
+  $ new_case frames_at_the_pixel_limit
+  $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
+  $ zeltra-media-host decode clip.mp4 --max-pixels 76800 2>../stderr
+  clip.mp4: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
+    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (h264)
+    Frames decoded: 5
+  $ cat ../stderr
+
+No such stream:
+
+  $ new_case no_such_stream
+  $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
+  $ zeltra-media-host decode clip.mp4 --stream 1 2>../stderr
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: clip.mp4: no stream #1 (the file has 1 stream)
+
+Report cannot be written:
+
+  $ new_case report_cannot_be_written
+  $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
+  $ sh -c 'exec "$1" decode clip.mp4 --json > /dev/full' sh "$ZELTRA_MEDIA_HOST" 2>../stderr
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: standard output: cannot write the report
+
+A report that cannot be written fails the run.
+
+  $ new_case report_past_the_file_size_limit
+  $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
+  $ sh "$TESTDIR/../with_file_size_limit.sh" 1 sh -c 'exec "$1" decode clip.mp4 --json > report.json' sh "$ZELTRA_MEDIA_HOST" 2>../stderr
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: standard output: cannot write the report

@@ -1,0 +1,423 @@
+Fallback, ordering, disabling and exclusive candidates in zeltra-media-host,
+on the fixed candidate table (tests/media_host/fixed_table_main.cpp), so that
+the candidates and the trial order are the same on every machine:
+
+  $ . "$TESTDIR/lib.sh"
+  $ use_fixed_candidate_table
+  $ zeltra-media-host candidates decoder h264
+  h264 decoders on this machine, by the policy's name:
+    decoder.ffmpeg: h264
+    decoder.cuda.h264: h264
+  Default policy order: decoder.ffmpeg, decoder.im_hw.h264, decoder.im_sw.h264, decoder.cuda.h264
+  Trial order: decoder.ffmpeg, decoder.cuda.h264
+  Policy decoder names with no libavcodec codec: decoder.im_hw.h264, decoder.im_sw.h264, decoder.im_hw.mpeg2, decoder.im_sw.mpeg2, decoder.cuda.vc1, decoder.cuda.wmv3
+
+With every candidate disabled there is nothing to try.
+
+  $ new_case every_candidate_switched_off
+  $ zeltra-media-host encode clip.mkv --codec h264 --frames 5 > /dev/null
+  $ zeltra-media-host decode clip.mkv --disable decoder.ffmpeg --disable decoder.cuda.h264 2>../stderr
+  clip.mkv: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: (none)
+      dropped decoder.ffmpeg: disabled
+      dropped decoder.cuda.h264: disabled
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: clip.mkv: the policy switched off every h264 decoder candidate
+
+A misspelt name on the command line is warned of.
+
+  $ new_case unknown_name_warned
+  $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
+  $ zeltra-media-host decode clip.mp4 --disable decoder.ffmepg --exclusive decoder.bogus 2>../stderr
+  clip.mp4: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
+    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (h264)
+    Frames decoded: 5
+  $ cat ../stderr
+  zeltra-media-host: warning: decoder.ffmepg is not a known implementation name
+  zeltra-media-host: warning: decoder.bogus is not a known implementation name
+
+Past the first few, unknown names are counted, not listed; a name given
+twice is warned of once.
+
+  $ new_case many_unknown_names_warned
+  $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
+  $ zeltra-media-host decode clip.mp4 --disable decoder.unknown1 --disable decoder.unknown2 --disable decoder.unknown3 --disable decoder.unknown4 --disable decoder.unknown5 --disable decoder.unknown6 --disable decoder.unknown7 --disable decoder.unknown8 --disable decoder.unknown9 --disable decoder.unknown1 2>../stderr
+  clip.mp4: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
+    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (h264)
+    Frames decoded: 5
+  $ cat ../stderr
+  zeltra-media-host: warning: decoder.unknown1 is not a known implementation name
+  zeltra-media-host: warning: decoder.unknown2 is not a known implementation name
+  zeltra-media-host: warning: decoder.unknown3 is not a known implementation name
+  zeltra-media-host: warning: decoder.unknown4 is not a known implementation name
+  zeltra-media-host: warning: decoder.unknown5 is not a known implementation name
+  zeltra-media-host: warning: ... and 4 more names are not known
+
+Each --disable takes one name, so a second one is an input that does not
+exist, and the host says so.
+
+  $ new_case disable_takes_one_name
+  $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
+  $ zeltra-media-host decode --disable decoder.cuda.h264 decoder.ffmpeg clip.mp4 2>../stderr
+  clip.mp4: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg
+      dropped decoder.cuda.h264: disabled
+    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (h264)
+    Frames decoded: 5
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: decoder.ffmpeg: cannot open: No such file or directory
+  zeltra-media-host: note: decoder.ffmpeg is an implementation name, not a file; give --disable once for each name
+
+A rehearsed fallback: FFmpeg's VP9 decoder fails at frame 17, libvpx's
+takes over there, and every frame is decoded once.
+
+  $ new_case fallback_mid_stream
+  $ zeltra-media-host encode clip.webm --codec vp9 --frames 30 > /dev/null
+  $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@frame=17 --disable decoder.v4l2m2m.vp9 2>../stderr
+  clip.webm: vp9 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9), decoder.libvpx.vp9 (libvpx-vp9)
+    Trial order: decoder.ffmpeg, decoder.libvpx.vp9
+      dropped decoder.v4l2m2m.vp9: disabled
+    Attempt 1: decoder\.ffmpeg \(vp9\): served, then failed after 17 frames: injected failure at frame 17, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 2: decoder\.libvpx\.vp9 \(libvpx-vp9\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Switch at frame 17: decoder\.ffmpeg failed \(injected failure at frame 17\); decoder\.libvpx\.vp9 took over, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (vp9)
+    Frames decoded: 30
+  $ cat ../stderr
+
+Fallback mid stream json:
+
+  $ new_case fallback_mid_stream_json
+  $ zeltra-media-host encode clip.webm --codec vp9 --frames 30 > /dev/null
+  $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@frame=17 --disable decoder.v4l2m2m.vp9 --json 2>../stderr
+  {
+    "command": "decode",
+    "policy_timings": {
+      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "settings_ms": 0.0
+    },
+    "inputs": [
+      {
+        "file": "clip.webm",
+        "kind": "decoder",
+        "codec_id": "vp9",
+        "stream_codec": "vp9",
+        "stream": 0,
+        "stream_asked": false,
+        "video_streams": 1,
+        "attached_pictures": [],
+        "width": 320,
+        "height": 240,
+        "candidates": [
+          {
+            "name": "decoder.ffmpeg",
+            "codecs": [
+              "vp9"
+            ]
+          },
+          {
+            "name": "decoder.v4l2m2m.vp9",
+            "codecs": [
+              "vp9"
+            ]
+          },
+          {
+            "name": "decoder.libvpx.vp9",
+            "codecs": [
+              "libvpx-vp9"
+            ]
+          }
+        ],
+        "trial_order": [
+          "decoder.ffmpeg",
+          "decoder.libvpx.vp9"
+        ],
+        "accounts": [
+          {
+            "name": "decoder.ffmpeg",
+            "fate": "kept",
+            "phrase": "kept",
+            "stage": "sort",
+            "position": 0
+          },
+          {
+            "name": "decoder.v4l2m2m.vp9",
+            "fate": "disabled",
+            "phrase": "disabled",
+            "stage": "filter_disabled",
+            "position": null
+          },
+          {
+            "name": "decoder.libvpx.vp9",
+            "fate": "kept",
+            "phrase": "kept",
+            "stage": "sort",
+            "position": 1
+          }
+        ],
+        "attempts": [
+          {
+            "name": "decoder.ffmpeg",
+            "codec": "vp9",
+            "outcome": "served_then_failed",
+            "reason": "injected failure at frame 17",
+            "injected": true,
+            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "packets_fed": 1,
+            "frames": 17,
+            "decoding_errors": 0,
+            "error_messages": []
+          },
+          {
+            "name": "decoder.libvpx.vp9",
+            "codec": "libvpx-vp9",
+            "outcome": "served",
+            "reason": null,
+            "injected": false,
+            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "packets_fed": 6,
+            "frames": 13,
+            "decoding_errors": 0,
+            "error_messages": []
+          }
+        ],
+        "served_by": "decoder.ffmpeg",
+        "served_codec": "vp9",
+        "frames": 30,
+        "switches": [
+          {
+            "frame": 17,
+            "from": "decoder.ffmpeg",
+            "reason": "injected failure at frame 17",
+            "injected": true,
+            "to": "decoder.libvpx.vp9",
+            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
+          }
+        ],
+        "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+        "frames_out": null,
+        "timings": {
+          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "failed_trials_ms": 0.0,
+          "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "to_first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
+        },
+        "error": null
+      }
+    ],
+    "ok": true
+  }
+  $ cat ../stderr
+
+The last candidate failing mid-stream ends the file with the frame.
+
+  $ new_case fallback_none_left
+  $ zeltra-media-host encode clip.mkv --codec h264 --frames 20 > /dev/null
+  $ zeltra-media-host decode clip.mkv --inject-failure decoder.ffmpeg@frame=9 --exclusive decoder.ffmpeg 2>../stderr
+  clip.mkv: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg
+      dropped decoder.cuda.h264: displaced by the exclusive implementation
+    Attempt 1: decoder\.ffmpeg \(h264\): served, then failed after 9 frames: injected failure at frame 9, [0-9]+(\.[0-9]+)? ms (re)
+    Switch at frame 9: decoder.ffmpeg failed (injected failure at frame 9); no candidate took over
+    Served by: decoder.ffmpeg (h264)
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: clip.mkv: no h264 decoder candidate is left to take over at frame 9 (1 attempt)
+
+The cases of media_host_hardware.t on the fixed table, where the
+hardware-like candidates fail because --inject-failure makes them, on
+every machine.
+
+FFmpeg's decoder disabled, the one left fails to open: every candidate
+failed.
+
+  $ new_case ffmpeg_decoder_disabled_fixed_table
+  $ zeltra-media-host encode clip.mp4 --codec h264 --frames 10 > /dev/null
+  $ zeltra-media-host decode clip.mp4 --disable decoder.ffmpeg --inject-failure decoder.cuda.h264@open 2>../stderr
+  clip.mp4: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.cuda.h264
+      dropped decoder.ffmpeg: disabled
+    Attempt 1: decoder\.cuda\.h264 \(h264\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: clip.mp4: every h264 decoder candidate failed (1 attempt)
+  $ zeltra-media-host decode clip.mp4 --disable decoder.ffmpeg --inject-failure decoder.cuda.h264@open --json 2>../stderr
+  {
+    "command": "decode",
+    "policy_timings": {
+      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "settings_ms": 0.0
+    },
+    "inputs": [
+      {
+        "file": "clip.mp4",
+        "kind": "decoder",
+        "codec_id": "h264",
+        "stream_codec": "h264",
+        "stream": 0,
+        "stream_asked": false,
+        "video_streams": 1,
+        "attached_pictures": [],
+        "width": 320,
+        "height": 240,
+        "candidates": [
+          {
+            "name": "decoder.ffmpeg",
+            "codecs": [
+              "h264"
+            ]
+          },
+          {
+            "name": "decoder.cuda.h264",
+            "codecs": [
+              "h264"
+            ]
+          }
+        ],
+        "trial_order": [
+          "decoder.cuda.h264"
+        ],
+        "accounts": [
+          {
+            "name": "decoder.ffmpeg",
+            "fate": "disabled",
+            "phrase": "disabled",
+            "stage": "filter_disabled",
+            "position": null
+          },
+          {
+            "name": "decoder.cuda.h264",
+            "fate": "kept",
+            "phrase": "kept",
+            "stage": "sort",
+            "position": 0
+          }
+        ],
+        "attempts": [
+          {
+            "name": "decoder.cuda.h264",
+            "codec": "h264",
+            "outcome": "failed_to_open",
+            "reason": "injected failure at open",
+            "injected": true,
+            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "open_ms": 0.0,
+            "first_frame_ms": 0.0,
+            "packets_fed": 0,
+            "frames": 0,
+            "decoding_errors": 0,
+            "error_messages": []
+          }
+        ],
+        "served_by": null,
+        "served_codec": null,
+        "frames": 0,
+        "switches": [],
+        "fallback_buffer_peak_bytes": 0,
+        "frames_out": null,
+        "timings": {
+          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "failed_trials_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "open_ms": null,
+          "first_frame_ms": null,
+          "to_first_frame_ms": null
+        },
+        "error": "clip.mp4: every h264 decoder candidate failed (1 attempt)"
+      }
+    ],
+    "ok": false
+  }
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: clip.mp4: every h264 decoder candidate failed (1 attempt)
+
+An exclusive candidate that cannot open leaves nothing to fall back to.
+
+  $ new_case exclusive_cannot_open_fixed_table
+  $ zeltra-media-host encode clip.mkv --codec mpeg2video --frames 10 > /dev/null
+  $ zeltra-media-host decode clip.mkv --exclusive decoder.cuda.mpeg2 --inject-failure decoder.cuda.mpeg2@open 2>../stderr
+  clip.mkv: mpeg2video video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
+    Trial order: decoder.cuda.mpeg2
+      dropped decoder.ffmpeg: displaced by the exclusive implementation
+    Attempt 1: decoder\.cuda\.mpeg2 \(mpeg2video\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: clip.mkv: every mpeg2video decoder candidate failed (1 attempt)
+
+With the hardware-like decoder first, it fails on the first input and
+serves nothing more: the second input does not try it.
+
+  $ new_case restricted_after_failure_fixed_table
+  $ zeltra-media-host encode first.mkv --codec h264 --frames 12 > /dev/null
+  $ zeltra-media-host encode second.mp4 --codec h264 --frames 9 > /dev/null
+  $ media_test_files order cuda-first.settings h264 decoder.cuda.h264 decoder.ffmpeg
+  $ zeltra-media-host decode first.mkv second.mp4 --settings cuda-first.settings --inject-failure decoder.cuda.h264@open 2>../stderr
+  first.mkv: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.cuda.h264, decoder.ffmpeg
+    Attempt 1: decoder\.cuda\.h264 \(h264\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 2: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (h264)
+    Frames decoded: 12
+  second.mp4: h264 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg
+      dropped decoder.cuda.h264: restricted
+    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Served by: decoder.ffmpeg (h264)
+    Frames decoded: 9
+  $ cat ../stderr
+
+A stream cut inside its first packet: each decoder opens, takes the packet
+and fails on it; the input is opened again for the next candidate.
+
+  $ new_case truncated_in_first_packet_fixed_table
+  $ zeltra-media-host encode clip.ts --codec h264 --frames 10 > /dev/null
+  $ media_test_files head clip.ts cut.ts 1000
+  $ zeltra-media-host decode cut.ts 2>../stderr
+  cut.ts: h264 video
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
+    Trial order: decoder.ffmpeg, decoder.cuda.h264
+    Attempt 1: decoder\.ffmpeg \(h264\): failed before the first frame after 1 packet: the stream ended, 1 refused as invalid data \(SEI type 5 size 5544 truncated at 2320; missing picture in access unit with size 341; SEI type 5 size 5544 truncated at 2319; no frame!\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 2: decoder\.cuda\.h264 \(h264\): failed before the first frame after 1 packet: the stream ended, 1 refused as invalid data \(SEI type 5 size 5544 truncated at 2319; no frame!\), [0-9]+(\.[0-9]+)? ms (re)
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: cut.ts: every h264 decoder candidate failed (2 attempts)
