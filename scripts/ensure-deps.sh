@@ -17,7 +17,9 @@
 #   scripts/ensure-deps.sh packages     what makes and checks the Debian packages
 #   scripts/ensure-deps.sh docs         Doxygen, for the API reference
 #   scripts/ensure-deps.sh plot         gnuplot, for the benchmark plot
-#   scripts/ensure-deps.sh measure      jq, for the media host's time to the first frame
+#   scripts/ensure-deps.sh measure      jq, for the media host's time to the first frame;
+#                                       python3, ffmpeg and hyperfine, to measure the host
+#                                       beside the ffmpeg program
 #   scripts/ensure-deps.sh abi          build + libabigail (the ABI check)
 #   scripts/ensure-deps.sh style        build + clang-format, clang-tidy (the style check)
 set -euo pipefail
@@ -35,7 +37,7 @@ for part in "$@"; do
     packages) packages+=(pkg-config dpkg-dev file lintian) ;;
     docs) packages+=(doxygen) ;;
     plot) packages+=(gnuplot-nox) ;;
-    measure) packages+=(jq) ;;
+    measure) packages+=(jq python3 ffmpeg hyperfine) ;;
     abi) packages+=(abigail-tools) ;;
     style) packages+=(clang-format clang-tidy) ;;
     *) echo "ensure-deps: unknown part '$part'" >&2; exit 2 ;;

@@ -199,6 +199,31 @@ TEST_F(FallbackDecoderTest, AFallbackBeyondTheBufferFailsWithTheReason) {
   EXPECT_EQ(job.m_attempts.size(), 1U);
 }
 
+// The serving decoder starts on one thread and is opened again on the
+// threads asked for from the kept packets; with none kept it cannot be, so
+// it has those threads from its first packet. A decoder with frame threads
+// gives its first frame only once each thread has had a packet.
+TEST_F(FallbackDecoderTest, WithNoPacketsKeptTheDecoderHasItsThreadsFromTheStart) {
+  constexpr int kThreads = 8;
+  const Clip& clip = kClips[0];
+  for (const std::size_t kept : {DecodeRequest().m_fallbackBufferBytes, std::size_t{0}}) {
+    SCOPED_TRACE("fallback buffer " + std::to_string(kept));
+    DecodeRequest request;
+    request.m_threads = kThreads;
+    request.m_fallbackBufferBytes = kept;
+    Job job;
+    const Pictures pictures = Decode(clip, s_scratch->File(clip.m_file), request, job);
+    EXPECT_EQ(pictures.size(), static_cast<std::size_t>(kFrames));
+    ASSERT_EQ(job.m_attempts.size(), 1U);
+    const std::int64_t fedToFirstFrame = job.m_attempts[0].m_fed;
+    if (kept == 0) {
+      EXPECT_GE(fedToFirstFrame, kThreads);
+    } else {
+      EXPECT_LT(fedToFirstFrame, kThreads);
+    }
+  }
+}
+
 TEST_F(FallbackDecoderTest, AFailureAtOpenIsTheNextCandidatesTurn) {
   const Clip& clip = kClips[2];
   DecodeRequest request;

@@ -207,8 +207,10 @@ void FallbackDecoder::OpenNext() {
       attempt.m_reason = "injected failure at open";
     } else {
       // Until the first frame, one thread gives it soonest; a decoder that
-      // takes over later goes on with the threads asked for.
-      const int threads = m_delivered == 0 ? 1 : m_request.m_threads;
+      // takes over later goes on with the threads asked for. Without kept
+      // packets the serving codec cannot be opened again on more threads
+      // (Rethread), so it gets them from the start.
+      const int threads = m_delivered == 0 && m_feed.Keeps() ? 1 : m_request.m_threads;
       int result = 0;
       CodecContextPtr context =
           OpenDecoder(m_input, *codec, threads, m_request.m_maxPixels, result);
@@ -285,7 +287,7 @@ void FallbackDecoder::CloseAttempt() {
 
 void FallbackDecoder::Rethread() {
   const AVCodec& codec = *m_order[m_current].second;
-  if (m_request.m_threads == 1 || !TakesThreads(codec)) {
+  if (m_request.m_threads == 1 || !TakesThreads(codec) || !m_feed.Keeps()) {
     return;
   }
   int result = 0;

@@ -64,6 +64,10 @@ class PacketFeed {
   std::uint64_t Position() const noexcept;
   bool RewindTo(std::uint64_t number) noexcept;
 
+  // Whether packets are kept at all: with a limit of 0 no decoder can start
+  // again from a start point.
+  bool Keeps() const noexcept { return m_limit > 0; }
+
   // Whether a packet has been fed since the start or the last Restart().
   bool Fed() const noexcept { return m_fed; }
 
