@@ -282,7 +282,7 @@ H264_CLIP = ["-c:v", "libx264", "-pix_fmt", "yuv420p"]
 def make_clips(work, seconds):
     """The decoding clips: (label, path, frames)."""
     frames = seconds * FRAME_RATE
-    specs = [
+    clips = [
         ("H.264 320x240", "h264", "320x240", "mp4", H264_CLIP),
         ("H.264 1280x720", "h264", "1280x720", "mp4", H264_CLIP),
         ("H.264 1920x1080", "h264", "1920x1080", "mp4", H264_CLIP),
@@ -292,7 +292,7 @@ def make_clips(work, seconds):
         ("AV1 1280x720", "av1", "1280x720", "mkv", ["-c:v", "libsvtav1", "-preset", "8"]),
     ]
     return [(label, make_clip(work, codec, size, frames, container, options), frames)
-            for label, codec, size, container, options in specs]
+            for label, codec, size, container, options in clips]
 
 
 def host_pattern(args, size, frames):
