@@ -5,18 +5,8 @@ set -u
 tool=$1
 holder=$2
 file=$3
-"$holder" "$file" holding &
-holder_pid=$!
-tries=0
-while [ ! -e holding ]; do
-  tries=$((tries + 1))
-  if [ "$tries" -gt 1000 ]; then
-    echo "the holder did not take the lock"
-    kill -KILL "$holder_pid"
-    exit 1
-  fi
-  sleep 0.01
-done
+. "$(dirname "$0")/hold_lock.sh"
+hold_lock "$holder" "$file"
 
 echo "while the lock is held:"
 "$tool" disable "$file" h264 decoder.ffmpeg --wait 0.2 2>&1
