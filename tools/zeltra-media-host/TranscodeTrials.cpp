@@ -83,7 +83,7 @@ void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoder
   encode.m_width = shape.m_width;
   encode.m_height = shape.m_height;
   MediaOutput output(request.m_encode.m_output);
-  output.CopyPictureSideData(frames->Input().Stream(), false);
+  output.CopyPictureSideData(frames->Input().Stream(), frames->Turns());
   if (request.m_audio) {
     const std::map<int, int> copies = CopyAudio(frames->Input(), output, encode);
     std::vector<int> streams;
