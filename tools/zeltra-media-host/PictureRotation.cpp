@@ -36,13 +36,15 @@ void TurnPlane(const std::uint8_t* source, int sourceLinesize, std::uint8_t* tar
   }
 }
 
-}  // namespace
-
-PictureRotation PictureRotation::ForMatrix(const std::int32_t* matrix) noexcept {
+// What the display matrix `matrix` (9 numbers, or none) asks for, as the
+// ffmpeg program chooses its filters.
+PictureRotation ForMatrix(const std::int32_t* matrix) noexcept {
   if (matrix == nullptr) {
     return {};
   }
-  // The clockwise angle, in whole degrees from 0 to 359.
+  // The matrix's angle as the program reckons it, in whole degrees from 0
+  // to 359; with it, the signs of the matrix tell a turn from a turn with a
+  // mirror image.
   double degrees = -std::round(av_display_rotation_get(matrix));
   degrees -= 360 * std::floor(degrees / 360 + 0.9 / 360);
   if (std::fabs(degrees - 90) < 1.0) {
@@ -59,6 +61,8 @@ PictureRotation PictureRotation::ForMatrix(const std::int32_t* matrix) noexcept 
   }
   return {};
 }
+
+}  // namespace
 
 PictureRotation PictureRotation::For(const AVStream& stream) noexcept {
   std::size_t size = 0;

@@ -29,8 +29,6 @@ class PictureRotation {
   // What the display matrix of `stream` asks for. The stream's sample
   // aspect ratio, where it states one, is the frames'.
   static PictureRotation For(const AVStream& stream) noexcept;
-  // What the display matrix `matrix` (9 numbers) asks for.
-  static PictureRotation ForMatrix(const std::int32_t* matrix) noexcept;
 
   bool Turns() const noexcept { return m_transpose || m_mirror || m_flip; }
   bool Transposes() const noexcept { return m_transpose; }
