@@ -1,6 +1,8 @@
 #include "PictureRotation.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -17,12 +19,12 @@ namespace MediaHost {
 namespace {
 
 // Turns one plane of `rows` x `columns` pixels (of the output) of `step`
-// bytes each.
-template <int kStep>
+// bytes each; FixedStep, when not 0, is `step` known to the compiler.
+template <int FixedStep>
 void TurnPlane(const std::uint8_t* source, int sourceLinesize, std::uint8_t* target,
                int targetLinesize, int rows, int columns, int step, bool transpose, bool mirror,
                bool flip) {
-  const int bytes = kStep > 0 ? kStep : step;
+  const int bytes = FixedStep > 0 ? FixedStep : step;
   for (int row = 0; row < rows; ++row) {
     const int fromRow = flip ? rows - 1 - row : row;
     std::uint8_t* out = target + static_cast<std::ptrdiff_t>(row) * targetLinesize;
@@ -51,13 +53,13 @@ PictureRotation ForMatrix(const std::int32_t* matrix) noexcept {
     return matrix[3] > 0 ? PictureRotation(true, false, false) : PictureRotation(true, true, false);
   }
   if (std::fabs(degrees - 180) < 1.0) {
-    return PictureRotation(false, matrix[0] < 0, matrix[4] < 0);
+    return {false, matrix[0] < 0, matrix[4] < 0};
   }
   if (std::fabs(degrees - 270) < 1.0) {
     return matrix[3] < 0 ? PictureRotation(true, true, true) : PictureRotation(true, false, true);
   }
   if (std::fabs(degrees) < 1.0) {
-    return PictureRotation(false, false, matrix[4] < 0);
+    return {false, false, matrix[4] < 0};
   }
   return {};
 }
@@ -108,8 +110,8 @@ FramePtr PictureRotation::Apply(const AVFrame& frame) const {
         m_streamAspectRatio.num > 0 ? m_streamAspectRatio : frame.sample_aspect_ratio;
     turned->sample_aspect_ratio = aspect.num > 0 ? av_inv_q(aspect) : aspect;
   }
-  int steps[4] = {};
-  av_image_fill_max_pixsteps(steps, nullptr, descriptor);
+  std::array<int, 4> steps{};
+  av_image_fill_max_pixsteps(steps.data(), nullptr, descriptor);
   const int planes = av_pix_fmt_count_planes(format);
   for (int plane = 0; plane < planes; ++plane) {
     const bool chroma = plane == 1 || plane == 2;
@@ -117,11 +119,10 @@ FramePtr PictureRotation::Apply(const AVFrame& frame) const {
         chroma ? AV_CEIL_RSHIFT(turned->width, descriptor->log2_chroma_w) : turned->width;
     const int rows =
         chroma ? AV_CEIL_RSHIFT(turned->height, descriptor->log2_chroma_h) : turned->height;
-    const auto turn = steps[plane] == 1   ? &TurnPlane<1>
-                      : steps[plane] == 2 ? &TurnPlane<2>
-                                          : &TurnPlane<0>;
+    const int step = steps.at(static_cast<std::size_t>(plane));
+    const auto turn = step == 1 ? &TurnPlane<1> : step == 2 ? &TurnPlane<2> : &TurnPlane<0>;
     turn(frame.data[plane], frame.linesize[plane], turned->data[plane], turned->linesize[plane],
-         rows, columns, steps[plane], m_transpose, m_mirror, m_flip);
+         rows, columns, step, m_transpose, m_mirror, m_flip);
   }
   return turned;
 }
