@@ -6,6 +6,8 @@
 // cannot write into a file here, only here.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -115,11 +117,26 @@ TEST(PictureRotation, TurnsAsTheDisplayMatrixSays) {
   }
 }
 
-TEST(PictureRotation, LeavesOtherMatricesAlone) {
-  for (const double degrees : {0.0, 360.0, 45.0, -30.0}) {
+TEST(PictureRotation, LeavesOtherMatricesAloneAndWarnsOfOtherAngles) {
+  for (const double degrees : {0.0, 360.0}) {
     SCOPED_TRACE(degrees);
-    EXPECT_FALSE(PictureRotation::For(TurnedStream(degrees, false, false).Stream()).Turns());
+    const PictureRotation rotation =
+        PictureRotation::For(TurnedStream(degrees, false, false).Stream());
+    EXPECT_FALSE(rotation.Turns());
+    EXPECT_EQ(rotation.UnturnedWarning(), "");
   }
+  // As ffprobe shows it: the opposite of the angle the matrix was set with.
+  for (const auto& [degrees, shown] : {std::pair{45.0, "-45"}, std::pair{-30.0, "30"}}) {
+    SCOPED_TRACE(degrees);
+    const PictureRotation rotation =
+        PictureRotation::For(TurnedStream(degrees, false, false).Stream());
+    EXPECT_FALSE(rotation.Turns());
+    EXPECT_EQ(rotation.UnturnedWarning(),
+              std::string("the display matrix rotates the pictures by ") + shown +
+                  " degrees (ffprobe's rotation), which is not a "
+                  "multiple of 90: the pictures are kept as decoded");
+  }
+  EXPECT_EQ(PictureRotation::For(TurnedStream(90, false, false).Stream()).UnturnedWarning(), "");
   AVFormatContext* format = avformat_alloc_context();
   const AVStream* plain = avformat_new_stream(format, nullptr);
   EXPECT_FALSE(PictureRotation::For(*plain).Turns());

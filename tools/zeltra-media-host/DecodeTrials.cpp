@@ -56,6 +56,10 @@ void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
       autorotate ? PictureRotation::For(input.Stream()) : PictureRotation();
   if (frames != nullptr) {
     frames->Start(input.Format(), input.Stream(), rotation.Transposes());
+    const std::string warning = rotation.UnturnedWarning();
+    if (!warning.empty()) {
+      job.m_warnings.push_back(warning);
+    }
   }
   while (decoder.Next(*frame)) {
     if (job.m_frames == 0) {

@@ -51,8 +51,8 @@ class DecodedFrames final : public FrameSource {
   void NextPass() override;
 
   MediaInput& Input() noexcept { return *m_input; }
-  // Whether the frames are turned from the way they were decoded.
-  bool Turns() const noexcept { return m_rotation.Turns(); }
+  // How the frames are turned from the way they were decoded.
+  const PictureRotation& Rotation() const noexcept { return m_rotation; }
 
   // Gives the packets of the input's `streams` to `sink` on every read of
   // the input; `reread` is called when the input is read again.

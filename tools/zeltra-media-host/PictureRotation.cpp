@@ -40,15 +40,20 @@ void TurnPlane(const std::uint8_t* source, int sourceLinesize, std::uint8_t* tar
 
 // What the display matrix `matrix` (9 numbers, or none) asks for, as the
 // ffmpeg program chooses its filters.
+// The matrix's angle as the program reckons it, in whole degrees from 0 to
+// 359 (NaN for a matrix that maps everything to a point).
+double Degrees(const std::int32_t* matrix) noexcept {
+  const double degrees = -std::round(av_display_rotation_get(matrix));
+  return degrees - 360 * std::floor(degrees / 360 + 0.9 / 360);
+}
+
+// With the angle, the signs of the matrix tell a turn from a turn with a
+// mirror image.
 PictureRotation ForMatrix(const std::int32_t* matrix) noexcept {
   if (matrix == nullptr) {
     return {};
   }
-  // The matrix's angle as the program reckons it, in whole degrees from 0
-  // to 359; with it, the signs of the matrix tell a turn from a turn with a
-  // mirror image.
-  double degrees = -std::round(av_display_rotation_get(matrix));
-  degrees -= 360 * std::floor(degrees / 360 + 0.9 / 360);
+  const double degrees = Degrees(matrix);
   if (std::fabs(degrees - 90) < 1.0) {
     return matrix[3] > 0 ? PictureRotation(true, false, false) : PictureRotation(true, true, false);
   }
@@ -69,11 +74,29 @@ PictureRotation ForMatrix(const std::int32_t* matrix) noexcept {
 PictureRotation PictureRotation::For(const AVStream& stream) noexcept {
   std::size_t size = 0;
   const std::uint8_t* side = av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
-  PictureRotation rotation = ForMatrix(side != nullptr && size >= 9 * sizeof(std::int32_t)
-                                           ? reinterpret_cast<const std::int32_t*>(side)
-                                           : nullptr);
+  const auto* matrix = side != nullptr && size >= 9 * sizeof(std::int32_t)
+                           ? reinterpret_cast<const std::int32_t*>(side)
+                           : nullptr;
+  PictureRotation rotation = ForMatrix(matrix);
   rotation.m_streamAspectRatio = stream.sample_aspect_ratio;
+  if (matrix != nullptr && !rotation.Turns()) {
+    // As ffprobe shows the rotation.
+    const double degrees = std::round(av_display_rotation_get(matrix));
+    if (std::isfinite(degrees) && std::fabs(std::remainder(degrees, 360)) >= 1.0) {
+      rotation.m_unturnedDegrees = degrees;
+    }
+  }
   return rotation;
+}
+
+std::string PictureRotation::UnturnedWarning() const {
+  if (m_unturnedDegrees == 0) {
+    return {};
+  }
+  return "the display matrix rotates the pictures by " +
+         std::to_string(static_cast<int>(m_unturnedDegrees)) +
+         " degrees (ffprobe's rotation), which is not a multiple of 90: the pictures are kept "
+         "as decoded";
 }
 
 FramePtr PictureRotation::Apply(const AVFrame& frame) const {

@@ -11,6 +11,7 @@
 #define ZELTRA_MEDIA_HOST_PICTUREROTATION_H
 
 #include <cstdint>
+#include <string>
 
 #include "FfmpegHandles.h"
 
@@ -31,6 +32,9 @@ class PictureRotation {
   static PictureRotation For(const AVStream& stream) noexcept;
 
   bool Turns() const noexcept { return m_transpose || m_mirror || m_flip; }
+  // The warning when the display matrix asks for an angle that is not
+  // applied; empty otherwise.
+  std::string UnturnedWarning() const;
   bool Transposes() const noexcept { return m_transpose; }
 
   // `frame` turned, with its properties, without its display matrix; a
@@ -43,6 +47,7 @@ class PictureRotation {
   bool m_mirror = false;
   bool m_flip = false;
   AVRational m_streamAspectRatio{0, 1};
+  double m_unturnedDegrees = 0;  // the rotation not applied, when not 0
 };
 
 }  // namespace MediaHost
