@@ -110,7 +110,7 @@ TEST(PictureRotation, TurnsAsTheDisplayMatrixSays) {
     const PictureRotation rotation = PictureRotation::For(stream.Stream());
     ASSERT_TRUE(rotation.Turns());
     EXPECT_EQ(rotation.Transposes(), test.m_width != 3);
-    const FramePtr turned = rotation.Apply(*CountingFrame(AV_PIX_FMT_GRAY8, 3, 2));
+    const FramePtr turned = rotation.Apply(*CountingFrame(AV_PIX_FMT_GRAY8, 3, 2), "clip.mp4");
     ASSERT_EQ(turned->width, test.m_width);
     ASSERT_EQ(turned->height, test.m_height);
     EXPECT_EQ(Plane(*turned, 0, test.m_width, test.m_height), test.m_picture);
@@ -147,18 +147,18 @@ TEST(PictureRotation, TurnsEveryPlaneAndWidePixelsWhole) {
   const TurnedStream quarter(90, false, false);
   const PictureRotation rotation = PictureRotation::For(quarter.Stream());
   // 4x2 luma 1..8, chroma planes of 2x1: 9 10 and 11 12.
-  const FramePtr yuv = rotation.Apply(*CountingFrame(AV_PIX_FMT_YUV420P, 4, 2));
+  const FramePtr yuv = rotation.Apply(*CountingFrame(AV_PIX_FMT_YUV420P, 4, 2), "clip.mp4");
   ASSERT_EQ(yuv->width, 2);
   ASSERT_EQ(yuv->height, 4);
   EXPECT_EQ(Plane(*yuv, 0, 2, 4), (std::vector<int>{5, 1, 6, 2, 7, 3, 8, 4}));
   EXPECT_EQ(Plane(*yuv, 1, 1, 2), (std::vector<int>{9, 10}));
   EXPECT_EQ(Plane(*yuv, 2, 1, 2), (std::vector<int>{11, 12}));
   const TurnedStream counter(-90, false, false);
-  const FramePtr back =
-      PictureRotation::For(counter.Stream()).Apply(*CountingFrame(AV_PIX_FMT_YUV420P, 4, 2));
+  const FramePtr back = PictureRotation::For(counter.Stream())
+                            .Apply(*CountingFrame(AV_PIX_FMT_YUV420P, 4, 2), "clip.mp4");
   EXPECT_EQ(Plane(*back, 1, 1, 2), (std::vector<int>{10, 9}));
   // GRAY16: pixels of two bytes, 1 2 | 3 4 | 5 6 over 7 8 | 9 10 | 11 12.
-  const FramePtr wide = rotation.Apply(*CountingFrame(AV_PIX_FMT_GRAY16LE, 3, 2));
+  const FramePtr wide = rotation.Apply(*CountingFrame(AV_PIX_FMT_GRAY16LE, 3, 2), "clip.mp4");
   EXPECT_EQ(Plane(*wide, 0, 4, 3), (std::vector<int>{7, 8, 1, 2, 9, 10, 3, 4, 11, 12, 5, 6}));
 }
 
@@ -166,14 +166,15 @@ TEST(PictureRotation, InvertsTheAspectRatioOfATransposedPicture) {
   const FramePtr frame = CountingFrame(AV_PIX_FMT_GRAY8, 4, 2);
   frame->sample_aspect_ratio = AVRational{64, 45};
   const FramePtr fromFrame =
-      PictureRotation::For(TurnedStream(90, false, false).Stream()).Apply(*frame);
+      PictureRotation::For(TurnedStream(90, false, false).Stream()).Apply(*frame, "clip.mp4");
   EXPECT_EQ(av_cmp_q(fromFrame->sample_aspect_ratio, AVRational{45, 64}), 0);
   // The container's aspect ratio wins over the codec's, as in the program.
   const FramePtr fromStream =
-      PictureRotation::For(TurnedStream(90, false, false, AVRational{4, 3}).Stream()).Apply(*frame);
+      PictureRotation::For(TurnedStream(90, false, false, AVRational{4, 3}).Stream())
+          .Apply(*frame, "clip.mp4");
   EXPECT_EQ(av_cmp_q(fromStream->sample_aspect_ratio, AVRational{3, 4}), 0);
   const FramePtr halfTurn =
-      PictureRotation::For(TurnedStream(180, false, false).Stream()).Apply(*frame);
+      PictureRotation::For(TurnedStream(180, false, false).Stream()).Apply(*frame, "clip.mp4");
   EXPECT_EQ(av_cmp_q(halfTurn->sample_aspect_ratio, AVRational{64, 45}), 0);
 }
 
@@ -185,14 +186,21 @@ TEST(PictureRotation, RefusesFormatsItCannotTurn) {
   real422->width = 4;
   real422->height = 2;
   ASSERT_EQ(av_frame_get_buffer(real422.get(), 0), 0);
-  EXPECT_THROW(quarter.Apply(*real422), MediaError);
-  EXPECT_NO_THROW(half.Apply(*real422));
+  try {
+    quarter.Apply(*real422, "clip.mov");
+    ADD_FAILURE() << "a quarter turn of 4:2:2 was not refused";
+  } catch (const MediaError& error) {
+    EXPECT_STREQ(error.what(),
+                 "clip.mov: cannot turn frames of yuv422p upright as the display matrix says; "
+                 "--no-autorotate keeps them as they are");
+  }
+  EXPECT_NO_THROW(half.Apply(*real422, "clip.mp4"));
   FramePtr packed = AllocateFrame();
   packed->format = AV_PIX_FMT_YUYV422;
   packed->width = 4;
   packed->height = 2;
   ASSERT_EQ(av_frame_get_buffer(packed.get(), 0), 0);
-  EXPECT_THROW(half.Apply(*packed), MediaError);
+  EXPECT_THROW(half.Apply(*packed, "clip.mov"), MediaError);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
                           : std::max(lastTimestamp, frame->best_effort_timestamp);
     }
     if (frames != nullptr) {
-      frames->Write(rotation.Turns() ? *rotation.Apply(*frame) : *frame);
+      frames->Write(rotation.Turns() ? *rotation.Apply(*frame, input.Path()) : *frame);
     }
     av_frame_unref(frame.get());
     progress.Update(++job.m_frames);

@@ -149,7 +149,7 @@ FramePtr DecodedFrames::Decode() {
   frame->pts = pts;
   m_lastPts = pts;
   if (m_rotation.Turns()) {
-    return m_rotation.Apply(*frame);
+    return m_rotation.Apply(*frame, m_input->Path());
   }
   return frame;
 }

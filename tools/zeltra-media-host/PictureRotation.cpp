@@ -99,7 +99,7 @@ std::string PictureRotation::UnturnedWarning() const {
          "as decoded";
 }
 
-FramePtr PictureRotation::Apply(const AVFrame& frame) const {
+FramePtr PictureRotation::Apply(const AVFrame& frame, const std::string& input) const {
   FramePtr turned = AllocateFrame();
   if (!Turns()) {
     if (av_frame_ref(turned.get(), &frame) < 0) {
@@ -117,7 +117,7 @@ FramePtr PictureRotation::Apply(const AVFrame& frame) const {
        (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_PAL)) != 0 ||
       packedSubsampled || (m_transpose && descriptor->log2_chroma_w != descriptor->log2_chroma_h)) {
     const char* name = av_get_pix_fmt_name(format);
-    throw MediaError(std::string("cannot turn frames of ") + (name != nullptr ? name : "?") +
+    throw MediaError(input + ": cannot turn frames of " + (name != nullptr ? name : "?") +
                      " upright as the display matrix says; --no-autorotate keeps them as they "
                      "are");
   }

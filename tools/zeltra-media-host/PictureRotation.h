@@ -6,7 +6,7 @@
 // matrix then stays for the player.
 //
 //   const PictureRotation rotation = PictureRotation::For(stream);
-//   FramePtr upright = rotation.Apply(*frame);  // a new reference if none
+//   FramePtr upright = rotation.Apply(*frame, path);  // a new reference if none
 #ifndef ZELTRA_MEDIA_HOST_PICTUREROTATION_H
 #define ZELTRA_MEDIA_HOST_PICTUREROTATION_H
 
@@ -39,8 +39,9 @@ class PictureRotation {
 
   // `frame` turned, with its properties, without its display matrix; a
   // transposed frame has the inverse sample aspect ratio. Throws MediaError
-  // for a pixel format whose planes cannot be turned this way.
-  FramePtr Apply(const AVFrame& frame) const;
+  // naming `input` for a pixel format whose planes cannot be turned this
+  // way.
+  FramePtr Apply(const AVFrame& frame, const std::string& input) const;
 
  private:
   bool m_transpose = false;
