@@ -15,8 +15,10 @@
 # more option of the host's decode, is left out when empty or "-". With
 # -DPIPE=ON the host reads the clip from standard input. -DOUTPUTS=framemd5
 # leaves the Y4M file out, for codecs that decode to RGB, which Y4M cannot
-# hold. The frames the host reports decoded must be as many as ffprobe's
-# -count_frames reads.
+# hold. With -DREMUX=OPTIONS, those ffmpeg options turn the clip into CLIP
+# again (a display matrix, which only a remux sets); -DFFMPEG_INPUT_OPTION
+# is one more option of the program's, before its input. The frames the
+# host reports decoded must be as many as ffprobe's -count_frames reads.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -44,6 +46,14 @@ endif()
 set(ffmpeg "${FFMPEG}" -nostdin -hide_banner -loglevel error -y)
 run("making the clip" ${ffmpeg} -f lavfi -i "testsrc2=size=320x240:rate=${RATE}"
     -frames:v ${FRAMES} ${ENCODE} "${CLIP}")
+if(DEFINED REMUX)
+  file(RENAME "${WORK}/${CLIP}" "${WORK}/made.${CLIP}")
+  run("remuxing the clip" ${ffmpeg} -i "made.${CLIP}" ${REMUX} "${CLIP}")
+endif()
+set(ffmpeg_input_options "")
+if(DEFINED FFMPEG_INPUT_OPTION)
+  set(ffmpeg_input_options "${FFMPEG_INPUT_OPTION}")
+endif()
 
 # For more than 8 bits, yuv4mpegpipe wants -strict -1.
 set(muxers "framemd5|-f|framemd5" "y4m|-fps_mode|passthrough|-strict|-1|-f|yuv4mpegpipe")
@@ -62,7 +72,8 @@ foreach(muxer IN LISTS muxers)
   if(NOT extension IN_LIST OUTPUTS)
     continue()
   endif()
-  run("ffmpeg's ${extension}" ${ffmpeg} -i "${CLIP}" ${muxer} "ffmpeg.${extension}")
+  run("ffmpeg's ${extension}" ${ffmpeg} ${ffmpeg_input_options} -i "${CLIP}" ${muxer}
+      "ffmpeg.${extension}")
   if(PIPE)
     set(INPUT_FILE "${WORK}/${CLIP}")
     run("the host's ${extension}" "${HOST}" decode - ${host_options} --output "host.${extension}")

@@ -167,7 +167,7 @@ void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
 }
 
 // The options of the commands that decode: --stream, --max-pixels,
-// --strict and those of the fallback.
+// --strict, --no-autorotate and those of the fallback.
 void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
   command
       .add_option("--stream", decode.m_stream,
@@ -181,6 +181,10 @@ void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 32));
   command.add_flag("--strict", decode.m_strict,
                    "fail on a damaged stream: any decoding error is a failure");
+  command.add_flag_callback(
+      "--no-autorotate", [&decode] { decode.m_autorotate = false; },
+      "keep the pictures as decoded where the stream's display matrix turns them; a transcode "
+      "carries the matrix into the output instead");
   AddFallbackBufferOption(command, decode);
 }
 

@@ -23,6 +23,9 @@ struct DecodeRequest {
   int m_threads = 0;  // 0: FFmpeg's automatic choice
   std::int64_t m_maxPixels = kDefaultMaxPixels;
   bool m_strict = false;  // decoding errors fail the job
+  // The frames turned upright as the stream's display matrix says
+  // (PictureRotation), as the ffmpeg program does by default.
+  bool m_autorotate = true;
   // The packets kept so that the next decoder can take over.
   std::size_t m_fallbackBufferBytes = PacketFeed::kKeptBytesLimit;
   FailureInjections m_injections;

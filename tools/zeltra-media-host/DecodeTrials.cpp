@@ -10,6 +10,7 @@
 #include "FfmpegHandles.h"
 #include "FrameWriter.h"
 #include "MediaInput.h"
+#include "PictureRotation.h"
 #include "PolicySelection.h"
 #include "Progress.h"
 #include "Stopwatch.h"
@@ -45,12 +46,21 @@ std::int64_t AnnouncedDuration(const AVFormatContext& format, const AVStream& st
 }
 
 // Decodes every frame of the stream, counting them in the job and writing
-// each to `frames` unless it is null.
+// each to `frames` unless it is null, turned upright when `autorotate`.
 void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
-                  const Stopwatch& total, FrameWriter* frames) {
+                  const Stopwatch& total, FrameWriter* frames, bool autorotate) {
   const FramePtr frame = AllocateFrame();
   std::int64_t lastTimestamp = AV_NOPTS_VALUE;
   Progress progress(input.Path() + ": decoding");
+  const PictureRotation rotation =
+      autorotate ? PictureRotation::For(input.Stream()) : PictureRotation();
+  if (frames != nullptr) {
+    frames->Start(input.Format(), input.Stream(), rotation.Transposes());
+    const std::string warning = rotation.UnturnedWarning();
+    if (!warning.empty()) {
+      job.m_warnings.push_back(warning);
+    }
+  }
   while (decoder.Next(*frame)) {
     if (job.m_frames == 0) {
       job.m_toFirstOutputMs = total.ElapsedMs();
@@ -61,7 +71,7 @@ void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
                           : std::max(lastTimestamp, frame->best_effort_timestamp);
     }
     if (frames != nullptr) {
-      frames->Write(*frame);
+      frames->Write(rotation.Turns() ? *rotation.Apply(*frame, input.Path()) : *frame);
     }
     av_frame_unref(frame.get());
     progress.Update(++job.m_frames);
@@ -156,11 +166,8 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const Dec
 
   const std::unique_ptr<FrameWriter> frames =
       request.m_framesOutput.empty() ? nullptr : FrameWriter::Create(request.m_framesOutput);
-  if (frames) {
-    frames->Start(input.Format(), input.Stream());
-  }
   FallbackDecoder decoder(input, request, policy, codecId, candidates, job);
-  DecodeFrames(input, job, decoder, total, frames.get());
+  DecodeFrames(input, job, decoder, total, frames.get(), request.m_autorotate);
   const std::int64_t errors = DecodingErrors(job);
   if (request.m_strict && errors > 0) {
     throw MediaError(path + ": damaged: " + std::to_string(errors) + " decoding errors (--strict)");

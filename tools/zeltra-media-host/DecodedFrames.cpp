@@ -31,6 +31,27 @@ std::size_t FrameBytes(const AVFrame& frame) {
   return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
 
+// What the pictures mean, as the ffmpeg program hands it to its encoders:
+// the first decoded frame's properties, with the sample aspect ratio of the
+// container where it states one (which a transposed frame has already).
+PictureProperties PropertiesOf(const AVStream& stream, const AVFrame& frame, bool transposed) {
+  PictureProperties properties;
+  properties.m_sampleAspectRatio = stream.sample_aspect_ratio.num > 0 && !transposed
+                                       ? stream.sample_aspect_ratio
+                                       : frame.sample_aspect_ratio;
+  properties.m_colorRange = frame.color_range;
+  properties.m_colorPrimaries = frame.color_primaries;
+  properties.m_colorTransfer = frame.color_trc;
+  properties.m_colorSpace = frame.colorspace;
+  properties.m_chromaLocation = frame.chroma_location;
+  if (frame.interlaced_frame == 0) {
+    properties.m_fieldOrder = AV_FIELD_PROGRESSIVE;
+  } else {
+    properties.m_fieldOrder = frame.top_field_first != 0 ? AV_FIELD_TB : AV_FIELD_BT;
+  }
+  return properties;
+}
+
 FramePtr NewReference(const AVFrame& frame) {
   FramePtr copy = AllocateFrame();
   if (av_frame_ref(copy.get(), &frame) < 0) {
@@ -55,6 +76,7 @@ DecodedFrames::DecodedFrames(Proc::PolicyDefault& policy, const PolicyOptions& o
     throw MediaError(m_input->Path() + ": the video stream has no frame");
   }
   m_shape.m_format = static_cast<AVPixelFormat>(first->format);
+  m_shape.m_properties = PropertiesOf(m_input->Stream(), *first, m_rotation.Transposes());
   m_kept.push_back(std::move(first));
   m_keptBytes = FrameBytes(*m_kept.front());
 }
@@ -71,6 +93,12 @@ void DecodedFrames::Open() {
   m_shape.m_width = stream.codecpar->width;
   m_shape.m_height = stream.codecpar->height;
   m_shape.m_frameRate = FrameRate(stream);
+  if (m_request.m_autorotate) {
+    m_rotation = PictureRotation::For(stream);
+  }
+  if (m_rotation.Transposes()) {
+    std::swap(m_shape.m_width, m_shape.m_height);
+  }
   m_streamTimeBase = stream.time_base;
   m_decoder = std::make_unique<FallbackDecoder>(*m_input, m_request, m_policy, m_job.m_codecId,
                                                 m_candidates, m_job);
@@ -120,6 +148,9 @@ FramePtr DecodedFrames::Decode() {
   }
   frame->pts = pts;
   m_lastPts = pts;
+  if (m_rotation.Turns()) {
+    return m_rotation.Apply(*frame, m_input->Path());
+  }
   return frame;
 }
 

@@ -6,7 +6,9 @@
 //   EncodeFrames(encoderPolicy, encodeRequest, frames, output, encodeJob);
 //
 // While an encoder is on trial, the frames it was given are kept, so that
-// the next candidate is given them again; up to kKeptBytesLimit. A second
+// the next candidate is given them again; up to kKeptBytesLimit. The frames
+// are turned upright as the stream's display matrix says unless the request
+// says not to (PictureRotation); Shape() is of the turned frames. A second
 // pass opens the input again and decodes it again through the same trial
 // and fallback, which standard input cannot do. Timestamps count from the
 // input's start, as those of the other streams a transcode copies do.
@@ -26,6 +28,7 @@
 #include "FallbackDecoder.h"
 #include "FrameSource.h"
 #include "MediaInput.h"
+#include "PictureRotation.h"
 
 namespace Zeltra {
 namespace MediaHost {
@@ -48,6 +51,8 @@ class DecodedFrames final : public FrameSource {
   void NextPass() override;
 
   MediaInput& Input() noexcept { return *m_input; }
+  // How the frames are turned from the way they were decoded.
+  const PictureRotation& Rotation() const noexcept { return m_rotation; }
 
   // Gives the packets of the input's `streams` to `sink` on every read of
   // the input; `reread` is called when the input is read again.
@@ -69,6 +74,7 @@ class DecodedFrames final : public FrameSource {
   CandidateSet m_candidates;
   std::unique_ptr<FallbackDecoder> m_decoder;
   FrameShape m_shape;
+  PictureRotation m_rotation;
   AVRational m_streamTimeBase{1, 1};
   std::vector<int> m_copiedStreams;
   MediaInput::PacketSink m_copySink;

@@ -51,6 +51,29 @@ bool TakesStatsFile(const AVCodec& codec) {
          av_opt_find2(&options, "stats", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ, nullptr) != nullptr;
 }
 
+// Gives the encoder, whose pixel format is set, what the source's pictures
+// mean, as the ffmpeg program does: their aspect ratio, colour (the range
+// as the conversion to the encoder's pixel format leaves it) and field
+// order. MJPEG says which field is stored first by naming both.
+void CopyPictureProperties(const FrameShape& shape, AVCodecContext& context) {
+  const PictureProperties& properties = shape.m_properties;
+  context.sample_aspect_ratio = properties.m_sampleAspectRatio;
+  context.color_range =
+      PixelConverter::RangeAfter(shape.m_format, context.pix_fmt, properties.m_colorRange);
+  context.color_primaries = properties.m_colorPrimaries;
+  context.color_trc = properties.m_colorTransfer;
+  context.colorspace = properties.m_colorSpace;
+  context.chroma_sample_location = properties.m_chromaLocation;
+  context.field_order = properties.m_fieldOrder;
+  if (context.codec_id == AV_CODEC_ID_MJPEG) {
+    if (properties.m_fieldOrder == AV_FIELD_TB) {
+      context.field_order = AV_FIELD_TT;
+    } else if (properties.m_fieldOrder == AV_FIELD_BT) {
+      context.field_order = AV_FIELD_BB;
+    }
+  }
+}
+
 struct OpenedEncoder {
   CodecContextPtr m_context;  // null when the open failed
   std::string m_error;
@@ -77,6 +100,7 @@ OpenedEncoder OpenEncoder(const AVCodec& codec, const FrameShape& shape,
   context->gop_size = 12;
   context->max_b_frames = 2;
   context->thread_count = request.m_threads;
+  CopyPictureProperties(shape, *context);
   if (globalHeader) {
     context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }

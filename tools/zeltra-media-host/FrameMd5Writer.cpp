@@ -35,9 +35,10 @@ std::string Md5Hex(const std::vector<std::uint8_t>& bytes) {
 
 FrameMd5Writer::FrameMd5Writer(std::string path) : FrameWriter(std::move(path), kExtension) {}
 
-void FrameMd5Writer::Begin(const AVFormatContext& format, const AVStream& stream) {
+void FrameMd5Writer::Begin(const AVFormatContext& format, const AVStream& stream,
+                           AVRational streamAspectRatio) {
   m_timestamps.emplace(format, stream);
-  m_streamAspectRatio = stream.sample_aspect_ratio;
+  m_streamAspectRatio = streamAspectRatio;
 }
 
 void FrameMd5Writer::WriteHeader(const AVFrame& first) {

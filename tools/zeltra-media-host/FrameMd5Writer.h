@@ -27,7 +27,8 @@ class FrameMd5Writer final : public FrameWriter {
   explicit FrameMd5Writer(std::string path);
 
  private:
-  void Begin(const AVFormatContext& format, const AVStream& stream) override;
+  void Begin(const AVFormatContext& format, const AVStream& stream,
+             AVRational streamAspectRatio) override;
   void WriteHeader(const AVFrame& first) override;
   bool WriteFrame(const AVFrame& frame, const std::vector<std::uint8_t>& planes) override;
 

@@ -13,6 +13,7 @@
 #include "FfmpegHandles.h"
 
 extern "C" {
+#include <libavcodec/codec_par.h>
 #include <libavutil/pixfmt.h>
 #include <libavutil/rational.h>
 }
@@ -20,12 +21,25 @@ extern "C" {
 namespace Zeltra {
 namespace MediaHost {
 
+// What the pictures of a source mean, for the encoder to keep: the
+// values of a fresh AVCodecContext when the source says nothing.
+struct PictureProperties {
+  AVRational m_sampleAspectRatio{0, 1};
+  AVColorRange m_colorRange = AVCOL_RANGE_UNSPECIFIED;
+  AVColorPrimaries m_colorPrimaries = AVCOL_PRI_UNSPECIFIED;
+  AVColorTransferCharacteristic m_colorTransfer = AVCOL_TRC_UNSPECIFIED;
+  AVColorSpace m_colorSpace = AVCOL_SPC_UNSPECIFIED;
+  AVChromaLocation m_chromaLocation = AVCHROMA_LOC_UNSPECIFIED;
+  AVFieldOrder m_fieldOrder = AV_FIELD_UNKNOWN;
+};
+
 // What the frames of a source are like.
 struct FrameShape {
   int m_width = 0;
   int m_height = 0;
   AVPixelFormat m_format = AV_PIX_FMT_NONE;
   AVRational m_frameRate{25, 1};
+  PictureProperties m_properties;
 };
 
 class FrameSource {

@@ -73,9 +73,10 @@ FrameWriter::FrameWriter(std::string path, std::string format) : m_path(std::mov
 
 FrameWriter::~FrameWriter() = default;
 
-void FrameWriter::Start(const AVFormatContext& format, const AVStream& stream) {
+void FrameWriter::Start(const AVFormatContext& format, const AVStream& stream, bool transposed) {
   m_input = format.url != nullptr ? format.url : "the input";
-  Begin(format, stream);
+  const AVRational aspect = stream.sample_aspect_ratio;
+  Begin(format, stream, transposed && aspect.num > 0 ? av_inv_q(aspect) : aspect);
 }
 
 void FrameWriter::Refuse(const std::string& why) const {

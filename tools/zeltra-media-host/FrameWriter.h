@@ -47,8 +47,10 @@ class FrameWriter {
   FrameWriter(const FrameWriter&) = delete;
   FrameWriter& operator=(const FrameWriter&) = delete;
 
-  // The stream the frames come from, once before the first frame.
-  void Start(const AVFormatContext& format, const AVStream& stream);
+  // The stream the frames come from, once before the first frame;
+  // `transposed` when its frames come with rows and columns exchanged
+  // (PictureRotation), and so with the inverse of its aspect ratio.
+  void Start(const AVFormatContext& format, const AVStream& stream, bool transposed = false);
 
   // Adds one decoded frame. Throws MediaError naming the output and the
   // input when the frame cannot be written; the target is then left as it
@@ -61,8 +63,10 @@ class FrameWriter {
  protected:
   FrameWriter(std::string path, std::string format);
 
-  // What the format needs to know of the stream.
-  virtual void Begin(const AVFormatContext& format, const AVStream& stream) = 0;
+  // What the format needs to know of the stream: its timing and the sample
+  // aspect ratio of its frames where it states one, `streamAspectRatio`.
+  virtual void Begin(const AVFormatContext& format, const AVStream& stream,
+                     AVRational streamAspectRatio) = 0;
   // Writes the file's header for frames like `first`; refuses (Refuse)
   // frames that the format cannot hold.
   virtual void WriteHeader(const AVFrame& first) = 0;

@@ -160,6 +160,25 @@ int MediaOutput::AddCopiedStream(const AVStream& input, std::int64_t startTime) 
   return static_cast<int>(m_copied.size()) - 1;
 }
 
+void MediaOutput::CopyPictureSideData(const AVStream& input, bool rotated) {
+  AVStream* stream = VideoStream();
+  for (int index = 0; index < input.nb_side_data; ++index) {
+    const AVPacketSideData& side = input.side_data[index];
+    const bool meaning = side.type == AV_PKT_DATA_STEREO3D || side.type == AV_PKT_DATA_SPHERICAL ||
+                         side.type == AV_PKT_DATA_MASTERING_DISPLAY_METADATA ||
+                         side.type == AV_PKT_DATA_CONTENT_LIGHT_LEVEL ||
+                         (side.type == AV_PKT_DATA_DISPLAYMATRIX && !rotated);
+    if (!meaning) {
+      continue;
+    }
+    std::uint8_t* data = av_stream_new_side_data(stream, side.type, side.size);
+    if (data == nullptr) {
+      throw std::bad_alloc();
+    }
+    std::copy_n(side.data, side.size, data);
+  }
+}
+
 void MediaOutput::DiscardCopied() noexcept {
   m_waiting.clear();
   m_waitingBytes = 0;
@@ -203,6 +222,7 @@ void MediaOutput::Start(const AVCodecContext& encoder) {
     Fail("cannot take the encoder's parameters", copied);
   }
   m_stream->time_base = encoder.time_base;
+  m_stream->sample_aspect_ratio = encoder.sample_aspect_ratio;
   m_stream->avg_frame_rate = encoder.framerate;
   m_encoderTimeBase = encoder.time_base;
   m_frameDuration =

@@ -75,6 +75,13 @@ class MediaOutput {
   void DiscardCopied() noexcept;
   static constexpr std::size_t kWaitingBytesLimit = std::size_t{64} << 20;
 
+  // Gives the video stream the side data of the input stream `input` that
+  // says what its pictures mean: stereo 3D, spherical projection, mastering
+  // display and content light level, and the display matrix unless
+  // `rotated` (the pictures are turned already). Before Start(). Throws
+  // MediaError.
+  void CopyPictureSideData(const AVStream& input, bool rotated);
+
   // Gives the video stream the parameters of the opened `encoder`, writes
   // the container's header and the copied packets that waited. Throws
   // MediaError.

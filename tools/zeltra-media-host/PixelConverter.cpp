@@ -16,6 +16,35 @@ PixelConverter::PixelConverter(AVPixelFormat format, int width, int height)
 
 PixelConverter::~PixelConverter() { sws_freeContext(m_scaler); }
 
+namespace {
+
+bool FullRangeFormat(AVPixelFormat format) noexcept {
+  return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P ||
+         format == AV_PIX_FMT_YUVJ444P || format == AV_PIX_FMT_YUVJ440P ||
+         format == AV_PIX_FMT_YUVJ411P;
+}
+
+bool Rgb(AVPixelFormat format) noexcept {
+  const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+  return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+}
+
+}  // namespace
+
+AVColorRange PixelConverter::RangeAfter(AVPixelFormat source, AVPixelFormat target,
+                                        AVColorRange range) noexcept {
+  if (source == target || Rgb(target)) {
+    return range;
+  }
+  if (FullRangeFormat(target)) {
+    return AVCOL_RANGE_JPEG;
+  }
+  if (FullRangeFormat(source) || (Rgb(source) && range == AVCOL_RANGE_JPEG)) {
+    return AVCOL_RANGE_MPEG;
+  }
+  return range;
+}
+
 AVPixelFormat PixelConverter::BestFormat(const AVCodec& codec, AVPixelFormat source) noexcept {
   if (codec.pix_fmts == nullptr) {
     return source;
@@ -49,6 +78,7 @@ FramePtr PixelConverter::Convert(const AVFrame& frame) {
       av_frame_copy_props(converted.get(), &frame) < 0) {
     throw std::bad_alloc();
   }
+  converted->color_range = RangeAfter(source, m_format, frame.color_range);
   const int result = sws_scale(m_scaler, frame.data, frame.linesize, 0, frame.height,
                                converted->data, converted->linesize);
   if (result < 0) {

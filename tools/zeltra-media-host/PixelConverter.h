@@ -35,6 +35,13 @@ class PixelConverter {
   // std::bad_alloc without memory.
   FramePtr Convert(const AVFrame& frame);
 
+  // The colour range of frames of `range` in `source` once converted to
+  // `target`: libswscale takes the JPEG-style formats (yuvj420p, ...) as
+  // full range and the other YUV formats as limited, and converts between
+  // them.
+  static AVColorRange RangeAfter(AVPixelFormat source, AVPixelFormat target,
+                                 AVColorRange range) noexcept;
+
   // The pixel format of `codec`'s list that loses least of `source`, or
   // `source` itself when the codec lists none.
   static AVPixelFormat BestFormat(const AVCodec& codec, AVPixelFormat source) noexcept;

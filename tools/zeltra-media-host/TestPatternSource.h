@@ -15,7 +15,7 @@ class TestPatternSource final : public FrameSource {
  public:
   TestPatternSource(int width, int height, AVRational frameRate, std::int64_t frames)
       : m_pattern(width, height),
-        m_shape{width, height, AV_PIX_FMT_YUV420P, frameRate},
+        m_shape{width, height, AV_PIX_FMT_YUV420P, frameRate, {}},
         m_frames(frames) {}
 
   FrameShape Shape() const override { return m_shape; }

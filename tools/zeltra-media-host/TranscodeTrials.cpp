@@ -83,6 +83,13 @@ void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoder
   encode.m_width = shape.m_width;
   encode.m_height = shape.m_height;
   MediaOutput output(request.m_encode.m_output);
+  output.CopyPictureSideData(frames->Input().Stream(), frames->Rotation().Turns());
+  const std::string unturned = frames->Rotation().UnturnedWarning();
+  if (!unturned.empty()) {
+    encode.m_warnings.push_back(unturned +
+                                ", and the output keeps the matrix where the container "
+                                "can hold it");
+  }
   if (request.m_audio) {
     const std::map<int, int> copies = CopyAudio(frames->Input(), output, encode);
     std::vector<int> streams;

@@ -91,9 +91,10 @@ char FieldOrder(const AVFrame& frame) {
 
 Y4mWriter::Y4mWriter(std::string path) : FrameWriter(std::move(path), kExtension) {}
 
-void Y4mWriter::Begin(const AVFormatContext& format, const AVStream& stream) {
+void Y4mWriter::Begin(const AVFormatContext& format, const AVStream& stream,
+                      AVRational streamAspectRatio) {
   m_frameRate = av_inv_q(FfmpegOutputTimestamps(format, stream).TimeBase());
-  m_streamAspectRatio = stream.sample_aspect_ratio;
+  m_streamAspectRatio = streamAspectRatio;
 }
 
 void Y4mWriter::WriteHeader(const AVFrame& first) {

@@ -31,7 +31,8 @@ class Y4mWriter final : public FrameWriter {
   explicit Y4mWriter(std::string path);
 
  private:
-  void Begin(const AVFormatContext& format, const AVStream& stream) override;
+  void Begin(const AVFormatContext& format, const AVStream& stream,
+             AVRational streamAspectRatio) override;
   void WriteHeader(const AVFrame& first) override;
   bool WriteFrame(const AVFrame& frame, const std::vector<std::uint8_t>& planes) override;
 
