@@ -24,6 +24,7 @@
 #include <core/AtomicFileOutput.h>
 
 #include "FfmpegHandles.h"
+#include "FfmpegLog.h"
 
 namespace Zeltra {
 namespace MediaHost {
@@ -50,9 +51,13 @@ class MediaOutput {
   // Whether encoders must put their global headers in extradata.
   bool WantsGlobalHeader() const noexcept;
 
-  // Whether the container can hold a stream of `codec`: libavformat's
-  // muxer says so, or does not say.
-  bool Takes(AVCodecID codec) const noexcept;
+  // Whether the container can hold a stream of `parameters` (copied from
+  // an input) so that it reads back as what it is: libavformat's muxer does
+  // not refuse the codec, writes a header for such a stream alone (at
+  // FFmpeg's normal compliance, so not where its support is experimental),
+  // and, where the muxer keeps no table of the codecs it takes, its own
+  // demuxer reads the stream back with its media type rather than as data.
+  bool Takes(const AVCodecParameters& parameters) const;
   // The container's name for people, such as "WebM".
   std::string ContainerName() const;
 
@@ -65,8 +70,13 @@ class MediaOutput {
 
   // Muxes a packet of copied stream `copy`, in its input's time base;
   // takes its reference. Packets that come before Start() wait for it, up
-  // to kWaitingBytesLimit. Throws MediaError.
+  // to kWaitingBytesLimit. A packet out of timestamp order (damaged: its
+  // decoding timestamp goes back before the last one written, or its
+  // presentation timestamp comes before its decoding one), which the muxer
+  // would refuse, is left out and counted (Dropped()). Throws MediaError.
   void WriteCopied(AVPacket& packet, int copy);
+  // The packets of copied stream `copy` left out for their timestamps.
+  std::int64_t Dropped(int copy) const;
 
   // Whether the copied packets that come belong in the output: not while
   // a first pass reads the input, which the last pass reads again. Those
@@ -93,9 +103,9 @@ class MediaOutput {
   static int WriteCallback(void* opaque, std::uint8_t* data, int size) noexcept;
   static std::int64_t SeekCallback(void* opaque, std::int64_t offset, int whence) noexcept;
 
-  // Throws MediaError for `what` with FFmpeg's `code`, or the file's error
-  // that caused it.
-  [[noreturn]] void Fail(const std::string& what, int code) const;
+  // Throws MediaError for `what` with FFmpeg's `code` and what the muxer
+  // logged in `log`, or the file's error that caused it.
+  [[noreturn]] void Fail(const std::string& what, int code, const LogCapture& log) const;
 
   std::string m_path;
   boost::intrusive_ptr<Core::AtomicFileOutput> m_file;
@@ -107,7 +117,9 @@ class MediaOutput {
   struct CopiedStream {
     AVStream* m_stream;
     AVRational m_inputTimeBase;
-    std::int64_t m_offset;  // the start, in m_inputTimeBase
+    std::int64_t m_offset;                    // the start, in m_inputTimeBase
+    std::int64_t m_lastDts = AV_NOPTS_VALUE;  // of the last packet written
+    std::int64_t m_dropped = 0;
   };
 
   AVStream* m_stream = nullptr;
