@@ -53,46 +53,63 @@ is copied reads back and decodes without an error.
   mkv libvorbis: Copied from the input: #1 vorbis | ffprobe: vorbis  | 0 errors | 
   mkv pcm_s16le: Copied from the input: #1 pcm_s16le | ffprobe: pcm_s16le  | 0 errors | 
 
-A damaged audio packet in an MPEG-TS (a PES whose timestamp went back to
-0) does not end the transcode: its packets, which the muxer would refuse,
-are left out and counted, the rest keep their times, and nothing of it is
-counted as a decoding error of the video.
+A damaged audio timestamp in an MPEG-TS (the PES of 15 AAC packets whose
+timestamp went back to 0, or jumped 26 hours ahead) does not end the
+transcode: the muxer would refuse the packets that go back, and the
+packets after a jump would all seem to. The damaged packets are moved to
+follow those before them, counted in a warning, and the stream is back on
+its own times after them: the output's audio has the packets and times of
+an undamaged input's transcode. Nothing of it counts as a decoding error of
+the video.
 
-  $ new_case damaged_audio_packet
+  $ new_case damaged_audio_timestamp
   $ ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 -t 2 -c:v libx264 -bf 2 -c:a aac in.ts
-  $ python3 - in.ts bad.ts 3 <<'SCRIPT'
+  $ damage() {
+  >   python3 - "$@" <<'SCRIPT'
   > import sys
-  > # Sets the PTS of the audio PES packet of the given number to 0.
-  > data = bytearray(open(sys.argv[1], 'rb').read())
-  > target, seen = int(sys.argv[3]), 0
+  > # Sets the PTS field of the fourth audio PES packet to the given bytes.
+  > source, target, field = sys.argv[1], sys.argv[2], bytes.fromhex(sys.argv[3])
+  > data, seen = bytearray(open(source, 'rb').read()), 0
   > for offset in range(0, len(data), 188):
   >     packet = data[offset:offset + 188]
   >     if packet[1] & 0x40 == 0:
   >         continue
   >     start = 4 + (1 + packet[4] if packet[3] & 0x20 else 0)
   >     if packet[start:start + 4] == b'\x00\x00\x01\xc0':
-  >         if seen == target:
-  >             pts = offset + start + 9
-  >             data[pts:pts + 5] = bytes([0x21, 0, 1, 0, 1])
+  >         if seen == 3:
+  >             data[offset + start + 9:offset + start + 14] = field
   >             break
   >         seen += 1
-  > open(sys.argv[2], 'wb').write(data)
+  > open(target, 'wb').write(data)
   > SCRIPT
-  $ ffprobe -v error -select_streams a -show_entries packet=pts -of csv=p=0 bad.ts | awk -F, '$1 == "" { next } $1 < last { back++ } { last = $1 } END { print back " time going back" }'
-  1 time going back
-  $ zeltra-media-host transcode bad.ts out.mkv --codec h264 --threads 1 > report 2>../stderr
-  $ grep -E 'Decoding errors|Warning: audio|Copied' report
-    Copied from the input: #1 aac
-    Warning: audio stream #1 aac: 15 packets left out: their timestamps go back before those written
-  $ cat ../stderr
-  $ zeltra-media-host transcode in.ts good.mkv --codec h264 --threads 1 > /dev/null
-  $ packets() { ffprobe -v error -select_streams a -show_entries packet=pts -of csv=p=0 "$1" | cut -d, -f1 | grep .; }
-  $ packets good.mkv | wc -l; packets out.mkv | wc -l
+  > }
+  $ damage in.ts back.ts 2100010001
+  $ damage in.ts ahead.ts 2fffffffff
+  $ audio() { ffprobe -v error -select_streams a -show_entries packet=pts -of csv=p=0 "$1" | cut -d, -f1 | grep .; }
+  $ zeltra-media-host transcode in.ts good.mp4 --codec h264 --threads 1 > /dev/null
+  $ audio good.mp4 | wc -l
   95
-  80
-  $ packets out.mkv | awk '$1 < last { print "back at " NR } { last = $1 }'
-  $ diff <(packets good.mkv) <(packets out.mkv) | grep -c '^<'
-  15
+  $ ffmpeg -nostdin -v error -i good.mp4 -map 0:a -c copy -f md5 - > good.md5
+  $ for damaged in back ahead; do
+  >   audio $damaged.ts | awk -v name=$damaged -F, 'NR > 1 && ($1 < last || $1 > last + 90000) { jumps++ } { last = $1 } END { print name ": " jumps " jumps in the input" }'
+  >   zeltra-media-host transcode $damaged.ts $damaged.mp4 --codec h264 --threads 1 > report 2>../stderr; echo "exit $?"
+  >   grep -E 'Decoding errors|Warning: audio|Copied' report
+  >   cat ../stderr
+  >   diff <(audio good.mp4) <(audio $damaged.mp4) && echo "the times of good.mp4"
+  >   ffmpeg -nostdin -v error -i $damaged.mp4 -map 0:a -c copy -f md5 - | cmp - good.md5 && echo "the packets of good.mp4"
+  > done
+  back: 2 jumps in the input
+  exit 0
+    Copied from the input: #1 aac
+    Warning: audio stream #1 aac: 15 packets whose timestamps went back or jumped ahead (damage, or a discontinuity) moved to follow the packets before
+  the times of good.mp4
+  the packets of good.mp4
+  ahead: 2 jumps in the input
+  exit 0
+    Copied from the input: #1 aac
+    Warning: audio stream #1 aac: 15 packets whose timestamps went back or jumped ahead (damage, or a discontinuity) moved to follow the packets before
+  the times of good.mp4
+  the packets of good.mp4
 
 An input at a frame rate that MPEG-1 and MPEG-2 do not have (2997/125) is
 encoded at the nearest rate they take, 24000/1001, every frame kept, and

@@ -13,6 +13,7 @@
 #include "CodecTable.h"
 
 extern "C" {
+#include <libavutil/common.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
 }
@@ -130,20 +131,6 @@ AVMediaType ReadBackType(const char* name, MemoryFile& file) {
     return AVMEDIA_TYPE_UNKNOWN;
   }
   return input->streams[0]->codecpar->codec_type;
-}
-
-// Whether the muxer can take `packet` (in its output stream's time base)
-// after a packet of the stream whose decoding timestamp was `lastDts`: its
-// decoding timestamp does not go back (nor repeat, when `strict`), and its
-// presentation timestamp does not come before it.
-bool InOrder(const AVPacket& packet, std::int64_t lastDts, bool strict) {
-  if (packet.dts == AV_NOPTS_VALUE) {
-    return true;
-  }
-  if (packet.pts != AV_NOPTS_VALUE && packet.pts < packet.dts) {
-    return false;
-  }
-  return lastDts == AV_NOPTS_VALUE || packet.dts > lastDts || (!strict && packet.dts == lastDts);
 }
 
 }  // namespace
@@ -288,7 +275,11 @@ int MediaOutput::AddCopiedStream(const AVStream& input, std::int64_t startTime) 
       startTime == AV_NOPTS_VALUE
           ? 0
           : av_rescale_q(startTime, AVRational{1, AV_TIME_BASE}, input.time_base);
-  m_copied.push_back({stream, input.time_base, offset});
+  CopiedStream copy;
+  copy.m_stream = stream;
+  copy.m_inputTimeBase = input.time_base;
+  copy.m_offset = offset;
+  m_copied.push_back(copy);
   return static_cast<int>(m_copied.size()) - 1;
 }
 
@@ -320,15 +311,9 @@ void MediaOutput::WriteCopied(AVPacket& packet, int copy) {
     packet.dts -= stream.m_offset;
   }
   av_packet_rescale_ts(&packet, stream.m_inputTimeBase, stream.m_stream->time_base);
-  const int flags = m_format->oformat->flags;
-  if ((flags & AVFMT_NOTIMESTAMPS) == 0 &&
-      !InOrder(packet, stream.m_lastDts, (flags & AVFMT_TS_NONSTRICT) == 0)) {
-    ++stream.m_dropped;
+  if ((m_format->oformat->flags & AVFMT_NOTIMESTAMPS) == 0 && !FollowOn(packet, stream)) {
     av_packet_unref(&packet);
     return;
-  }
-  if (packet.dts != AV_NOPTS_VALUE) {
-    stream.m_lastDts = packet.dts;
   }
   packet.stream_index = stream.m_stream->index;
   packet.pos = -1;
@@ -340,8 +325,45 @@ void MediaOutput::WriteCopied(AVPacket& packet, int copy) {
   }
 }
 
-std::int64_t MediaOutput::Dropped(int copy) const {
-  return m_copied.at(static_cast<std::size_t>(copy)).m_dropped;
+bool MediaOutput::FollowOn(AVPacket& packet, CopiedStream& stream) const {
+  if (packet.dts == AV_NOPTS_VALUE) {
+    return true;  // the muxer's to place
+  }
+  const bool strict = (m_format->oformat->flags & AVFMT_TS_NONSTRICT) == 0;
+  if (stream.m_lastDts != AV_NOPTS_VALUE) {
+    const std::int64_t jump =
+        av_rescale_q(kJumpSeconds, AVRational{1, 1}, stream.m_stream->time_base);
+    const auto inLine = [&](std::int64_t dts) {
+      return (dts > stream.m_lastDts || (!strict && dts == stream.m_lastDts)) &&
+             dts <= av_sat_add64(stream.m_nextDts, jump);
+    };
+    std::int64_t shift = 0;
+    if (!inLine(packet.dts)) {
+      shift = inLine(av_sat_add64(packet.dts, stream.m_shift))
+                  ? stream.m_shift
+                  : av_sat_sub64(stream.m_nextDts, packet.dts);
+    }
+    stream.m_shift = shift;
+    if (shift != 0) {
+      packet.dts = av_sat_add64(packet.dts, shift);
+      if (packet.pts != AV_NOPTS_VALUE) {
+        packet.pts = av_sat_add64(packet.pts, shift);
+      }
+      ++stream.m_repairs.m_moved;
+    }
+  }
+  if (packet.pts != AV_NOPTS_VALUE && packet.pts < packet.dts) {
+    ++stream.m_repairs.m_dropped;
+    return false;
+  }
+  stream.m_lastDts = packet.dts;
+  stream.m_nextDts =
+      av_sat_add64(packet.dts, std::max<std::int64_t>(packet.duration, strict ? 1 : 0));
+  return true;
+}
+
+MediaOutput::Repairs MediaOutput::CopyRepairs(int copy) const {
+  return m_copied.at(static_cast<std::size_t>(copy)).m_repairs;
 }
 
 void MediaOutput::Start(const AVCodecContext& encoder) {

@@ -122,12 +122,19 @@ void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoder
   DecodingHalf source(*frames, jobs.m_decode, copyError);
   EncodeFrames(encoders, encodeRequest, source, output, encode, findCandidates);
   for (const auto& [index, copy] : copies) {
-    const std::int64_t dropped = output.Dropped(copy);
-    if (dropped > 0) {
-      encode.m_warnings.push_back(
-          "audio stream " + DescribeStream(frames->Input().Format(), index) + ": " +
-          std::to_string(dropped) + (dropped == 1 ? " packet" : " packets") +
-          " left out: their timestamps go back before those written");
+    const MediaOutput::Repairs repairs = output.CopyRepairs(copy);
+    const std::string stream = "audio stream " + DescribeStream(frames->Input().Format(), index);
+    const auto packets = [](std::int64_t count) {
+      return std::to_string(count) + (count == 1 ? " packet" : " packets");
+    };
+    if (repairs.m_moved > 0) {
+      encode.m_warnings.push_back(stream + ": " + packets(repairs.m_moved) +
+                                  " whose timestamps went back or jumped ahead (damage, or a "
+                                  "discontinuity) moved to follow the packets before");
+    }
+    if (repairs.m_dropped > 0) {
+      encode.m_warnings.push_back(stream + ": " + packets(repairs.m_dropped) +
+                                  " left out: presented before they are decoded");
     }
   }
 }
