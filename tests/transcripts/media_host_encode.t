@@ -345,7 +345,7 @@ Encodes that fail leave no file, and a file already there as it was.
     Served by: encoder.ffmpeg (mpeg2video)
   [1]
   $ cat ../stderr
-  zeltra-media-host: clip.gif: cannot write the container's header: Invalid argument
+  zeltra-media-host: clip.gif: cannot write the container's header: Invalid argument (GIF muxer supports only a single video GIF stream.)
   $ cmp clip.gif before.gif
   $ media_test_files only . clip.gif before.gif
 

@@ -304,7 +304,6 @@ A failed transcode leaves the output that was there as it was.
   [1]
   $ cat ../stderr
   zeltra-media-host: in.mkv: no h264 decoder candidate is left to take over at frame 5 (1 attempt)
-  zeltra-media-host: out.mkv: not written: the input could not be decoded
   $ cmp out.mkv before.mkv
 
 An encoder made to fail at a frame before its first packet hands over to

@@ -289,9 +289,13 @@ class Runner {
           TranscodeInput(*decoders, *encoders, options, request, m_lookup.m_findCandidates);
       jobs.m_encode.m_optionsMs = optionsMs;
       const bool encodingBegan = jobs.m_decode.m_frames > 0;
+      // One line on standard error for a failed transcode: the input's
+      // failure, which is also the output's, or the output's own.
+      const bool decodingFailed = !jobs.m_decode.m_error.empty();
       RunJob(report, [&] { return std::move(jobs.m_decode); });
       if (encodingBegan) {
-        RunJob(report, [&] { return std::move(jobs.m_encode); });
+        RunJob(
+            report, [&] { return std::move(jobs.m_encode); }, !decodingFailed);
       }
     } catch (const MediaError& error) {
       report.m_error = error.what();
@@ -319,16 +323,17 @@ class Runner {
   }
 
  private:
-  // Runs one job, prints its report (text mode) and its failure.
+  // Runs one job, prints its report (text mode) and, when `showError`, its
+  // failure.
   template <typename Work>
-  void RunJob(RunReport& report, Work work) {
+  void RunJob(RunReport& report, Work work, bool showError = true) {
     report.m_jobs.push_back(work());
     const Job& job = report.m_jobs.back();
     if (!m_arguments.m_json) {
       PrintText(m_out, job);
       m_out.flush();
     }
-    if (!job.m_error.empty()) {
+    if (showError && !job.m_error.empty()) {
       m_err << kProgram << ": " << job.m_error << "\n";
     }
   }

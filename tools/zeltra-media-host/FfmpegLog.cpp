@@ -18,7 +18,7 @@ extern "C" {
 namespace Zeltra {
 namespace MediaHost {
 
-void CaptureMessage(const std::string& line, bool lineEnds);
+void CaptureMessage(const void* source, const std::string& line, bool lineEnds);
 
 namespace {
 
@@ -50,16 +50,19 @@ void Callback(void* context, int level, const char* format, va_list arguments) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
       text.pop_back();
     }
-    CaptureMessage(text, lineEnds);
+    CaptureMessage(context, text, lineEnds);
   } catch (const std::bad_alloc&) {
   }
 }
 
 }  // namespace
 
-void CaptureMessage(const std::string& line, bool lineEnds) {
+void CaptureMessage(const void* source, const std::string& line, bool lineEnds) {
   const std::lock_guard<std::mutex> lock(gMutex);
-  LogCapture* const capture = gCapture;
+  LogCapture* capture = gCapture;
+  while (capture != nullptr && capture->m_source != nullptr && capture->m_source != source) {
+    capture = capture->m_previous;
+  }
   if (capture == nullptr) {
     return;
   }
@@ -80,7 +83,7 @@ void InstallFfmpegLog(bool verbose) {
   av_log_set_callback(Callback);
 }
 
-LogCapture::LogCapture() {
+LogCapture::LogCapture(const void* source) : m_source(source) {
   const std::lock_guard<std::mutex> lock(gMutex);
   m_previous = gCapture;
   gCapture = this;

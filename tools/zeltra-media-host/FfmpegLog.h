@@ -12,7 +12,9 @@
 // With `verbose` every message also goes to standard error as FFmpeg would
 // print it. Messages come from FFmpeg's own threads too; the capture is
 // guarded. One capture is active at a time: a new one replaces the one
-// before until it ends.
+// before until it ends. A capture for one source (a muxer's context) takes
+// only that source's messages and leaves the others to the one before it,
+// so that a muxer's complaint is never counted as a decoder's.
 #ifndef ZELTRA_MEDIA_HOST_FFMPEGLOG_H
 #define ZELTRA_MEDIA_HOST_FFMPEGLOG_H
 
@@ -30,7 +32,10 @@ class LogCapture {
   // The messages kept, at most; later ones are only counted.
   static constexpr std::size_t kKeptMessages = 4;
 
-  LogCapture();
+  LogCapture() : LogCapture(nullptr) {}
+  // Takes only the messages logged with `source` (an FFmpeg context) when
+  // it is not null.
+  explicit LogCapture(const void* source);
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
@@ -45,8 +50,9 @@ class LogCapture {
   void Reset();
 
  private:
-  friend void CaptureMessage(const std::string& line, bool lineEnds);
+  friend void CaptureMessage(const void* source, const std::string& line, bool lineEnds);
 
+  const void* m_source;
   LogCapture* m_previous;
   std::int64_t m_errors = 0;
   bool m_inLine = false;  // the last message did not end its line
