@@ -7,8 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <string_view>
@@ -224,6 +224,39 @@ std::string ReadLink(const std::string& link, const std::string& path) {
   return target;
 }
 
+// Opens the FIFO or character device at `path` to write into it in place.
+// Throws StreamError.
+std::FILE* OpenInPlace(const std::string& path) {
+  // Without O_NONBLOCK, opening a FIFO that nobody reads would wait for a
+  // reader for ever.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENXIO) {
+      throw StreamError("cannot write to '" + path +
+                        "': it is a FIFO that no process has open for reading");
+    }
+    ThrowFileError("open", path, errno);
+  }
+  struct stat status {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &status) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ThrowFileError("open", path, error);
+  }
+  if (!S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode)) {
+    ::close(fd);
+    throw StreamError("cannot write to '" + path + "': it changed while being opened");
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    ThrowFileError("open", path, error);
+  }
+  return file;
+}
+
 }  // namespace
 
 std::string FollowLinks(const std::string& path) {
@@ -249,38 +282,6 @@ std::string FollowLinks(const std::string& path) {
   }
 }
 
-void AtomicFileOutput::OpenInPlace() {
-  // Without O_NONBLOCK, opening a FIFO that nobody reads would wait for a
-  // reader for ever.
-  const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENXIO) {
-      throw StreamError("cannot write to '" + m_path +
-                        "': it is a FIFO that no process has open for reading");
-    }
-    ThrowFileError("open", m_path, errno);
-  }
-  struct stat status {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &status) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ThrowFileError("open", m_path, error);
-  }
-  if (!S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode)) {
-    ::close(fd);
-    throw StreamError("cannot write to '" + m_path + "': it changed while being opened");
-  }
-  m_file = ::fdopen(fd, "wb");
-  if (m_file == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    ThrowFileError("open", m_path, error);
-  }
-  m_inPlace = true;
-  m_seekable = ::lseek(fd, 0, SEEK_CUR) >= 0;
-}
-
 AtomicFileOutput::AtomicFileOutput(const std::string& path, SpecialFiles specialFiles)
     : m_path(path), m_target(path) {
   // A FIFO or a device is looked at through every link, the kernel's own
@@ -290,7 +291,9 @@ AtomicFileOutput::AtomicFileOutput(const std::string& path, SpecialFiles special
       !S_ISDIR(special.st_mode)) {
     if (specialFiles == SpecialFiles::kWriteInto &&
         (S_ISFIFO(special.st_mode) || S_ISCHR(special.st_mode))) {
-      OpenInPlace();
+      m_file = OpenInPlace(path);
+      m_inPlace = true;
+      m_seekable = ::lseek(::fileno(m_file), 0, SEEK_CUR) >= 0;
       return;
     }
     throw StreamError("cannot save to '" + path + "': it is " + KindOfFile(special.st_mode) +
@@ -299,8 +302,7 @@ AtomicFileOutput::AtomicFileOutput(const std::string& path, SpecialFiles special
 
   m_target = FollowLinks(path);
   const std::string::size_type slash = m_target.rfind('/');
-  m_directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : m_target.substr(0, slash));
+  m_directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : m_target.substr(0, slash));
   m_targetName = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
   if (m_targetName.empty() || m_targetName == "." || m_targetName == "..") {
     throw StreamError("cannot save to " + Named(path, m_target) + ": the path names no file");

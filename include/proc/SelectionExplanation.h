@@ -24,8 +24,8 @@
 /// overrides them. For a PolicyDefault itself (not a derived class), the sort
 /// is not called: its ordering rule allows one result only, which is found
 /// with each name's place looked up once, in O(n log n) where the rule's
-/// comparator searches the lists on every comparison. The reasons for removals come from the policy's disabled,
-/// restricted and exclusive tables, read as the base class's filter reads them.
+/// comparator searches the lists on every comparison. The reasons for removals come from the
+/// policy's disabled, restricted and exclusive tables, read as the base class's filter reads them.
 ///
 /// Nothing in the policy changes. The function throws nothing of its own;
 /// std::bad_alloc and the exceptions of the policy's operations pass through.

@@ -40,11 +40,9 @@ class NameNumbers {
 
   // The number of `name`, kUnknown for a name of neither list.
   std::size_t Of(const std::string& name) const noexcept {
-    const auto found =
-        std::lower_bound(m_sorted.begin(), m_sorted.end(), name,
-                         [](const std::string* element, const std::string& value) {
-                           return *element < value;
-                         });
+    const auto found = std::lower_bound(
+        m_sorted.begin(), m_sorted.end(), name,
+        [](const std::string* element, const std::string& value) { return *element < value; });
     return found != m_sorted.end() && **found == name
                ? static_cast<std::size_t>(found - m_sorted.begin())
                : kUnknown;

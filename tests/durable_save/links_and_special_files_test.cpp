@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include <boost/intrusive_ptr.hpp>
 #include <gtest/gtest.h>
+#include <boost/intrusive_ptr.hpp>
 
 #include <core/AtomicFileOutput.h>
 #include <core/ScratchDirectory.h>
@@ -148,8 +148,7 @@ TEST_F(LinksAndSpecialFiles, FilesThatCannotBeReplacedWholeAreRefused) {
 TEST_F(LinksAndSpecialFiles, AFifoIsWrittenIntoWhenAsked) {
   const std::string fifo = File("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string refused =
-      ErrorOf([&] { Save(fifo, "new", SpecialFiles::kWriteInto); });
+  const std::string refused = ErrorOf([&] { Save(fifo, "new", SpecialFiles::kWriteInto); });
   EXPECT_NE(refused.find("it is a FIFO that no process has open for reading"), std::string::npos)
       << refused;
 

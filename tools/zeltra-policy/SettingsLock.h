@@ -10,11 +10,10 @@
 //
 // The lock is an advisory flock(2) lock on the lock file beside the settings
 // file (the file that its path leads to through symbolic links, as the save
-// replaces it: Core::FollowLinks), its name with ".lock" appended (of a name too long for that, as much
-// of its front as leaves room for ".lock" within the longest name that the
-// directory takes: two such settings files share a lock, which only makes
-// one editor wait for the other), created when missing and never
-// removed (removing it would let a waiting editor and a new one lock two
+// replaces it: Core::FollowLinks), its name with ".lock" appended (of a name too long for that, as
+// much of its front as leaves room for ".lock" within the longest name that the directory takes:
+// two such settings files share a lock, which only makes one editor wait for the other), created
+// when missing and never removed (removing it would let a waiting editor and a new one lock two
 // different files). A lock file that an editor creates gets the owner, group
 // and permission bits of the settings file, where the editor may give them.
 // Editors of a link and of the file it leads to thus exclude each other.

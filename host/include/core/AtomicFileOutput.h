@@ -126,9 +126,6 @@ class ZELTRA_HOST_API AtomicFileOutput final : public RefCounted<IDataOutput> {
  private:
   ~AtomicFileOutput() override;
 
-  // Opens the FIFO or character device at m_path to write into it.
-  void OpenInPlace();
-
   std::string m_path;
   std::string m_target;
   std::string m_directory;
