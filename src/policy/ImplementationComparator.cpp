@@ -28,7 +28,7 @@ bool ImplementationComparator::operator()(const std::string& a, const std::strin
 }
 
 void SortByComparatorKeys(std::vector<std::string>& list, const std::vector<std::string>& order) {
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  constexpr auto kNone = static_cast<std::size_t>(-1);
   const NameNumbers numbers(order, list);
   // The index of the first equal element in each list, by name number.
   std::vector<std::size_t> firstInOrder(numbers.Size(), kNone);
