@@ -10,6 +10,7 @@
 #include "FfmpegHandles.h"
 #include "FrameWriter.h"
 #include "MediaInput.h"
+#include "MediaOutput.h"
 #include "PictureRotation.h"
 #include "PolicySelection.h"
 #include "Progress.h"
@@ -156,6 +157,9 @@ namespace {
 void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const DecodeRequest& request,
             const CandidateFinder& findCandidates, Job& job) {
   const std::string& path = job.m_file;
+  if (!request.m_framesOutput.empty()) {
+    RefuseOutputThatIsInput(request.m_framesOutput, path);
+  }
   Stopwatch total;
   Stopwatch probe;
   MediaInput input(path, request.m_stream);

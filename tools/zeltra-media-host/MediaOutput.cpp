@@ -1,5 +1,7 @@
 #include "MediaOutput.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -135,6 +137,16 @@ AVMediaType ReadBackType(const char* name, MemoryFile& file) {
 
 }  // namespace
 
+void RefuseOutputThatIsInput(const std::string& output, const std::string& input) {
+  struct stat out {};
+  struct stat in {};
+  if (input != "-" && ::stat(output.c_str(), &out) == 0 && ::stat(input.c_str(), &in) == 0 &&
+      out.st_dev == in.st_dev && out.st_ino == in.st_ino) {
+    throw MediaError(output + ": is the input " + input +
+                     " (the same file), which the output would replace; name another output");
+  }
+}
+
 bool MediaOutput::KnowsContainer(const std::string& path) noexcept {
   const AVOutputFormat* format = av_guess_format(nullptr, path.c_str(), nullptr);
   return format != nullptr && format->video_codec != AV_CODEC_ID_NONE;
@@ -150,7 +162,7 @@ MediaOutput::MediaOutput(std::string path) : m_path(std::move(path)) {
   m_format.reset(format);
 
   try {
-    m_file = new Core::AtomicFileOutput(m_path);
+    m_file = new Core::AtomicFileOutput(m_path, Core::SpecialFiles::kWriteInto);
   } catch (const Core::StreamError& error) {
     throw MediaError(m_path + ": " + error.what());
   }
@@ -164,6 +176,11 @@ MediaOutput::MediaOutput(std::string path) : m_path(std::move(path)) {
   if (!m_io) {
     av_free(buffer);
     throw std::bad_alloc();
+  }
+  // A muxer that must go back in its file (MP4's index) then says that it
+  // cannot write into a FIFO, instead of failing at its first seek.
+  if (!m_file->Seekable()) {
+    m_io->seekable = 0;
   }
   m_format->pb = m_io.get();
   m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -400,7 +417,10 @@ void MediaOutput::Start(const AVCodecContext& encoder) {
       std::max<std::int64_t>(1, av_rescale_q(1, av_inv_q(encoder.framerate), encoder.time_base));
   const int written = avformat_write_header(m_format.get(), nullptr);
   if (written < 0) {
-    Fail("cannot write the container's header", written, log);
+    Fail(m_file->Seekable() ? "cannot write the container's header"
+                            : "cannot write the container's header into a FIFO, in which " +
+                                  ContainerName() + " cannot go back",
+         written, log);
   }
   m_started = true;
   for (auto& [packet, copy] : m_waiting) {
@@ -433,7 +453,9 @@ std::uint64_t MediaOutput::Finish() {
     Fail("cannot write", m_io->error, log);
   }
   try {
-    const std::int64_t size = m_file->Seek(0, SEEK_END);
+    // A FIFO has no end to seek to: its size is what went into it.
+    const std::int64_t size =
+        m_file->Seekable() ? m_file->Seek(0, SEEK_END) : avio_tell(m_io.get());
     m_file->Commit();
     return static_cast<std::uint64_t>(size);
   } catch (const Core::StreamError& error) {

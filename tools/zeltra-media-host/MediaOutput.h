@@ -29,6 +29,12 @@
 namespace Zeltra {
 namespace MediaHost {
 
+// Throws MediaError when `output` names the file that `input` names, however
+// named (a link, another path, a hard link: the same device and inode), so
+// that a run never replaces the file it reads. Silent when either does not
+// exist yet or is standard input ("-").
+void RefuseOutputThatIsInput(const std::string& output, const std::string& input);
+
 class MediaOutput {
  public:
   // Whether libavformat has a muxer with a video codec for `path`'s extension.

@@ -168,6 +168,12 @@ TranscodeJobs TranscodeInput(Proc::PolicyDefault& decoders, const Proc::PolicyDe
     return jobs;
   }
   try {
+    RefuseOutputThatIsInput(request.m_encode.m_output, request.m_decode.m_input);
+  } catch (const MediaError& error) {
+    jobs.m_decode.m_error = error.what();
+    return jobs;
+  }
+  try {
     Transcode(decoders, encoders, options, request, findCandidates, jobs);
   } catch (const MediaError& error) {
     encode.m_error = jobs.m_decode.m_error.empty()

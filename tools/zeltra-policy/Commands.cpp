@@ -41,14 +41,16 @@ void WarnAboutRequest(const std::string& codecId, const Names& names, std::ostre
   warnings.Finish();
 }
 
-// Reads, changes and saves the settings in `file` under its lock.
+// Reads, changes and saves the settings in `file` under its lock: in the
+// file that its links lead to, the one the lock is for.
 template <class Change>
 void EditSettingsFile(const std::string& file, std::chrono::milliseconds wait, Change change) {
   const SettingsLock lock(file, wait);
-  Settings settings = ReadSettingsFile(file).value_or(Settings());
+  const std::string& target = lock.SettingsPath();
+  Settings settings = ReadSettingsFile(target).value_or(Settings());
   change(settings);
   EraseEmptyDisabledSets(settings);
-  WriteSettingsFile(file, settings);
+  WriteSettingsFile(target, settings);
 }
 
 std::string ReadJsonSource(const std::string& jsonSource, std::istream& in) {
