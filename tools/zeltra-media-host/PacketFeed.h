@@ -63,6 +63,11 @@ class PacketFeed {
   // such a packet; false when it is no longer kept.
   std::uint64_t Position() const noexcept;
   bool RewindTo(std::uint64_t number) noexcept;
+  // The number of the first packet kept, where a Restart() begins; the
+  // number of the next packet read when none is kept.
+  std::uint64_t FirstKept() const noexcept {
+    return m_kept.empty() ? m_read : m_kept.front().m_number;
+  }
 
   // Whether packets are kept at all: with a limit of 0 no decoder can start
   // again from a start point.
