@@ -13,8 +13,11 @@
 // dropped. With no packets kept (--fallback-buffer 0) nothing can be fed
 // again, so each candidate opens with the threads asked for. When the
 // serving decoder fails, the next candidate is opened and fed from the
-// start point that PacketFeed kept, and its frames up to the last one
-// delivered are dropped (by timestamp; by count for frames without). An
+// start point that PacketFeed kept, and the frames it gives again are
+// dropped: each frame is known by the packet it was decoded from (which
+// libavcodec hands on to the frame) and its place among that packet's
+// frames, so that timestamps that repeat, skip or go backwards lose no
+// frame and double none. An
 // implementation whose every codec failed is restricted in the policy for
 // the rest of the run. Every attempt and every switch after the first frame
 // goes into the job. The frames carry the timestamps that the ffmpeg
