@@ -228,6 +228,17 @@ TEST_F(FallbackDecoderTest, TheNextDecoderTakesOverAtAnyFrameWithNoFrameLostOrTw
         EXPECT_TRUE(job.m_attempts[0].m_injected);
         EXPECT_EQ(job.m_attempts[1].m_frames, kFrames - failing);
         EXPECT_TRUE(m_restricted);
+        // The decoder that finished served, and each one's frames are listed.
+        EXPECT_EQ(job.m_servedBy, kSecond);
+        ASSERT_EQ(job.m_served.size(), failing == 0 ? 1U : 2U);
+        EXPECT_EQ(job.m_served.back().m_name, kSecond);
+        EXPECT_EQ(job.m_served.back().m_first, failing);
+        EXPECT_EQ(job.m_served.back().m_frames, kFrames - failing);
+        if (failing > 0) {
+          EXPECT_EQ(job.m_served[0].m_name, kFirst);
+          EXPECT_EQ(job.m_served[0].m_first, 0);
+          EXPECT_EQ(job.m_served[0].m_frames, failing);
+        }
         if (failing == 0) {
           EXPECT_EQ(job.m_attempts[0].m_outcome, AttemptOutcome::kFailedBeforeFirstOutput);
           EXPECT_TRUE(job.m_switches.empty());

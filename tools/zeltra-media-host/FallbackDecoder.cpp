@@ -411,12 +411,15 @@ void FallbackDecoder::Deliver(const AVFrame& frame) {
     attempt.m_outcome = AttemptOutcome::kServed;
     attempt.m_firstOutputMs = m_attemptWatch.ElapsedMs() - attempt.m_openMs;
     attempt.m_fed = m_run->PacketsSent();
+    // The decoder that finishes is the one that served.
+    m_job.m_servedBy = attempt.m_name;
+    m_job.m_servedCodec = attempt.m_codec;
+    m_job.m_served.push_back({attempt.m_name, attempt.m_codec, attempt.m_pass, m_delivered, 0});
     if (m_delivered == 0) {
-      m_job.m_servedBy = attempt.m_name;
-      m_job.m_servedCodec = attempt.m_codec;
       m_rethreadDue = true;
     }
   }
+  ++m_job.m_served.back().m_frames;
   if (!m_job.m_switches.empty() && m_job.m_switches.back().m_to.empty()) {
     m_job.m_switches.back().m_to = attempt.m_name;
     m_job.m_switches.back().m_ms = m_switchWatch.ElapsedMs();
