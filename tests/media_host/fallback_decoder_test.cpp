@@ -81,6 +81,8 @@ constexpr Retiming kRetimings[] = {
     {"skipping", [](std::int64_t k) { return k + k / 4; }},
     // Every odd frame shows at the time of the frame two before it.
     {"backwards", [](std::int64_t k) { return k % 2 == 1 ? k - 2 : k; }},
+    // The frame two before each keyframe shows after it.
+    {"ahead", [](std::int64_t k) { return k % 12 == 10 ? k + 3 : k; }},
 };
 
 // Copies the video stream of `from` into the Matroska file `to`, with the

@@ -391,10 +391,10 @@ bool FallbackDecoder::AlreadyDelivered(const DecoderRun& run, const AVFrame& fra
 
 void FallbackDecoder::Deliver(const AVFrame& frame) {
   const std::int64_t timestamp = frame.best_effort_timestamp;
-  m_feed.Delivered(timestamp);
+  const std::int64_t tag = m_run->Tag(frame);
+  m_feed.Delivered(timestamp, tag != 0 ? tag - 1 : PacketFeed::kUnknownPacket);
   // What a restart can feed again starts at the first packet kept.
   if (m_feed.Keeps()) {
-    const std::int64_t tag = m_run->Tag(frame);
     if (tag != 0) {
       ++m_deliveredTags[tag];
     }
