@@ -117,7 +117,12 @@ std::string CopyRetimed(const std::string& from, const std::string& to, const Re
   if (avformat_alloc_output_context2(&allocated, nullptr, "matroska", to.c_str()) < 0) {
     return "cannot make " + to;
   }
-  const OutputFormatPtr output(allocated);
+  // The file that avio_open opens goes with the context.
+  const auto closeOutput = [](AVFormatContext* context) {
+    avio_closep(&context->pb);
+    avformat_free_context(context);
+  };
+  const std::unique_ptr<AVFormatContext, decltype(closeOutput)> output(allocated, closeOutput);
   AVStream* stream = avformat_new_stream(output.get(), nullptr);
   if (stream == nullptr ||
       avcodec_parameters_copy(stream->codecpar, input->streams[0]->codecpar) < 0 ||
