@@ -252,6 +252,29 @@ TEST_F(DecodeTrialsTest, AFeedRestartsAtTheLastKeyframeAtOrBeforeTheFrameDeliver
   EXPECT_EQ(Feed(feed, 1).front(), *second);
 }
 
+// Told the packet a frame was decoded from, the feed lets a keyframe qualify
+// only by its own frame: a frame of an earlier packet shown, by its
+// timestamp, after the keyframe lets nothing go, and the keyframe's frame
+// lets the packets before it go even without a timestamp.
+TEST_F(DecodeTrialsTest, AKeyframeQualifiesByItsOwnFrameWhateverTheTimestamps) {
+  MediaInput input(Clip(), MediaInput::kBestStream);
+  PacketFeed feed(input);
+  const auto all = Feed(feed, kFrames);
+  const auto second = SecondKeyframe(all);
+  ASSERT_NE(second, all.end()) << "the clip has one keyframe";
+  const std::int64_t keyframe = second - all.begin();
+
+  feed.Delivered(second->m_pts + 1000, keyframe - 1);
+  feed.Restart();
+  EXPECT_EQ(Feed(feed, 1).front(), all.front());
+
+  Feed(feed, kFrames);
+  feed.Delivered(AV_NOPTS_VALUE, keyframe);
+  EXPECT_TRUE(feed.Timed());
+  feed.Restart();
+  EXPECT_EQ(Feed(feed, 1).front(), *second);
+}
+
 // Once a frame comes without a timestamp, frames can only be counted from the
 // stream's start: nothing is let go after it, and a restart goes back to the
 // first packet even past a keyframe that a timed frame let qualify. With

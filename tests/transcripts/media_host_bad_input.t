@@ -173,6 +173,15 @@ what it reported; --strict makes that a failure.
         ],
         "served_by": "decoder.ffmpeg",
         "served_codec": "h264",
+        "served_frames": [
+          {
+            "name": "decoder.ffmpeg",
+            "codec": "h264",
+            "first_frame": 0,
+            "last_frame": 99,
+            "frames": 100
+          }
+        ],
         "frames": 100,
         "switches": [],
         "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)

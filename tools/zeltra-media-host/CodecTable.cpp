@@ -111,6 +111,16 @@ AVCodecID LibavcodecId(const std::string& codecId) noexcept {
              : AV_CODEC_ID_NONE;
 }
 
+std::string CodecIdOfCodecName(const std::string& name) {
+  for (const AVCodec* codec :
+       {avcodec_find_decoder_by_name(name.c_str()), avcodec_find_encoder_by_name(name.c_str())}) {
+    if (codec != nullptr && codec->type == AVMEDIA_TYPE_VIDEO) {
+      return PolicyCodecId(codec->id);
+    }
+  }
+  return {};
+}
+
 std::vector<std::string> EncodableCodecIds() {
   std::vector<std::string> ids;
   for (const AVCodecID id : kEncodableCodecs) {

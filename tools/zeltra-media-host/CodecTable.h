@@ -53,6 +53,11 @@ std::string PolicyCodecId(AVCodecID id);
 // libavcodec knows no video codec of that name.
 AVCodecID LibavcodecId(const std::string& codecId) noexcept;
 
+// The codec id of the video decoder or encoder that libavcodec calls
+// `name`, where the two differ ("msmpeg4" decodes msmpeg4v3, "flv" flv1);
+// empty when libavcodec has no video codec of that name.
+std::string CodecIdOfCodecName(const std::string& name);
+
 // The codec ids that `encode` offers: those of the table's list of codecs
 // for which this machine has an encoder, in the list's order.
 std::vector<std::string> EncodableCodecIds();

@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -237,7 +238,14 @@ class Runner {
     report.m_selection =
         SelectTrialOrder(*policy, report.m_codecId, report.m_set.Names(),
                          report.m_kind == CodecKind::kEncoder ? &onePass : nullptr);
-    report.m_namesWithoutCodec = m_lookup.m_namesWithoutCodec(report.m_kind);
+    // Of the names without a codec here, those that the policy has for
+    // this codec id.
+    for (const std::string& name : m_lookup.m_namesWithoutCodec(report.m_kind)) {
+      if (std::find(report.m_policyOrder.begin(), report.m_policyOrder.end(), name) !=
+          report.m_policyOrder.end()) {
+        report.m_namesWithoutCodec.push_back(name);
+      }
+    }
     if (m_arguments.m_json) {
       m_out << ToJson(report).dump(2) << "\n";
     } else {
@@ -383,16 +391,24 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
       ->required()
       ->check(CLI::Validator(
           [](const std::string& codecId) {
-            return LibavcodecId(codecId) != AV_CODEC_ID_NONE
-                       ? std::string()
-                       : "libavcodec knows no video codec '" + codecId + "'";
+            if (LibavcodecId(codecId) != AV_CODEC_ID_NONE) {
+              return std::string();
+            }
+            // The report names the codecs as libavcodec does, which is not
+            // always their codec's id.
+            const std::string id = CodecIdOfCodecName(codecId);
+            return "libavcodec knows no video codec '" + codecId + "'" +
+                   (id.empty() ? std::string()
+                               : "; '" + codecId + "' names a libavcodec codec of the id '" + id +
+                                     "': give the id");
           },
           "CODEC"));
   candidates->add_flag("--json", arguments.m_json, "print the list as one JSON document");
 
   DecodeRequest& decode = arguments.m_decode;
   CLI::App* decodeCommand = app.add_subcommand("decode", "decode each INPUT in the trial order");
-  decodeCommand->add_option("INPUT", arguments.m_inputs, "media files")->required();
+  decodeCommand->add_option("INPUT", arguments.m_inputs, "media files, or - for standard input")
+      ->required();
   AddDecodingOptions(*decodeCommand, decode);
   AddThreadsOption(*decodeCommand, decode.m_threads);
   AddInjectionOption(*decodeCommand, arguments.m_injections);

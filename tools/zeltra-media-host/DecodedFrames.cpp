@@ -69,12 +69,14 @@ DecodedFrames::DecodedFrames(Proc::PolicyDefault& policy, const PolicyOptions& o
       m_request(request),
       m_job(job),
       m_findCandidates(std::move(findCandidates)) {
+  const Stopwatch total;
   Open();
   // The first frame tells the pixel format that the encoders are set up for.
   FramePtr first = Decode();
   if (!first) {
     throw MediaError(m_input->Path() + ": the video stream has no frame");
   }
+  m_job.m_toFirstOutputMs = total.ElapsedMs();
   m_shape.m_format = static_cast<AVPixelFormat>(first->format);
   m_shape.m_properties = PropertiesOf(m_input->Stream(), *first, m_rotation.Transposes());
   m_kept.push_back(std::move(first));
@@ -207,6 +209,9 @@ void DecodedFrames::NextPass() {
   if (m_pass == 0) {
     for (Attempt& attempt : m_job.m_attempts) {
       attempt.m_pass = 1;
+    }
+    for (ServedFrames& served : m_job.m_served) {
+      served.m_pass = 1;
     }
     m_pass = 1;
   }

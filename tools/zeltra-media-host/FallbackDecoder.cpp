@@ -44,8 +44,13 @@ class DecoderRun {
         return 0;
       }
       int sent = 0;
+      const std::int64_t tag = static_cast<std::int64_t>(m_feed.Position()) + 1;
       if (m_feed.Next(*m_packet)) {
         m_timestamps.BeforeSend(*m_packet, *m_context);
+        // libavcodec hands the value on to the frames decoded from the
+        // packet, in output order and across frame threads.
+        m_context->reordered_opaque = tag;
+        m_lastTag = tag;
         sent = avcodec_send_packet(m_context.get(), m_packet.get());
         av_packet_unref(m_packet.get());
         ++m_packetsSent;
@@ -63,6 +68,13 @@ class DecoderRun {
   }
 
   std::int64_t PacketsSent() const noexcept { return m_packetsSent; }
+  // The number, from 1 in the order read, of the packet that `frame` was
+  // decoded from; 0 when the decoder did not say.
+  std::int64_t Tag(const AVFrame& frame) const noexcept {
+    return frame.reordered_opaque >= 1 && frame.reordered_opaque <= m_lastTag
+               ? frame.reordered_opaque
+               : 0;
+  }
   // Packets and frames that libavcodec refused as invalid data.
   std::int64_t Refused() const noexcept { return m_refused; }
 
@@ -71,6 +83,7 @@ class DecoderRun {
   CodecContextPtr m_context;
   PacketPtr m_packet;
   std::int64_t m_packetsSent = 0;
+  std::int64_t m_lastTag = 0;
   std::int64_t m_refused = 0;
   bool m_flushed = false;
   FfmpegInputTimestamps m_timestamps;
@@ -170,7 +183,7 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
     } else {
       got = m_run->NextFrame(frame);
     }
-    if (got == 1 && AlreadyDelivered(frame)) {
+    if (got == 1 && AlreadyDelivered(*m_run, frame)) {
       av_frame_unref(&frame);
       continue;
     }
@@ -216,9 +229,10 @@ void FallbackDecoder::OpenNext() {
           OpenDecoder(m_input, *codec, threads, m_request.m_maxPixels, result);
       attempt.m_openMs = m_attemptWatch.ElapsedMs();
       if (context) {
-        m_catchingUp = m_delivered > 0;
-        m_toDrop = m_feed.Timed() ? 0 : m_delivered;
         m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
+        if (m_delivered > 0) {
+          BeginCatchUp();
+        }
         m_attemptOpen = true;
         return;
       }
@@ -304,15 +318,15 @@ void FallbackDecoder::Rethread() {
   }
   auto threaded = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
   FramePtr frame = AllocateFrame();
-  m_catchingUp = true;
-  m_toDrop = m_feed.Timed() ? 0 : m_delivered;
+  BeginCatchUp();
   m_log.Reset();  // the packets so far are decoded again
   int got = 0;
-  while ((got = threaded->NextFrame(*frame)) == 1 && AlreadyDelivered(*frame)) {
+  while ((got = threaded->NextFrame(*frame)) == 1 && AlreadyDelivered(*threaded, *frame)) {
     av_frame_unref(frame.get());
   }
   if (got < 0) {
     m_catchingUp = false;
+    m_toSkip.clear();
     if (!m_feed.RewindTo(position)) {
       throw MediaError(m_input.Path() + ": cannot go on decoding: the packets after the first " +
                        "frame outgrew the fallback buffer (--fallback-buffer)");
@@ -327,10 +341,40 @@ void FallbackDecoder::Rethread() {
   }
 }
 
-bool FallbackDecoder::AlreadyDelivered(const AVFrame& frame) noexcept {
+void FallbackDecoder::BeginCatchUp() {
+  m_catchingUp = true;
+  m_toDrop = m_feed.Timed() ? 0 : m_delivered;
+  // The packets fed again start at the first kept: only frames decoded from
+  // them can come out again.
+  const auto fedAgain = static_cast<std::int64_t>(m_feed.FirstKept()) + 1;
+  m_toSkip.clear();
+  m_toSkip.insert(m_deliveredTags.lower_bound(fedAgain), m_deliveredTags.end());
+}
+
+bool FallbackDecoder::AlreadyDelivered(const DecoderRun& run, const AVFrame& frame) noexcept {
   if (!m_catchingUp) {
     return false;
   }
+  // A frame is known by the packet it was decoded from, and by how many
+  // frames of that packet came before it, whatever its timestamp says:
+  // timestamps repeat, go missing and go backwards. The catch-up ends with
+  // the first frame not delivered yet: the frames after it in output order
+  // are new too.
+  const std::int64_t tag = run.Tag(frame);
+  if (tag != 0) {
+    const auto skipped = m_toSkip.find(tag);
+    if (skipped != m_toSkip.end()) {
+      if (--skipped->second == 0) {
+        m_toSkip.erase(skipped);
+      }
+      return true;
+    }
+    m_catchingUp = false;
+    m_toSkip.clear();
+    return false;
+  }
+  // A decoder that does not say which packet a frame came from: by count
+  // for frames without timestamps, else by timestamp.
   if (!m_feed.Timed()) {
     if (m_toDrop > 0) {
       --m_toDrop;
@@ -341,12 +385,23 @@ bool FallbackDecoder::AlreadyDelivered(const AVFrame& frame) noexcept {
     return true;
   }
   m_catchingUp = false;
+  m_toSkip.clear();
   return false;
 }
 
 void FallbackDecoder::Deliver(const AVFrame& frame) {
   const std::int64_t timestamp = frame.best_effort_timestamp;
-  m_feed.Delivered(timestamp);
+  const std::int64_t tag = m_run->Tag(frame);
+  m_feed.Delivered(timestamp, tag != 0 ? tag - 1 : PacketFeed::kUnknownPacket);
+  // What a restart can feed again starts at the first packet kept.
+  if (m_feed.Keeps()) {
+    if (tag != 0) {
+      ++m_deliveredTags[tag];
+    }
+    m_deliveredTags.erase(
+        m_deliveredTags.begin(),
+        m_deliveredTags.lower_bound(static_cast<std::int64_t>(m_feed.FirstKept()) + 1));
+  }
   if (timestamp != AV_NOPTS_VALUE) {
     m_lastTimestamp =
         m_lastTimestamp == AV_NOPTS_VALUE ? timestamp : std::max(m_lastTimestamp, timestamp);
@@ -356,12 +411,15 @@ void FallbackDecoder::Deliver(const AVFrame& frame) {
     attempt.m_outcome = AttemptOutcome::kServed;
     attempt.m_firstOutputMs = m_attemptWatch.ElapsedMs() - attempt.m_openMs;
     attempt.m_fed = m_run->PacketsSent();
+    // The decoder that finishes is the one that served.
+    m_job.m_servedBy = attempt.m_name;
+    m_job.m_servedCodec = attempt.m_codec;
+    m_job.m_served.push_back({attempt.m_name, attempt.m_codec, attempt.m_pass, m_delivered, 0});
     if (m_delivered == 0) {
-      m_job.m_servedBy = attempt.m_name;
-      m_job.m_servedCodec = attempt.m_codec;
       m_rethreadDue = true;
     }
   }
+  ++m_job.m_served.back().m_frames;
   if (!m_job.m_switches.empty() && m_job.m_switches.back().m_to.empty()) {
     m_job.m_switches.back().m_to = attempt.m_name;
     m_job.m_switches.back().m_ms = m_switchWatch.ElapsedMs();
