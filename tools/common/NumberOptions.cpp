@@ -21,8 +21,7 @@ bool AllDigits(const std::string& text, std::size_t from, std::size_t to) {
 
 // `text` for the message, quoted, cut short when it is long.
 std::string Shown(const std::string& text) {
-  return "'" + (text.size() <= kLongestShown ? text : text.substr(0, kLongestShown) + "...") +
-         "'";
+  return "'" + (text.size() <= kLongestShown ? text : text.substr(0, kLongestShown) + "...") + "'";
 }
 
 }  // namespace

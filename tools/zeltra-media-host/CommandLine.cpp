@@ -59,10 +59,10 @@ void PrintMessage(std::ostream& err, const std::string& text) {
   err << kProgram << ": " << PolicyTool::EscapeControlCharacters(text) << "\n";
 }
 
-// The JSON text of a report. A name that is not UTF-8, such as a file name
-// of other bytes, has each byte that is not part of a UTF-8 character
-// written as U+FFFD, the replacement character, so that the report is
-// still written.
+// The JSON text of a report. In a name that is not UTF-8, such as a file
+// name of other bytes, each byte that cannot begin a character and each
+// character cut short is written as U+FFFD, the replacement character, so
+// that the report is still written and the run keeps its outcome.
 template <typename Report>
 std::string JsonText(const Report& report) {
   return ToJson(report).dump(2, ' ', false, Json::error_handler_t::replace);
