@@ -43,7 +43,10 @@ Help:
   The JSON form, printed by show --json and export and read by import:
     {"order": {CODEC: [NAME, ...]}, "disabled": {CODEC: [NAME, ...]}}
   Both keys are optional on import; an empty "order" list is a custom order that
-  hides the default one, an empty "disabled" list is no entry.
+  hides the default one, an empty "disabled" list is no entry. JSON carries UTF-8
+  only: disable and order refuse a codec id or name that is not valid UTF-8, as
+  export would. import waits up to --wait for the writer of a FIFO, then as long
+  again for the lock.
   
   Exit status:
     0  success
