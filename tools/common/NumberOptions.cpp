@@ -75,7 +75,7 @@ CLI::Validator WholeNumber(std::int64_t lowest, std::int64_t highest) {
         text = std::to_string(*value);
         return std::string();
       },
-      "");
+      std::to_string(lowest) + " to " + std::to_string(highest));
 }
 
 CLI::Validator Seconds(std::int64_t highest) {

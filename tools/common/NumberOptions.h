@@ -33,7 +33,8 @@ std::optional<std::int64_t> ParseWholeNumber(const std::string& text, std::int64
 // The seconds that `text` writes, if they are from 0 to `highest`.
 std::optional<double> ParseSeconds(const std::string& text, double highest);
 
-// For Option::transform: accepts whole numbers from `lowest` to `highest`.
+// For Option::transform: accepts whole numbers from `lowest` to `highest`;
+// the help shows the range as "LOWEST to HIGHEST".
 CLI::Validator WholeNumber(std::int64_t lowest, std::int64_t highest);
 
 // For Option::transform: accepts seconds from 0 to `highest`, a whole number.

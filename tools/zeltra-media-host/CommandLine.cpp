@@ -179,7 +179,8 @@ void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
           },
           "make NAME fail at its open (NAME@open), or when it would deliver (a decoder) or "
           "take (an encoder) frame N, from 0 (NAME@frame=N), to rehearse a fallback; "
-          "repeatable")
+          "repeatable; at most " +
+              std::to_string(FailureInjections::kLongestText) + " bytes each")
       ->type_name("NAME@WHERE")
       ->allow_extra_args(false);
 }
