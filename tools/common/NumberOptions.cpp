@@ -65,7 +65,7 @@ std::optional<double> ParseSeconds(const std::string& text, double highest) {
 }
 
 CLI::Validator WholeNumber(std::int64_t lowest, std::int64_t highest) {
-  return CLI::Validator(
+  CLI::Validator validator(
       [lowest, highest](std::string& text) {
         const std::optional<std::int64_t> value = ParseWholeNumber(text, lowest, highest);
         if (!value) {
@@ -76,10 +76,11 @@ CLI::Validator WholeNumber(std::int64_t lowest, std::int64_t highest) {
         return std::string();
       },
       std::to_string(lowest) + " to " + std::to_string(highest));
+  return validator;
 }
 
 CLI::Validator Seconds(std::int64_t highest) {
-  return CLI::Validator(
+  CLI::Validator validator(
       [highest](std::string& text) {
         if (!ParseSeconds(text, static_cast<double>(highest))) {
           return Shown(text) + " is not a number of seconds from 0 to " + std::to_string(highest);
@@ -87,6 +88,7 @@ CLI::Validator Seconds(std::int64_t highest) {
         return std::string();
       },
       "");
+  return validator;
 }
 
 }  // namespace PolicyTool

@@ -15,7 +15,7 @@ constexpr double kShowEveryMs = 200;
 
 }  // namespace
 
-Progress::Progress(std::string label, std::int64_t expectedFrames)
+Progress::Progress(const std::string& label, std::int64_t expectedFrames)
     : m_label(PolicyTool::EscapeControlCharacters(label)),
       m_expected(expectedFrames),
       m_enabled(::isatty(STDERR_FILENO) == 1) {}
