@@ -37,7 +37,8 @@ namespace Core {
 
 /// Installs the handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE, except for
 /// a signal that is ignored (as SIGINT is for a background job of a
-/// non-interactive shell, or SIGHUP under nohup), which stays ignored. For a program's main(); calling it again changes nothing.
+/// non-interactive shell, or SIGHUP under nohup), which stays ignored. For
+/// a program's main(); calling it again changes nothing.
 ZELTRA_HOST_API void InstallRemovalOnSignal() noexcept;
 
 /// Registers `path` for removal, as a directory with its contents when
