@@ -9,7 +9,7 @@
 //
 // A whole number is an optional '-' and decimal digits; leading zeros are
 // allowed and change nothing (010 is ten). Seconds are decimal digits with
-// an optional fraction (2.5). Signs, blanks, exponents, hexadecimal and
+// an optional fraction (2.5), at most 24 characters. Signs, blanks, exponents, hexadecimal and
 // words such as inf are refused. The validators hand the option the number
 // in its plain decimal form, so CLI11's own reading, which takes a leading
 // 0 for octal, never sees a leading zero.
