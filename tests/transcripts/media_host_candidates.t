@@ -135,3 +135,20 @@ the id to give.
   zeltra-media-host: CODEC: libavcodec knows no video codec 'flv'; 'flv' names a libavcodec codec of the id 'flv1': give the id
   Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
   [2]
+
+Every name this machine's media host gives its candidates is one that
+zeltra-policy knows, so editing settings with them warns of none; a name
+outside the rule still is warned of.
+
+  $ new_case candidate_names_known_to_policy_tool
+  $ for kind in decoder encoder; do
+  >   for codec in h264 hevc vp9 av1 mpeg1video mpeg2video mpeg4 mjpeg vp8 vc1 wmv3; do
+  >     zeltra-media-host candidates $kind $codec --json | jq -r '.candidates[].name'
+  >   done
+  > done | sort -u > names
+  $ grep -x -e decoder.qsv.h264 -e encoder.libaom.av1 names
+  decoder.qsv.h264
+  encoder.libaom.av1
+  $ zeltra-policy disable s h264 $(cat names) decoder.qsv 2>../stderr
+  $ cat ../stderr
+  zeltra-policy: warning: decoder.qsv is not a known implementation name

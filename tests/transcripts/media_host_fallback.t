@@ -43,6 +43,17 @@ A misspelt name on the command line is warned of.
   zeltra-media-host: warning: decoder.ffmepg is not a known implementation name
   zeltra-media-host: warning: decoder.bogus is not a known implementation name
 
+An unknown name in --inject-failure is warned of as --disable's are, in
+the same summary; a name with a control character is shown escaped.
+
+  $ new_case unknown_injected_name_warned
+  $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
+  $ zeltra-media-host decode clip.mp4 --inject-failure decoder.ffmepg@open --disable $'x\ny' --inject-failure decoder.ffmpeg@frame=7 2>../stderr | tail -n 1
+    Frames decoded: 5
+  $ cat ../stderr
+  zeltra-media-host: warning: "x\ny" is not a known implementation name
+  zeltra-media-host: warning: decoder.ffmepg is not a known implementation name
+
 Past the first few, unknown names are counted, not listed; a name given
 twice is warned of once.
 

@@ -9,6 +9,8 @@
 #include <conf/IFormatCodec.h>
 #include <conf/IFormatCodecVideo.h>
 
+#include "ImplementationNames.h"
+
 extern "C" {
 #include <libavcodec/codec_desc.h>
 }
@@ -95,7 +97,7 @@ std::string ImplementationName(CodecKind kind, const AVCodec& codec) {
     return kind == CodecKind::kDecoder ? IFormatCodec::DECODER_FFMPEG_IMPL
                                        : IFormatCodec::ENCODER_FFMPEG_IMPL;
   }
-  return std::string(KindName(kind)) + "." + family + "." + PolicyCodecId(codec.id);
+  return PolicyTool::RuleName(KindName(kind), family, PolicyCodecId(codec.id));
 }
 
 std::string PolicyCodecId(AVCodecID id) {

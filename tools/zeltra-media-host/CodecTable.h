@@ -14,7 +14,8 @@
 //      decoders, h264_nvenc the NVENC encoder;
 //   2. FFmpeg's native codecs are the FFmpeg implementation, "decoder.ffmpeg"
 //      and "encoder.ffmpeg", whatever the codec;
-//   3. any other codec is "KIND.FAMILY.CODEC_ID": FAMILY is the outside library
+//   3. any other codec is "KIND.FAMILY.CODEC_ID" (ImplementationNames.h,
+//      the rule that zeltra-policy knows too): FAMILY is the outside library
 //      or hardware family that libavcodec names as the codec's wrapper
 //      ("libdav1d", "libaom", "libvpx", "qsv", "v4l2m2m", "vaapi", ...; the
 //      cuvid wrappers are "cuda", as the library calls its CUDA decoders); a

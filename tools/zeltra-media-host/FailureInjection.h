@@ -8,13 +8,16 @@
 //
 // "NAME@open" fails the implementation's open; "NAME@frame=N" fails it when
 // it would deliver the stream's frame N (counted from 0), which it then
-// does not deliver.
+// does not deliver. NAME is the text before the first '@'; N has at most
+// 15 decimal digits; the whole text at most kLongestText bytes.
 #ifndef ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
 #define ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Zeltra {
 namespace MediaHost {
@@ -22,10 +25,14 @@ namespace MediaHost {
 class FailureInjections {
  public:
   static constexpr std::int64_t kNoFrame = -1;
+  static constexpr std::size_t kLongestText = 4096;
 
   // Adds one "NAME@open" or "NAME@frame=N"; returns what is wrong with it,
   // or an empty string.
   std::string Add(const std::string& text);
+
+  // The names given a failure, ascending.
+  std::vector<std::string> Names() const;
 
   bool FailsAtOpen(const std::string& name) const;
   // The frame at which `name` fails, or kNoFrame.
