@@ -113,6 +113,23 @@ std::string EndedReason(const DecoderRun& run, const LogCapture& log) {
   return reason;
 }
 
+// Throws MediaError when a decoder refused a picture for its number of
+// pixels: the limit is the user's, so no other decoder is tried, whatever
+// the codec, and no picture is dropped silently as damage.
+void RefuseOversized(const std::string& path, const LogCapture& log, std::int64_t maxPixels,
+                     std::int64_t delivered) {
+  const LogCapture::PictureSize size = log.OversizedPicture();
+  if (size.m_width == 0) {
+    return;
+  }
+  const std::int64_t pixels = std::int64_t{size.m_width} * size.m_height;
+  throw MediaError(path + ": frames of " + std::to_string(size.m_width) + "x" +
+                   std::to_string(size.m_height) + " (" + std::to_string(pixels) +
+                   " pixels) are beyond the limit of " + std::to_string(maxPixels) +
+                   " pixels (--max-pixels), refused after " + std::to_string(delivered) +
+                   (delivered == 1 ? " frame" : " frames"));
+}
+
 }  // namespace
 
 FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request,
@@ -184,6 +201,8 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
       Deliver(frame);
       return true;
     }
+    // The frames decoded before a picture refused for its size come first.
+    RefuseOversized(m_input.Path(), m_log, m_request.m_maxPixels, m_delivered);
     if (got == 0 && m_delivered > 0) {
       CloseAttempt();
       return false;
