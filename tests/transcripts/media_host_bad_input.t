@@ -237,6 +237,21 @@ Frames at the pixel limit:
     Frames decoded: 5
   $ cat ../stderr
 
+A raw stream whose sequence parameter set declares 16000x16000 pictures
+(its slices are of 320x240): the decoders that read the stream information
+are held to the limit as well, so that it is refused at once, without the
+gigabytes of its pictures.
+
+  $ new_case declared_beyond_the_pixel_limit
+  $ zeltra-media-host encode clip.h264 --codec h264 --frames 5 > /dev/null
+  $ media_test_files sps-size clip.h264 huge.h264 16000 16000
+  $ zeltra-media-host decode huge.h264 2>../stderr
+  huge.h264: h264 video, 16000x16000
+    Stream: #0, the only video stream
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: huge.h264: frames of 16000x16000 (256000000 pixels) are beyond the limit of 35389440 pixels (--max-pixels)
+
 No such stream:
 
   $ new_case no_such_stream

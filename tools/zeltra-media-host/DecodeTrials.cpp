@@ -148,7 +148,7 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const Dec
   const std::string& path = job.m_file;
   Stopwatch total;
   Stopwatch probe;
-  MediaInput input(path, request.m_stream);
+  MediaInput input(path, request.m_stream, request.m_maxPixels);
   job.m_probeMs = probe.ElapsedMs();
   const CandidateSet candidates =
       PrepareDecode(policy, options, request, findCandidates, input, job);

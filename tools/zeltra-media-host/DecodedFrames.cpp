@@ -64,7 +64,8 @@ DecodedFrames::~DecodedFrames() = default;
 void DecodedFrames::Open() {
   Stopwatch probe;
   m_decoder.reset();
-  m_input = std::make_unique<MediaInput>(m_request.m_input, m_request.m_stream);
+  m_input =
+      std::make_unique<MediaInput>(m_request.m_input, m_request.m_stream, m_request.m_maxPixels);
   m_job.m_probeMs += probe.ElapsedMs();
   m_candidates = PrepareDecode(m_policy, m_options, m_request, m_findCandidates, *m_input, m_job);
   const AVStream& stream = m_input->Stream();
