@@ -83,7 +83,6 @@ void DecodedFrames::Open() {
   m_zeroTimestamp = start == AV_NOPTS_VALUE
                         ? AV_NOPTS_VALUE
                         : av_rescale_q(start, AVRational{1, AV_TIME_BASE}, m_streamTimeBase);
-  m_lastTimestamp = AV_NOPTS_VALUE;
   m_lastPts = -1;
   m_ended = false;
 }
@@ -103,7 +102,7 @@ FramePtr DecodedFrames::Decode() {
   FramePtr frame = AllocateFrame();
   if (!m_decoder->Next(*frame)) {
     m_ended = true;
-    CheckComplete(*m_input, m_lastTimestamp, m_job.m_frames);
+    CheckComplete(*m_input, m_job.m_frames);
     return nullptr;
   }
   ++m_job.m_frames;
@@ -115,7 +114,6 @@ FramePtr DecodedFrames::Decode() {
     if (m_zeroTimestamp == AV_NOPTS_VALUE) {
       m_zeroTimestamp = timestamp;
     }
-    m_lastTimestamp = std::max(m_lastTimestamp, timestamp);
     pts = std::max(pts, av_rescale_q(timestamp - m_zeroTimestamp, m_streamTimeBase,
                                      av_inv_q(m_shape.m_frameRate)));
   }

@@ -8,6 +8,7 @@
 
 extern "C" {
 #include <libavutil/dict.h>
+#include <libavutil/mathematics.h>
 }
 
 namespace Zeltra {
@@ -113,6 +114,7 @@ bool MediaInput::ReadPacket(AVPacket& packet) {
       throw MediaError(m_path + ": cannot read a packet: " + AvErrorText(result));
     }
     if (packet.stream_index == m_choice.m_index) {
+      NoteEnd(packet);
       return true;
     }
     if (m_otherSink && std::find(m_otherStreams.begin(), m_otherStreams.end(),
@@ -121,6 +123,22 @@ bool MediaInput::ReadPacket(AVPacket& packet) {
     }
     av_packet_unref(&packet);
   }
+}
+
+void MediaInput::NoteEnd(const AVPacket& packet) noexcept {
+  const std::int64_t start = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+  if (start == AV_NOPTS_VALUE) {
+    return;
+  }
+  std::int64_t duration = packet.duration;
+  if (duration <= 0) {
+    const AVStream& stream = Stream();
+    const AVRational rate =
+        stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+    duration = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), stream.time_base) : 0;
+  }
+  const std::int64_t end = start + duration;
+  m_packetsEnd = m_packetsEnd == AV_NOPTS_VALUE ? end : std::max(m_packetsEnd, end);
 }
 
 void MediaInput::SetOtherStreams(std::vector<int> streams, PacketSink sink) {

@@ -60,6 +60,12 @@ class MediaInput {
   // Throws MediaError when the file cannot be read.
   bool ReadPacket(AVPacket& packet);
 
+  // Where the packets of the video stream read so far end, in the stream's
+  // time base: the latest timestamp (presentation, else decoding) plus the
+  // packet's duration, one frame at the stream's rate where the container
+  // gives none; AV_NOPTS_VALUE before a packet with a timestamp.
+  std::int64_t PacketsEnd() const noexcept { return m_packetsEnd; }
+
   // Gives the packets of `streams` to `sink` while packets are read; the
   // sink takes the packet's reference.
   using PacketSink = std::function<void(AVPacket& packet)>;
@@ -67,11 +73,13 @@ class MediaInput {
 
  private:
   void ChooseStream(int streamIndex);
+  void NoteEnd(const AVPacket& packet) noexcept;
 
   bool m_standardInput;
   std::string m_path;
   InputFormatPtr m_format;
   StreamChoice m_choice;
+  std::int64_t m_packetsEnd = AV_NOPTS_VALUE;
   std::vector<int> m_otherStreams;
   PacketSink m_otherSink;
 };
