@@ -146,6 +146,8 @@ FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request
       m_order.emplace_back(name, codec);
     }
   }
+  // Until the serving decoder runs on its threads (Rethread).
+  m_feed.Hold();
 }
 
 FallbackDecoder::~FallbackDecoder() {
@@ -179,6 +181,9 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
     if (m_rethreadDue) {
       m_rethreadDue = false;
       Rethread();
+    }
+    if (m_delivered > 0) {
+      m_feed.EndHold();  // no decoder is opened again from the start
     }
     int got = 1;
     if (m_pending) {
@@ -235,6 +240,7 @@ void FallbackDecoder::OpenNext() {
           OpenDecoder(m_input, *codec, threads, m_request.m_maxPixels, result);
       attempt.m_openMs = m_attemptWatch.ElapsedMs();
       if (context) {
+        attempt.m_threads = context->thread_count;
         m_catchingUp = m_delivered > 0;
         m_toDrop = m_feed.Timed() ? 0 : m_delivered;
         m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
@@ -321,6 +327,7 @@ void FallbackDecoder::Rethread() {
   } catch (const MediaError&) {
     return;  // the one-thread decoder goes on
   }
+  const int threads = context->thread_count;
   auto threaded = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
   FramePtr frame = AllocateFrame();
   m_catchingUp = true;
@@ -341,6 +348,7 @@ void FallbackDecoder::Rethread() {
   // The threaded decoder has caught up with the one-thread one: it takes
   // over, its next frame held for the caller.
   m_run = std::move(threaded);
+  Serving().m_threads = threads;
   if (got == 1) {
     m_pending = std::move(frame);
   }
