@@ -10,15 +10,20 @@
 // threads gives no frame before it has had a packet for each of them. The
 // one that serves then goes on with the threads asked for: the same codec
 // opened again, fed from the start point, with the frames delivered already
-// dropped. The packets up to then are kept for it however small the
-// fallback buffer (PacketFeed::Hold), up to PacketFeed's default limit. With no packets kept
-// (--fallback-buffer 0) nothing can be fed again, so each candidate opens with the threads asked
-// for. When the serving decoder fails, the next candidate is opened and fed from the start point
-// that PacketFeed kept, and its frames up to the last one delivered are dropped (by timestamp; by
-// count for frames without). An implementation whose every codec failed is restricted in the policy
-// for the rest of the run. Every attempt and every switch after the first frame goes into the job.
-// The frames carry the timestamps that the ffmpeg program gives them (FfmpegInputTimestamps), so
-// that raw streams have timestamps too.
+// dropped. With no packets kept (--fallback-buffer 0) nothing can be fed
+// again, so each candidate opens with the threads asked for. When the
+// serving decoder fails, the next candidate is opened and fed from the
+// start point that PacketFeed kept, and its frames up to the last one
+// delivered are dropped (by timestamp; by count for frames without). An
+// implementation whose every codec failed is restricted in the policy for
+// the rest of the run. Every attempt and every switch after the first frame
+// goes into the job. The frames carry the timestamps that the ffmpeg
+// program gives them (FfmpegInputTimestamps), so that raw streams
+// have timestamps too.
+//
+// The packets up to the serving decoder's opening on more threads are kept
+// for it however small the fallback buffer (PacketFeed::Hold), up to
+// PacketFeed's default limit.
 #ifndef ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 #define ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 
