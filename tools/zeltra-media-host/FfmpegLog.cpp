@@ -60,7 +60,7 @@ void Callback(void* context, int level, const char* format, va_list arguments) {
 // libavutil's "Picture size 1920x1080 exceeds specified max pixel count
 // 100000, ..." and dav1d's "Frame size 640x480 exceeds limit 100000".
 LogCapture::PictureSize OversizedIn(const std::string& line) {
-  static constexpr const char* kForms[] = {
+  static constexpr std::array<const char*, 2> kForms = {
       "Picture size %ux%u exceeds specified max pixel count %c",
       "Frame size %ux%u exceeds limit %c"};
   for (const char* form : kForms) {
