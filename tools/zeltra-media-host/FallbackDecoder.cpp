@@ -126,6 +126,23 @@ std::string EndedReason(const DecoderRun& run, const LogCapture& log) {
   return reason;
 }
 
+// Throws MediaError when a decoder refused a picture for its number of
+// pixels: the limit is the user's, so no other decoder is tried, whatever
+// the codec, and no picture is dropped silently as damage.
+void RefuseOversized(const std::string& path, const LogCapture& log, std::int64_t maxPixels,
+                     std::int64_t delivered) {
+  const LogCapture::PictureSize size = log.OversizedPicture();
+  if (size.m_width == 0) {
+    return;
+  }
+  const std::int64_t pixels = std::int64_t{size.m_width} * size.m_height;
+  throw MediaError(path + ": frames of " + std::to_string(size.m_width) + "x" +
+                   std::to_string(size.m_height) + " (" + std::to_string(pixels) +
+                   " pixels) are beyond the limit of " + std::to_string(maxPixels) +
+                   " pixels (--max-pixels), refused after " + std::to_string(delivered) +
+                   (delivered == 1 ? " frame" : " frames"));
+}
+
 }  // namespace
 
 FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request,
@@ -142,6 +159,8 @@ FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request
       m_order.emplace_back(name, codec);
     }
   }
+  // Until the serving decoder runs on its threads (Rethread).
+  m_feed.Hold();
 }
 
 FallbackDecoder::~FallbackDecoder() {
@@ -176,6 +195,9 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
       m_rethreadDue = false;
       Rethread();
     }
+    if (m_delivered > 0) {
+      m_feed.EndHold();  // no decoder is opened again from the start
+    }
     int got = 1;
     if (m_pending) {
       av_frame_move_ref(&frame, m_pending.get());
@@ -197,6 +219,8 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
       Deliver(frame);
       return true;
     }
+    // The frames decoded before a picture refused for its size come first.
+    RefuseOversized(m_input.Path(), m_log, m_request.m_maxPixels, m_delivered);
     if (got == 0 && m_delivered > 0) {
       CloseAttempt();
       return false;
@@ -229,6 +253,7 @@ void FallbackDecoder::OpenNext() {
           OpenDecoder(m_input, *codec, threads, m_request.m_maxPixels, result);
       attempt.m_openMs = m_attemptWatch.ElapsedMs();
       if (context) {
+        attempt.m_threads = context->thread_count;
         m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
         if (m_delivered > 0) {
           BeginCatchUp();
@@ -316,6 +341,7 @@ void FallbackDecoder::Rethread() {
   } catch (const MediaError&) {
     return;  // the one-thread decoder goes on
   }
+  const int threads = context->thread_count;
   auto threaded = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
   FramePtr frame = AllocateFrame();
   BeginCatchUp();
@@ -336,6 +362,7 @@ void FallbackDecoder::Rethread() {
   // The threaded decoder has caught up with the one-thread one: it takes
   // over, its next frame held for the caller.
   m_run = std::move(threaded);
+  Serving().m_threads = threads;
   if (got == 1) {
     m_pending = std::move(frame);
   }

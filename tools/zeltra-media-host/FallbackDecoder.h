@@ -23,6 +23,10 @@
 // goes into the job. The frames carry the timestamps that the ffmpeg
 // program gives them (FfmpegInputTimestamps), so that raw streams
 // have timestamps too.
+//
+// The packets up to the serving decoder's opening on more threads are kept
+// for it however small the fallback buffer (PacketFeed::Hold), up to
+// PacketFeed's default limit.
 #ifndef ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 #define ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 

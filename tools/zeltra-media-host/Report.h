@@ -46,6 +46,9 @@ struct Attempt {
   // and the first few messages.
   std::int64_t m_decodingErrors = 0;
   std::vector<std::string> m_errorMessages;
+  // A decoder that opened: the threads it decoded on last, as libavcodec
+  // counts them once opened (1 for a codec without threads).
+  int m_threads = 0;
 };
 
 // A decoder that failed after frames were delivered, and the one that took
