@@ -235,7 +235,7 @@ exactly one; without --strict it decodes.
   $ zeltra-media-host decode cut.h264 --strict > /dev/null 2>../stderr
   [1]
   $ cat ../stderr
-  zeltra-media-host: cut.h264: damaged: 1 decoding errors (--strict)
+  zeltra-media-host: cut.h264: damaged: 1 decoding error (--strict)
 
 Under --strict, --output of a damaged stream is not written, and a file
 that was there stays as it was:

@@ -169,7 +169,8 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const Dec
   DecodeFrames(input, job, decoder, total, frames.get(), request.m_autorotate);
   const std::int64_t errors = DecodingErrors(job);
   if (request.m_strict && errors > 0) {
-    throw MediaError(path + ": damaged: " + std::to_string(errors) + " decoding errors (--strict)");
+    throw MediaError(path + ": damaged: " + std::to_string(errors) +
+                     (errors == 1 ? " decoding error" : " decoding errors") + " (--strict)");
   }
   if (frames) {
     job.m_framesOut = frames->Finish();
