@@ -28,7 +28,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "DecodeTrials.h"
+#include "DecodeCommand.h"
 #include "EncodeTrials.h"
 #include "FallbackDecoder.h"
 #include "MediaInput.h"

@@ -20,7 +20,7 @@
 #include <core/Property.h>
 
 #include "Candidates.h"
-#include "DecodeTrials.h"
+#include "DecodeCommand.h"
 #include "DisplayName.h"
 #include "EncodeTrials.h"
 #include "ExitStatus.h"
@@ -34,7 +34,7 @@
 #include "PolicySelection.h"
 #include "Report.h"
 #include "ReportPrinter.h"
-#include "TranscodeTrials.h"
+#include "TranscodeCommand.h"
 #include "WarningSummary.h"
 
 namespace Zeltra {

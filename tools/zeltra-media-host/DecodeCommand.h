@@ -17,8 +17,8 @@
 // With m_framesOutput, the frames that FallbackDecoder delivers, each once,
 // are written to that file (FrameWriter), which is put in place only when
 // the job succeeds.
-#ifndef ZELTRA_MEDIA_HOST_DECODETRIALS_H
-#define ZELTRA_MEDIA_HOST_DECODETRIALS_H
+#ifndef ZELTRA_MEDIA_HOST_DECODECOMMAND_H
+#define ZELTRA_MEDIA_HOST_DECODECOMMAND_H
 
 #include <cstdint>
 #include <functional>
@@ -59,4 +59,4 @@ Job DecodeInput(Proc::PolicyDefault& policy, const PolicyOptions& options,
 }  // namespace MediaHost
 }  // namespace Zeltra
 
-#endif  // ZELTRA_MEDIA_HOST_DECODETRIALS_H
+#endif  // ZELTRA_MEDIA_HOST_DECODECOMMAND_H

@@ -1,4 +1,4 @@
-#include "DecodeTrials.h"
+#include "DecodeCommand.h"
 
 #include <algorithm>
 #include <memory>

@@ -14,13 +14,13 @@
 // A multi-pass encode reads the input once per pass. The output is written
 // through the durable save: a failed transcode leaves a file that was there
 // as it was.
-#ifndef ZELTRA_MEDIA_HOST_TRANSCODETRIALS_H
-#define ZELTRA_MEDIA_HOST_TRANSCODETRIALS_H
+#ifndef ZELTRA_MEDIA_HOST_TRANSCODECOMMAND_H
+#define ZELTRA_MEDIA_HOST_TRANSCODECOMMAND_H
 
 #include <proc/PolicyDefault.h>
 
 #include "DecodeRequest.h"
-#include "DecodeTrials.h"
+#include "DecodeCommand.h"
 #include "EncodeTrials.h"
 #include "PolicySelection.h"
 #include "Report.h"
@@ -49,4 +49,4 @@ TranscodeJobs TranscodeInput(Proc::PolicyDefault& decoders, const Proc::PolicyDe
 }  // namespace MediaHost
 }  // namespace Zeltra
 
-#endif  // ZELTRA_MEDIA_HOST_TRANSCODETRIALS_H
+#endif  // ZELTRA_MEDIA_HOST_TRANSCODECOMMAND_H

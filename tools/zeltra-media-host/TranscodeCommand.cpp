@@ -1,4 +1,4 @@
-#include "TranscodeTrials.h"
+#include "TranscodeCommand.h"
 
 #include <algorithm>
 #include <iterator>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "DecodedFrames.h"
+#include "DecodedFrameSource.h"
 #include "MediaOutput.h"
 
 namespace Zeltra {
@@ -18,7 +18,7 @@ namespace {
 // is not: it ends the transcode with the next frame, as the output's.
 class DecodingHalf final : public FrameSource {
  public:
-  DecodingHalf(DecodedFrames& frames, Job& job, const std::string& copyError)
+  DecodingHalf(DecodedFrameSource& frames, Job& job, const std::string& copyError)
       : m_frames(frames), m_job(job), m_copyError(copyError) {}
 
   FrameShape Shape() const override { return m_frames.Shape(); }
@@ -46,7 +46,7 @@ class DecodingHalf final : public FrameSource {
     }
   }
 
-  DecodedFrames& m_frames;
+  DecodedFrameSource& m_frames;
   Job& m_job;
   const std::string& m_copyError;
 };
@@ -83,9 +83,9 @@ std::map<int, int> CopyAudio(const MediaInput& input, MediaOutput& output, Job& 
 void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoders,
                const PolicyOptions& options, const TranscodeRequest& request,
                const CandidateFinder& findCandidates, TranscodeJobs& jobs) {
-  std::unique_ptr<DecodedFrames> frames;
+  std::unique_ptr<DecodedFrameSource> frames;
   try {
-    frames = std::make_unique<DecodedFrames>(decoders, options, request.m_decode, jobs.m_decode,
+    frames = std::make_unique<DecodedFrameSource>(decoders, options, request.m_decode, jobs.m_decode,
                                              findCandidates);
   } catch (const MediaError& error) {
     jobs.m_decode.m_error = error.what();
