@@ -63,7 +63,8 @@ FramePtr NewReference(const AVFrame& frame) {
 }  // namespace
 
 DecodedFrameSource::DecodedFrameSource(Proc::PolicyDefault& policy, const PolicyOptions& options,
-                             const DecodeRequest& request, Job& job, CandidateFinder findCandidates)
+                                       const DecodeRequest& request, Job& job,
+                                       CandidateFinder findCandidates)
     : m_policy(policy),
       m_options(options),
       m_request(request),
@@ -189,7 +190,7 @@ void DecodedFrameSource::StopKeeping() noexcept {
 }
 
 void DecodedFrameSource::CopyStreams(std::vector<int> streams, MediaInput::PacketSink sink,
-                                std::function<void()> reread) {
+                                     std::function<void()> reread) {
   m_copiedStreams = std::move(streams);
   m_copySink = std::move(sink);
   m_reread = std::move(reread);

@@ -40,8 +40,8 @@ class DecodedFrameSource final : public FrameSource {
   // Opens the request's input and sets up its decoding in `job`, which
   // takes the attempts, switches and frames. Throws MediaError.
   DecodedFrameSource(Proc::PolicyDefault& policy, const PolicyOptions& options,
-                const DecodeRequest& request, Job& job,
-                CandidateFinder findCandidates = FindCandidates);
+                     const DecodeRequest& request, Job& job,
+                     CandidateFinder findCandidates = FindCandidates);
   ~DecodedFrameSource() override;
 
   FrameShape Shape() const override { return m_shape; }

@@ -85,8 +85,8 @@ void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoder
                const CandidateFinder& findCandidates, TranscodeJobs& jobs) {
   std::unique_ptr<DecodedFrameSource> frames;
   try {
-    frames = std::make_unique<DecodedFrameSource>(decoders, options, request.m_decode, jobs.m_decode,
-                                             findCandidates);
+    frames = std::make_unique<DecodedFrameSource>(decoders, options, request.m_decode,
+                                                  jobs.m_decode, findCandidates);
   } catch (const MediaError& error) {
     jobs.m_decode.m_error = error.what();
     return;

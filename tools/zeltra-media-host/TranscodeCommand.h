@@ -19,8 +19,8 @@
 
 #include <proc/PolicyDefault.h>
 
-#include "DecodeRequest.h"
 #include "DecodeCommand.h"
+#include "DecodeRequest.h"
 #include "EncodeTrials.h"
 #include "PolicySelection.h"
 #include "Report.h"
