@@ -35,20 +35,6 @@
 namespace Zeltra {
 namespace MediaHost {
 
-// Sets up the decoding of `input`'s stream in `job` (the stream, its codec
-// id, the candidates and the trial order, with `options` applied to the
-// codec id) and returns the candidates. Throws MediaError.
-CandidateSet PrepareDecode(Proc::PolicyDefault& policy, const PolicyOptions& options,
-                           const DecodeRequest& request, const CandidateFinder& findCandidates,
-                           const MediaInput& input, Job& job);
-
-// Throws MediaError when the file was cut short: the packets of its stream
-// end more than half a frame before the duration that the container
-// announces (which is kept to the container's precision, a millisecond in
-// Matroska). Packets that were there but that the decoders refused are
-// decoding errors instead, counted in the job.
-void CheckComplete(const MediaInput& input, std::int64_t frames);
-
 // Decodes the request's input, with `options` applied to the stream's codec
 // id; failures end up in the job's m_error, never thrown (except
 // std::bad_alloc).

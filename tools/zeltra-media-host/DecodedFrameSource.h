@@ -24,7 +24,7 @@
 
 #include <proc/PolicyDefault.h>
 
-#include "DecodeCommand.h"
+#include "StreamDecoding.h"
 #include "FallbackDecoder.h"
 #include "FrameSource.h"
 #include "MediaInput.h"
