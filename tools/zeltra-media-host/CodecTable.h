@@ -5,8 +5,8 @@
 //   const std::string name = ImplementationName(CodecKind::kDecoder, *codec);
 //
 // Codec ids are libavcodec's codec names ("h264", "hevc", "vp9", "av1",
-// "mpeg4", "mjpeg", ...), which for the five codecs that the format
-// configuration defines are the policy's own ids.
+// "mpeg4", "mjpeg", ...), which for every codec that the format
+// configuration defines (Conf::KnownCodecIds()) are the policy's own ids.
 //
 // Implementation names, by one rule:
 //   1. the library's own name where it defines one for the codec: libx264 is
