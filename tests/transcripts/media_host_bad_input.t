@@ -32,7 +32,7 @@ Truncated mkv:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
     Trial order: decoder.ffmpeg, decoder.cuda.mpeg2
-    Attempt 1: decoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (mpeg2video): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (mpeg2video)
     Decoding errors: 1, the first: File ended prematurely
   [1]
@@ -67,7 +67,7 @@ One failing input does not stop the others; the run still fails.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (mpeg1video)
     Trial order: decoder.ffmpeg
-    Attempt 1: decoder\.ffmpeg \(mpeg1video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (mpeg1video): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (mpeg1video)
     Frames decoded: 8
   [1]
@@ -82,7 +82,7 @@ Unreadable settings:
   {
     "command": "decode",
     "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "create_ms": 1.0,
       "settings_ms": 0.0
     },
     "inputs": [],
@@ -103,7 +103,7 @@ what it reported; --strict makes that a failure.
   {
     "command": "decode",
     "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "create_ms": 1.0,
       "settings_ms": 0.0
     },
     "inputs": [
@@ -159,9 +159,9 @@ what it reported; --strict makes that a failure.
             "outcome": "served",
             "reason": null,
             "injected": false,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "ms": 4.0,
+            "open_ms": 1.0,
+            "first_frame_ms": 1.0,
             "packets_fed": 3,
             "frames": 100,
             "decoding_errors": 2,
@@ -184,18 +184,18 @@ what it reported; --strict makes that a failure.
         ],
         "frames": 100,
         "switches": [],
-        "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+        "fallback_buffer_peak_bytes": 304814,
         "frames_out": null,
         "timings": {
-          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "probe_ms": 1.0,
+          "options_ms": 1.0,
+          "sort_ms": 1.0,
+          "filter_disabled_ms": 1.0,
+          "explain_ms": 1.0,
           "failed_trials_ms": 0.0,
-          "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "to_first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
+          "open_ms": 1.0,
+          "first_frame_ms": 1.0,
+          "to_first_frame_ms": 17.0
         },
         "error": null
       }
@@ -214,7 +214,7 @@ Damaged stream strict:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Decoding errors: 2, the first: left block unavailable for requested intra mode
   [1]
@@ -303,7 +303,7 @@ Frames at the pixel limit:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 5
   $ cat ../stderr

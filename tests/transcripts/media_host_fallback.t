@@ -36,7 +36,7 @@ A misspelt name on the command line is warned of.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 5
   $ cat ../stderr
@@ -64,7 +64,7 @@ twice is warned of once.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 5
   $ cat ../stderr
@@ -86,7 +86,7 @@ exist, and the host says so.
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg
       dropped decoder.cuda.h264: disabled
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 5
   [1]
@@ -105,9 +105,9 @@ takes over there, and every frame is decoded once.
     Candidates: decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9), decoder.libvpx.vp9 (libvpx-vp9)
     Trial order: decoder.ffmpeg, decoder.libvpx.vp9
       dropped decoder.v4l2m2m.vp9: disabled
-    Attempt 1: decoder\.ffmpeg \(vp9\): served, then failed after 17 frames: injected failure at frame 17, [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: decoder\.libvpx\.vp9 \(libvpx-vp9\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
-    Switch at frame 17: decoder\.ffmpeg failed \(injected failure at frame 17\); decoder\.libvpx\.vp9 took over, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (vp9): served, then failed after 17 frames: injected failure at frame 17, 4.000 ms
+    Attempt 2: decoder.libvpx.vp9 (libvpx-vp9): opened and served, 4.000 ms
+    Switch at frame 17: decoder.ffmpeg failed (injected failure at frame 17); decoder.libvpx.vp9 took over, 4.000 ms
     Served by: decoder.libvpx.vp9 (libvpx-vp9)
     Frames from: decoder.ffmpeg frames 0-16, decoder.libvpx.vp9 frames 17-29
     Frames decoded: 30
@@ -121,7 +121,7 @@ Fallback mid stream json:
   {
     "command": "decode",
     "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "create_ms": 1.0,
       "settings_ms": 0.0
     },
     "inputs": [
@@ -190,9 +190,9 @@ Fallback mid stream json:
             "outcome": "served_then_failed",
             "reason": "injected failure at frame 17",
             "injected": true,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "ms": 4.0,
+            "open_ms": 1.0,
+            "first_frame_ms": 1.0,
             "packets_fed": 1,
             "frames": 17,
             "decoding_errors": 0,
@@ -204,9 +204,9 @@ Fallback mid stream json:
             "outcome": "served",
             "reason": null,
             "injected": false,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "ms": 4.0,
+            "open_ms": 1.0,
+            "first_frame_ms": 1.0,
             "packets_fed": 6,
             "frames": 13,
             "decoding_errors": 0,
@@ -239,21 +239,21 @@ Fallback mid stream json:
             "reason": "injected failure at frame 17",
             "injected": true,
             "to": "decoder.libvpx.vp9",
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
+            "ms": 4.0
           }
         ],
-        "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+        "fallback_buffer_peak_bytes": 44685,
         "frames_out": null,
         "timings": {
-          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "probe_ms": 1.0,
+          "options_ms": 1.0,
+          "sort_ms": 1.0,
+          "filter_disabled_ms": 1.0,
+          "explain_ms": 1.0,
           "failed_trials_ms": 0.0,
-          "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "to_first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
+          "open_ms": 1.0,
+          "first_frame_ms": 1.0,
+          "to_first_frame_ms": 17.0
         },
         "error": null
       }
@@ -272,7 +272,7 @@ The last candidate failing mid-stream ends the file with the frame.
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg
       dropped decoder.cuda.h264: displaced by the exclusive implementation
-    Attempt 1: decoder\.ffmpeg \(h264\): served, then failed after 9 frames: injected failure at frame 9, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): served, then failed after 9 frames: injected failure at frame 9, 4.000 ms
     Switch at frame 9: decoder.ffmpeg failed (injected failure at frame 9); no candidate took over
     Served by: decoder.ffmpeg (h264)
     Frames from: decoder.ffmpeg frames 0-8
@@ -295,7 +295,7 @@ failed.
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.cuda.h264
       dropped decoder.ffmpeg: disabled
-    Attempt 1: decoder\.cuda\.h264 \(h264\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.cuda.h264 (h264): failed to open: injected failure at open, 1.000 ms
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mp4: every h264 decoder candidate failed (1 attempt)
@@ -303,7 +303,7 @@ failed.
   {
     "command": "decode",
     "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "create_ms": 1.0,
       "settings_ms": 0.0
     },
     "inputs": [
@@ -358,7 +358,7 @@ failed.
             "outcome": "failed_to_open",
             "reason": "injected failure at open",
             "injected": true,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "ms": 1.0,
             "open_ms": 0.0,
             "first_frame_ms": 0.0,
             "packets_fed": 0,
@@ -375,12 +375,12 @@ failed.
         "fallback_buffer_peak_bytes": 0,
         "frames_out": null,
         "timings": {
-          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "failed_trials_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "probe_ms": 1.0,
+          "options_ms": 1.0,
+          "sort_ms": 1.0,
+          "filter_disabled_ms": 1.0,
+          "explain_ms": 1.0,
+          "failed_trials_ms": 1.0,
           "open_ms": null,
           "first_frame_ms": null,
           "to_first_frame_ms": null
@@ -404,7 +404,7 @@ An exclusive candidate that cannot open leaves nothing to fall back to.
     Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
     Trial order: decoder.cuda.mpeg2
       dropped decoder.ffmpeg: displaced by the exclusive implementation
-    Attempt 1: decoder\.cuda\.mpeg2 \(mpeg2video\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.cuda.mpeg2 (mpeg2video): failed to open: injected failure at open, 1.000 ms
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mkv: every mpeg2video decoder candidate failed (1 attempt)
@@ -421,8 +421,8 @@ serves nothing more: the second input does not try it.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.cuda.h264, decoder.ffmpeg
-    Attempt 1: decoder\.cuda\.h264 \(h264\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.cuda.h264 (h264): failed to open: injected failure at open, 1.000 ms
+    Attempt 2: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 12
   second.mp4: h264 video, 320x240
@@ -430,7 +430,7 @@ serves nothing more: the second input does not try it.
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg
       dropped decoder.cuda.h264: restricted
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 9
   $ cat ../stderr
@@ -446,8 +446,8 @@ and fails on it; the input is opened again for the next candidate.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): failed before the first frame after 1 packet: the stream ended, 1 refused as invalid data \(SEI type 5 size 5544 truncated at 2320; missing picture in access unit with size 341; SEI type 5 size 5544 truncated at 2319; no frame!\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: decoder\.cuda\.h264 \(h264\): failed before the first frame after 1 packet: the stream ended, 1 refused as invalid data \(SEI type 5 size 5544 truncated at 2319; no frame!\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): failed before the first frame after 1 packet: the stream ended, 1 refused as invalid data (SEI type 5 size 5544 truncated at 2320; missing picture in access unit with size 341; SEI type 5 size 5544 truncated at 2319; no frame!), 2.000 ms
+    Attempt 2: decoder.cuda.h264 (h264): failed before the first frame after 1 packet: the stream ended, 1 refused as invalid data (SEI type 5 size 5544 truncated at 2319; no frame!), 2.000 ms
   [1]
   $ cat ../stderr
   zeltra-media-host: cut.ts: every h264 decoder candidate failed (2 attempts)

@@ -14,7 +14,7 @@ Frames with timestamps 12 ms apart, of which the output leaves three out.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 20
     Wrote frames.framemd5 (framemd5): 17 frames, 1575 bytes, 3 frames left out where the ffmpeg program leaves them out
@@ -28,7 +28,7 @@ Frames output json:
   {
     "command": "decode",
     "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "create_ms": 1.0,
       "settings_ms": 0.0
     },
     "inputs": [
@@ -84,9 +84,9 @@ Frames output json:
             "outcome": "served",
             "reason": null,
             "injected": false,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "ms": 4.0,
+            "open_ms": 1.0,
+            "first_frame_ms": 1.0,
             "packets_fed": 3,
             "frames": 12,
             "decoding_errors": 0,
@@ -106,7 +106,7 @@ Frames output json:
         ],
         "frames": 12,
         "switches": [],
-        "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+        "fallback_buffer_peak_bytes": 8066,
         "frames_out": {
           "file": "frames.y4m",
           "format": "y4m",
@@ -115,15 +115,15 @@ Frames output json:
           "bytes": 1382532
         },
         "timings": {
-          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "probe_ms": 1.0,
+          "options_ms": 1.0,
+          "sort_ms": 1.0,
+          "filter_disabled_ms": 1.0,
+          "explain_ms": 1.0,
           "failed_trials_ms": 0.0,
-          "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "to_first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
+          "open_ms": 1.0,
+          "first_frame_ms": 1.0,
+          "to_first_frame_ms": 17.0
         },
         "error": null
       }
@@ -144,7 +144,7 @@ Frames output of a truncated input keeps the file:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
     Trial order: decoder.ffmpeg, decoder.cuda.mpeg2
-    Attempt 1: decoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (mpeg2video): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (mpeg2video)
     Decoding errors: 1, the first: File ended prematurely
   [1]
@@ -162,7 +162,7 @@ Frames output cannot be written:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
   [1]
   $ cat ../stderr
@@ -180,7 +180,7 @@ write reports EFBIG) after an earlier decode wrote the file whole.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
   [1]
   $ cat ../stderr

@@ -1,0 +1,49 @@
+#include "Stopwatch.h"
+
+#include <chrono>
+
+#ifdef ZELTRA_MEDIA_HOST_TEST_CLOCK
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#endif
+
+namespace Zeltra {
+namespace MediaHost {
+namespace {
+
+double SteadyClockMs() noexcept {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+#ifdef ZELTRA_MEDIA_HOST_TEST_CLOCK
+// The step of the test clock in whole milliseconds, 1 to 1000, or 0 when
+// the variable is unset or not such a number: the steady clock then.
+std::int64_t TestClockStepMs() noexcept {
+  const char* value = std::getenv("ZELTRA_MEDIA_HOST_TEST_CLOCK_STEP_MS");
+  if (value == nullptr || *value == '\0') {
+    return 0;
+  }
+  char* end = nullptr;
+  const long step = std::strtol(value, &end, 10);
+  return *end == '\0' && step >= 1 && step <= 1000 ? step : 0;
+}
+#endif
+
+}  // namespace
+
+double ClockMs() noexcept {
+#ifdef ZELTRA_MEDIA_HOST_TEST_CLOCK
+  static const std::int64_t step = TestClockStepMs();
+  static std::atomic<std::int64_t> readings{0};
+  if (step > 0) {
+    return static_cast<double>(step * readings.fetch_add(1, std::memory_order_relaxed));
+  }
+#endif
+  return SteadyClockMs();
+}
+
+}  // namespace MediaHost
+}  // namespace Zeltra
