@@ -13,6 +13,7 @@
 #include <core/StreamError.h>
 
 #include "FileBytes.h"
+#include "SettingsLock.h"
 #include "SettingsTreeShape.h"
 #include "ToolErrors.h"
 
@@ -129,6 +130,11 @@ void ApplySettingsFile(Proc::PolicyDefault& policy, const std::string& path) {
   ApplySettings(policy, DeserializedSettings(ReadSettingsBytes(path)));
 }
 
+namespace {
+
+// Replaces the file at `path` with one holding `settings`, atomically and
+// durably. When this throws, the file at `path` is exactly as it was. Only
+// EditSettingsFile calls it, under the file's lock.
 void WriteSettingsFile(const std::string& path, const Settings& settings) {
   try {
     // Written to memory first, so that a file the readers would refuse is
@@ -149,6 +155,17 @@ void WriteSettingsFile(const std::string& path, const Settings& settings) {
   } catch (const Core::SerializationError& error) {
     throw Failure(path + ": not saved: " + error.what());
   }
+}
+
+}  // namespace
+
+void EditSettingsFile(const std::string& path, std::chrono::milliseconds wait,
+                      const std::function<void(Settings&)>& edit) {
+  const SettingsLock lock(path, wait);
+  Settings settings = ReadSettingsFile(path).value_or(Settings());
+  edit(settings);
+  EraseEmptyDisabledSets(settings);
+  WriteSettingsFile(path, settings);
 }
 
 }  // namespace PolicyTool

@@ -3,10 +3,10 @@
 //
 //   {
 //     SettingsLock lock("policy.settings", std::chrono::seconds(10));
-//     Settings settings = ReadSettingsFile("policy.settings").value_or(Settings());
-//     ...change settings...
-//     WriteSettingsFile("policy.settings", settings);
+//     ...read, change and save the settings file...
 //   }  // released here
+//
+// EditSettingsFile (SettingsFile.h) takes it for every edit.
 //
 // The lock is an advisory flock(2) lock on the lock file beside the settings
 // file, its name with ".lock" appended (of a name too long for that, as much

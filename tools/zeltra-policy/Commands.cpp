@@ -12,7 +12,6 @@
 #include "Settings.h"
 #include "SettingsFile.h"
 #include "SettingsJson.h"
-#include "SettingsLock.h"
 #include "SettingsPrinter.h"
 #include "ToolErrors.h"
 #include "UnknownNameWarnings.h"
@@ -39,16 +38,6 @@ void WarnAboutRequest(const std::string& codecId, const Names& names, std::ostre
   warnings.CheckCodecId(codecId);
   warnings.CheckNames(names);
   warnings.Finish();
-}
-
-// Reads, changes and saves the settings in `file` under its lock.
-template <class Change>
-void EditSettingsFile(const std::string& file, std::chrono::milliseconds wait, Change change) {
-  const SettingsLock lock(file, wait);
-  Settings settings = ReadSettingsFile(file).value_or(Settings());
-  change(settings);
-  EraseEmptyDisabledSets(settings);
-  WriteSettingsFile(file, settings);
 }
 
 std::string ReadJsonSource(const std::string& jsonSource, std::istream& in) {
