@@ -20,7 +20,7 @@
 #include "ToolErrors.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 namespace {
 
 using Core::ScratchDirectory;
@@ -138,5 +138,5 @@ TEST(SettingsFileLimit, SavingStopsWhereReadingDoes) {
 }
 
 }  // namespace
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

@@ -35,6 +35,10 @@ namespace Zeltra {
 namespace PolicyTool {
 namespace {
 
+using Tools::EditSettingsFile;
+using Tools::ReadExistingSettingsFile;
+using Tools::Settings;
+
 constexpr int kEditors = 8;
 constexpr int kEditsEach = 4;
 

@@ -1,11 +1,11 @@
 // The exit statuses of zeltra-media-host, in one place.
 //
 //   return job.m_error.empty() ? kExitSuccess : kExitFailure;
-#ifndef ZELTRA_MEDIA_HOST_EXITSTATUS_H
-#define ZELTRA_MEDIA_HOST_EXITSTATUS_H
+#ifndef ZELTRA_TOOLS_COMMON_EXITSTATUS_H
+#define ZELTRA_TOOLS_COMMON_EXITSTATUS_H
 
 namespace Zeltra {
-namespace MediaHost {
+namespace Tools {
 
 // Every file was done (--help and --version included).
 constexpr int kExitSuccess = 0;
@@ -15,7 +15,7 @@ constexpr int kExitFailure = 1;
 // The arguments are wrong.
 constexpr int kExitUsage = 2;
 
-}  // namespace MediaHost
+}  // namespace Tools
 }  // namespace Zeltra
 
-#endif  // ZELTRA_MEDIA_HOST_EXITSTATUS_H
+#endif  // ZELTRA_TOOLS_COMMON_EXITSTATUS_H

@@ -13,7 +13,7 @@
 #include "ToolErrors.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 namespace {
 
 // Closes a descriptor when it goes out of scope.
@@ -97,5 +97,5 @@ std::string ReadStreamBytes(std::istream& in, const std::string& name, const Inp
   return bytes;
 }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

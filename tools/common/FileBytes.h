@@ -7,8 +7,8 @@
 // Opening never blocks (a FIFO without a writer, a device that waits for a
 // carrier), and reading stops one byte past the limit, so that no file, not
 // /dev/zero either, costs more than the limit.
-#ifndef ZELTRA_TOOLS_POLICY_FILEBYTES_H
-#define ZELTRA_TOOLS_POLICY_FILEBYTES_H
+#ifndef ZELTRA_TOOLS_COMMON_FILEBYTES_H
+#define ZELTRA_TOOLS_COMMON_FILEBYTES_H
 
 #include <istream>
 #include <optional>
@@ -17,7 +17,7 @@
 #include "InputLimits.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 // The bytes of the file at `path`, or nullopt when nothing is there. Throws
 // Failure naming the path and the fault when it cannot be opened or read,
@@ -30,7 +30,7 @@ std::optional<std::string> ReadFileBytes(const std::string& path, const InputKin
 // to `kind`'s limit. Throws Failure when `in` cannot be read or holds more.
 std::string ReadStreamBytes(std::istream& in, const std::string& name, const InputKind& kind);
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
-#endif  // ZELTRA_TOOLS_POLICY_FILEBYTES_H
+#endif  // ZELTRA_TOOLS_COMMON_FILEBYTES_H

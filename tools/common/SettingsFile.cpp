@@ -18,7 +18,7 @@
 #include "ToolErrors.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 namespace {
 
 // A policy that keeps what Deserialize gives it as Settings instead of in
@@ -168,5 +168,5 @@ void EditSettingsFile(const std::string& path, std::chrono::milliseconds wait,
   WriteSettingsFile(path, settings);
 }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

@@ -22,8 +22,8 @@
 // Reading costs time in proportion to the entries times their logarithm,
 // in whatever order they stand in the file, and memory in proportion to the
 // file's size.
-#ifndef ZELTRA_TOOLS_POLICY_SETTINGSFILE_H
-#define ZELTRA_TOOLS_POLICY_SETTINGSFILE_H
+#ifndef ZELTRA_TOOLS_COMMON_SETTINGSFILE_H
+#define ZELTRA_TOOLS_COMMON_SETTINGSFILE_H
 
 #include <chrono>
 #include <functional>
@@ -35,7 +35,7 @@
 #include "Settings.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 // The settings saved in `path`, or nullopt when there is no file at `path`.
 std::optional<Settings> ReadSettingsFile(const std::string& path);
@@ -59,7 +59,7 @@ void ApplySettingsFile(Proc::PolicyDefault& policy, const std::string& path);
 void EditSettingsFile(const std::string& path, std::chrono::milliseconds wait,
                       const std::function<void(Settings&)>& edit);
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
-#endif  // ZELTRA_TOOLS_POLICY_SETTINGSFILE_H
+#endif  // ZELTRA_TOOLS_COMMON_SETTINGSFILE_H

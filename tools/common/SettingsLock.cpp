@@ -15,7 +15,7 @@
 #include "ToolErrors.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 namespace {
 
 // The first pause between two attempts, doubled up to the longest one: a
@@ -163,5 +163,5 @@ SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::millise
 
 SettingsLock::~SettingsLock() { ::close(m_fd); }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

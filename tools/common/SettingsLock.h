@@ -21,14 +21,14 @@
 // when its holder exits in any way, killed included, so a lock is never
 // left behind. Readers need no lock: a settings file is replaced by a
 // rename, so it is always whole.
-#ifndef ZELTRA_TOOLS_POLICY_SETTINGSLOCK_H
-#define ZELTRA_TOOLS_POLICY_SETTINGSLOCK_H
+#ifndef ZELTRA_TOOLS_COMMON_SETTINGSLOCK_H
+#define ZELTRA_TOOLS_COMMON_SETTINGSLOCK_H
 
 #include <chrono>
 #include <string>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 class SettingsLock {
  public:
@@ -50,7 +50,7 @@ class SettingsLock {
   int m_fd;
 };
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
-#endif  // ZELTRA_TOOLS_POLICY_SETTINGSLOCK_H
+#endif  // ZELTRA_TOOLS_COMMON_SETTINGSLOCK_H

@@ -7,13 +7,13 @@
 // program prints it after its own name. A UsageError's message says what is
 // wrong with the arguments; the program prints it with the usage of the
 // command.
-#ifndef ZELTRA_TOOLS_POLICY_TOOLERRORS_H
-#define ZELTRA_TOOLS_POLICY_TOOLERRORS_H
+#ifndef ZELTRA_TOOLS_COMMON_TOOLERRORS_H
+#define ZELTRA_TOOLS_COMMON_TOOLERRORS_H
 
 #include <stdexcept>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 // Exit status 0: the command did what it was asked.
 constexpr int kExitSuccess = 0;
@@ -34,7 +34,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
-#endif  // ZELTRA_TOOLS_POLICY_TOOLERRORS_H
+#endif  // ZELTRA_TOOLS_COMMON_TOOLERRORS_H

@@ -1,7 +1,7 @@
 #include "WarningSummary.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 void WarningSummary::Warn(const std::string& text) {
   if (++m_count <= kShown) {
@@ -15,5 +15,5 @@ void WarningSummary::Finish(const std::string& what) {
   }
 }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

@@ -37,6 +37,10 @@ namespace Zeltra {
 namespace MediaHost {
 namespace {
 
+using Tools::kExitFailure;
+using Tools::kExitSuccess;
+using Tools::kExitUsage;
+
 constexpr const char* kProgram = "zeltra-media-host";
 
 const char* const kFooter =
@@ -197,7 +201,7 @@ void WarnAboutNames(const PolicyOptions& options, const CandidateLookup& lookup,
     names.push_back(*options.m_exclusive);
   }
   std::set<std::string> warned;
-  PolicyTool::WarningSummary warnings(err, kProgram);
+  Tools::WarningSummary warnings(err, kProgram);
   for (const std::string& name : names) {
     if (!lookup.m_isKnownName(name) && warned.insert(name).second) {
       warnings.Warn(name + " is not a known implementation name");

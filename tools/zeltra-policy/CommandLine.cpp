@@ -22,6 +22,8 @@
 
 namespace Zeltra {
 namespace PolicyTool {
+
+using namespace Tools;
 namespace {
 
 constexpr const char* kProgram = "zeltra-policy";

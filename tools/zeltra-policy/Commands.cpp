@@ -18,6 +18,8 @@
 
 namespace Zeltra {
 namespace PolicyTool {
+
+using namespace Tools;
 namespace {
 
 void WarnAboutSettings(const Settings& settings, std::ostream& err) {

@@ -27,13 +27,13 @@ namespace PolicyTool {
 // The JSON document for `settings`, indented, ending in a newline. Throws
 // Failure naming `sourceName` when a codec id or name is not valid UTF-8,
 // which JSON cannot carry.
-std::string SettingsToJson(const Settings& settings, const std::string& sourceName);
+std::string SettingsToJson(const Tools::Settings& settings, const std::string& sourceName);
 
 // The settings that the JSON document `text` describes. Throws Failure with
 // one line naming `sourceName` and either the line and column of malformed
 // JSON or, as a JSON pointer, the place that has the wrong shape: a value of
 // the wrong type, an unknown key, a key given twice.
-Settings SettingsFromJson(const std::string& text, const std::string& sourceName);
+Tools::Settings SettingsFromJson(const std::string& text, const std::string& sourceName);
 
 }  // namespace PolicyTool
 }  // namespace Zeltra
