@@ -1,4 +1,5 @@
-// The two ways a command of zeltra-policy fails.
+// The two ways a command of the programs fails, and the exit statuses they
+// turn into (ExitStatus.h).
 //
 //   throw Failure(path + ": no such settings file");   // exit status 1
 //   throw UsageError("--multipass applies to encoder policies only");  // 2
@@ -12,15 +13,10 @@
 
 #include <stdexcept>
 
+#include "ExitStatus.h"
+
 namespace Zeltra {
 namespace Tools {
-
-// Exit status 0: the command did what it was asked.
-constexpr int kExitSuccess = 0;
-// Exit status 1: a file could not be read, parsed, locked or saved.
-constexpr int kExitFailure = 1;
-// Exit status 2: the arguments are wrong.
-constexpr int kExitUsage = 2;
 
 // A command failed; the settings file is left as it was.
 class Failure : public std::runtime_error {
