@@ -50,9 +50,9 @@ const AVCodec* Decoder(const char* name) {
   return codec;
 }
 
-DecodeRequest Request(const std::string& input) {
-  DecodeRequest request;
-  request.m_input = input;
+DecodeCommandRequest Request(const std::string& input) {
+  DecodeCommandRequest request;
+  request.m_decode.m_input = input;
   return request;
 }
 
@@ -70,9 +70,9 @@ class DecodeCommandTest : public testing::Test {
   static void SetUpTestSuite() {
     av_log_set_level(AV_LOG_QUIET);
     s_scratch = std::make_unique<ScratchDirectory>("zeltra-decode-trials-test-");
-    EncodeRequest request;
-    request.m_output = s_scratch->File("clip.mp4");
-    request.m_codecId = kH264;
+    EncodeCommandRequest request;
+    request.m_encode.m_output = s_scratch->File("clip.mp4");
+    request.m_encode.m_codecId = kH264;
     request.m_frames = kFrames;
     const Job encoded = EncodeOutput(*PolicyDefault::CreateEncoderPolicy(), request);
     ASSERT_EQ(encoded.m_error, "");
@@ -166,16 +166,16 @@ std::string Contents(const std::string& path) {
 // takes over on more threads drops the frames delivered already: the file
 // is the one of a single decoder on one thread.
 TEST_F(DecodeCommandTest, EveryFrameIsWrittenOnceAfterAFallbackAndOnMoreThreads) {
-  DecodeRequest single = Request(Clip());
-  single.m_threads = 1;
+  DecodeCommandRequest single = Request(Clip());
+  single.m_decode.m_threads = 1;
   single.m_framesOutput = s_scratch->File("single.framemd5");
   const Job reference = DecodeInput(*PolicyDefault::CreateDecoderPolicy(), PolicyOptions(), single,
                                     Table({{kFfmpeg, {Decoder("h264")}}}));
   ASSERT_EQ(reference.m_error, "");
   ASSERT_EQ(reference.m_framesOut.m_frames, kFrames);
 
-  DecodeRequest fallback = Request(Clip());
-  fallback.m_threads = 4;
+  DecodeCommandRequest fallback = Request(Clip());
+  fallback.m_decode.m_threads = 4;
   fallback.m_framesOutput = s_scratch->File("fallback.framemd5");
   const Job job = DecodeInput(*PolicyDefault::CreateDecoderPolicy(), PolicyOptions(), fallback,
                               Table({{kFfmpeg, {Decoder("h264_qsv"), Decoder("h264")}}}));

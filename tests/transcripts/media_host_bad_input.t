@@ -221,6 +221,16 @@ Damaged stream strict:
   $ cat ../stderr
   zeltra-media-host: bad.mkv: damaged: 2 decoding errors (--strict)
 
+A transcode under --strict fails on it too, and writes no output.
+
+  $ zeltra-media-host transcode bad.mkv out.mkv --codec h264 --strict > /dev/null 2>../stderr
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: bad.mkv: damaged: 2 decoding errors (--strict)
+  $ ls
+  bad.mkv
+  clip.mkv
+
 One decoding error is enough for --strict: a raw stream cut in the middle
 of a frame (a raw stream announces no length, so it is not truncated) has
 exactly one; without --strict it decodes.

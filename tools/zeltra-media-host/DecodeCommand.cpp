@@ -49,38 +49,46 @@ void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
   CheckComplete(input, job.m_frames);
 }
 
-// The decoding errors of the attempts that delivered frames.
-std::int64_t DecodingErrors(const Job& job) {
-  std::int64_t errors = 0;
-  for (const Attempt& attempt : job.m_attempts) {
-    errors += attempt.m_frames > 0 ? attempt.m_decodingErrors : 0;
-  }
-  return errors;
+// Every field of DecodeRequest, and where the decode command takes it, as
+// TranscodeCommand.cpp says for a transcode: a field added to DecodeRequest
+// does not compile here until it is placed. m_input is the job's file;
+// m_stream and m_maxPixels go to MediaInput (m_maxPixels to PrepareDecode
+// and FallbackDecoder too), m_threads, m_fallbackBufferBytes and
+// m_injections to FallbackDecoder, m_strict to CheckUndamaged, m_autorotate
+// to DecodeFrames.
+[[maybe_unused]] void PlaceEveryField(const DecodeRequest& decode) {
+  const auto& [input, stream, threads, maxPixels, strict, autorotate, fallbackBufferBytes,
+               injections] = decode;
+  static_cast<void>(input);
+  static_cast<void>(stream);
+  static_cast<void>(threads);
+  static_cast<void>(maxPixels);
+  static_cast<void>(strict);
+  static_cast<void>(autorotate);
+  static_cast<void>(fallbackBufferBytes);
+  static_cast<void>(injections);
 }
 
-void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const DecodeRequest& request,
-            const CandidateFinder& findCandidates, Job& job) {
+void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options,
+            const DecodeCommandRequest& request, const CandidateFinder& findCandidates, Job& job) {
+  const DecodeRequest& decode = request.m_decode;
   const std::string& path = job.m_file;
   if (!request.m_framesOutput.empty()) {
     RefuseOutputThatIsInput(request.m_framesOutput, path);
   }
   Stopwatch total;
   Stopwatch probe;
-  MediaInput input(path, request.m_stream, request.m_maxPixels);
+  MediaInput input(path, decode.m_stream, decode.m_maxPixels);
   job.m_probeMs = probe.ElapsedMs();
   const CandidateSet candidates =
-      PrepareDecode(policy, options, request, findCandidates, input, job);
+      PrepareDecode(policy, options, decode, findCandidates, input, job);
   const std::string& codecId = job.m_codecId;
 
   const std::unique_ptr<FrameWriter> frames =
       request.m_framesOutput.empty() ? nullptr : FrameWriter::Create(request.m_framesOutput);
-  FallbackDecoder decoder(input, request, policy, codecId, candidates, job);
-  DecodeFrames(input, job, decoder, total, frames.get(), request.m_autorotate);
-  const std::int64_t errors = DecodingErrors(job);
-  if (request.m_strict && errors > 0) {
-    throw MediaError(path + ": damaged: " + std::to_string(errors) +
-                     (errors == 1 ? " decoding error" : " decoding errors") + " (--strict)");
-  }
+  FallbackDecoder decoder(input, decode, policy, codecId, candidates, job);
+  DecodeFrames(input, job, decoder, total, frames.get(), decode.m_autorotate);
+  CheckUndamaged(decode, job);
   if (frames) {
     job.m_framesOut = frames->Finish();
   }
@@ -89,10 +97,10 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const Dec
 }  // namespace
 
 Job DecodeInput(Proc::PolicyDefault& policy, const PolicyOptions& options,
-                const DecodeRequest& request, const CandidateFinder& findCandidates) {
+                const DecodeCommandRequest& request, const CandidateFinder& findCandidates) {
   Job job;
   job.m_kind = CodecKind::kDecoder;
-  job.m_file = request.m_input;
+  job.m_file = request.m_decode.m_input;
   try {
     Decode(policy, options, request, findCandidates, job);
   } catch (const MediaError& error) {

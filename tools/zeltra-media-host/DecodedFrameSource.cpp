@@ -134,6 +134,7 @@ FramePtr DecodedFrameSource::Decode() {
   if (!m_decoder->Next(*frame)) {
     m_ended = true;
     CheckComplete(*m_input, m_job.m_frames);
+    CheckUndamaged(m_request, m_job);
     return nullptr;
   }
   ++m_job.m_frames;

@@ -24,11 +24,11 @@
 
 #include <proc/PolicyDefault.h>
 
-#include "StreamDecoding.h"
 #include "FallbackDecoder.h"
 #include "FrameSource.h"
 #include "MediaInput.h"
 #include "PictureRotation.h"
+#include "StreamDecoding.h"
 
 namespace Zeltra {
 namespace MediaHost {

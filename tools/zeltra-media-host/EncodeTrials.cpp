@@ -539,21 +539,22 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
                    CountAttempts(job.m_attempts.size()) + ")");
 }
 
-Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request,
+Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeCommandRequest& request,
                  const CandidateFinder& findCandidates) {
+  const EncodeRequest& encode = request.m_encode;
   Job job;
   job.m_kind = CodecKind::kEncoder;
-  job.m_file = request.m_output;
-  job.m_codecId = request.m_codecId;
+  job.m_file = encode.m_output;
+  job.m_codecId = encode.m_codecId;
   job.m_width = request.m_width;
   job.m_height = request.m_height;
-  job.m_bitrateKbits = request.m_bitrateKbits;
-  job.m_multipass = request.m_multipass;
+  job.m_bitrateKbits = encode.m_bitrateKbits;
+  job.m_multipass = encode.m_multipass;
   try {
-    MediaOutput output(request.m_output);
+    MediaOutput output(encode.m_output);
     TestPatternSource source(request.m_width, request.m_height, AVRational{kFramesPerSecond, 1},
                              request.m_frames);
-    EncodeFrames(policy, request, source, output, job, findCandidates);
+    EncodeFrames(policy, encode, source, output, job, findCandidates);
   } catch (const MediaError& error) {
     job.m_error = error.what();
   }

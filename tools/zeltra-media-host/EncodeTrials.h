@@ -1,9 +1,9 @@
 // Encoding the test pattern in the encoder policy's trial order.
 //
-//   EncodeRequest request;
-//   request.m_output = "clip.mp4";
-//   request.m_codecId = "h264";
-//   request.m_multipass = true;
+//   EncodeCommandRequest request;
+//   request.m_encode.m_output = "clip.mp4";
+//   request.m_encode.m_codecId = "h264";
+//   request.m_encode.m_multipass = true;
 //   const Job job = EncodeOutput(*policy, request);
 //
 // The encoder settings handed to the policy carry the pass mode, so that a
@@ -30,14 +30,13 @@
 namespace Zeltra {
 namespace MediaHost {
 
+// How frames are encoded into an output: what every encode takes, the
+// encode command's and a transcode's alike.
 struct EncodeRequest {
   std::string m_output;
   std::string m_codecId;
   bool m_multipass = false;
   std::int64_t m_bitrateKbits = 400;
-  std::int64_t m_frames = 50;
-  int m_width = 320;   // even
-  int m_height = 240;  // even
   // The encoder's threads; 0 leaves the number to FFmpeg, as its own
   // command-line program does.
   int m_threads = 0;
@@ -47,18 +46,27 @@ struct EncodeRequest {
   FailureInjections m_injections;
 };
 
+// What the encode command is asked to do: the test pattern's frames and
+// size, encoded as `m_encode` says.
+struct EncodeCommandRequest {
+  EncodeRequest m_encode;
+  std::int64_t m_frames = 50;
+  int m_width = 320;   // even
+  int m_height = 240;  // even
+};
+
 // The frame rate of the test pattern.
 constexpr int kFramesPerSecond = 25;
 
 // Encodes the request's frames into its output; failures end up in the
 // job's m_error, never thrown (except std::bad_alloc). The output file
 // exists afterwards only when the job succeeded.
-Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request,
+Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeCommandRequest& request,
                  const CandidateFinder& findCandidates = FindCandidates);
 
 // Encodes the frames of `source` into `output` in the trial order, for
 // `job` (m_file, m_codecId, ... set): each candidate is fed from the first
-// frame of `source`, and the request's size and frame count are not used.
+// frame of `source`.
 // Throws MediaError; `output` is finished when it returns.
 void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& request,
                   FrameSource& source, MediaOutput& output, Job& job,

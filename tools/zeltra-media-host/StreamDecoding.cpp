@@ -45,6 +45,15 @@ void RefuseLargeFrames(const std::string& path, const AVCodecParameters& paramet
   }
 }
 
+// The decoding errors of the attempts that delivered frames.
+std::int64_t DecodingErrors(const Job& job) {
+  std::int64_t errors = 0;
+  for (const Attempt& attempt : job.m_attempts) {
+    errors += attempt.m_frames > 0 ? attempt.m_decodingErrors : 0;
+  }
+  return errors;
+}
+
 }  // namespace
 
 void CheckComplete(const MediaInput& input, std::int64_t frames) {
@@ -66,6 +75,14 @@ void CheckComplete(const MediaInput& input, std::int64_t frames) {
   throw MediaError(input.Path() + ": truncated: " + std::to_string(frames) +
                    " frames decoded, up to " + seconds(end) + " of the " + seconds(announced) +
                    " that the container announces");
+}
+
+void CheckUndamaged(const DecodeRequest& request, const Job& job) {
+  const std::int64_t errors = DecodingErrors(job);
+  if (request.m_strict && errors > 0) {
+    throw MediaError(job.m_file + ": damaged: " + std::to_string(errors) +
+                     (errors == 1 ? " decoding error" : " decoding errors") + " (--strict)");
+  }
 }
 
 CandidateSet PrepareDecode(Proc::PolicyDefault& policy, const PolicyOptions& options,

@@ -1,13 +1,14 @@
 // The two ends of decoding an input's stream, for the decode command and
 // for a transcode's DecodedFrameSource: before the first packet, the stream
 // is checked and its trial order set up; after the last, the stream is
-// checked complete.
+// checked complete and, under --strict, undamaged.
 //
 //   const CandidateSet candidates =
 //       PrepareDecode(policy, options, request, findCandidates, input, job);
 //   FallbackDecoder decoder(input, request, policy, job.m_codecId, candidates, job);
 //   while (decoder.Next(*frame)) { ... }
 //   CheckComplete(input, job.m_frames);
+//   CheckUndamaged(request, job);
 #ifndef ZELTRA_MEDIA_HOST_STREAMDECODING_H
 #define ZELTRA_MEDIA_HOST_STREAMDECODING_H
 
@@ -37,6 +38,10 @@ CandidateSet PrepareDecode(Proc::PolicyDefault& policy, const PolicyOptions& opt
 // Matroska). Packets that were there but that the decoders refused are
 // decoding errors instead, counted in the job.
 void CheckComplete(const MediaInput& input, std::int64_t frames);
+
+// With the request's m_strict, throws MediaError when the attempts that
+// delivered frames counted decoding errors: the stream is damaged.
+void CheckUndamaged(const DecodeRequest& request, const Job& job);
 
 }  // namespace MediaHost
 }  // namespace Zeltra

@@ -80,6 +80,26 @@ std::map<int, int> CopyAudio(const MediaInput& input, MediaOutput& output, Job& 
   return copies;
 }
 
+// Every field of DecodeRequest, and where a transcode takes it, as
+// DecodeCommand.cpp says for the decode command: a field added to
+// DecodeRequest does not compile here until it is placed. m_input is the
+// decoding job's file and, for a multi-pass transcode, read once a pass;
+// the others go to DecodedFrameSource, which gives m_stream and m_maxPixels
+// to MediaInput, m_autorotate to PictureRotation, m_strict to
+// CheckUndamaged and the request to PrepareDecode and FallbackDecoder.
+[[maybe_unused]] void PlaceEveryField(const DecodeRequest& decode) {
+  const auto& [input, stream, threads, maxPixels, strict, autorotate, fallbackBufferBytes,
+               injections] = decode;
+  static_cast<void>(input);
+  static_cast<void>(stream);
+  static_cast<void>(threads);
+  static_cast<void>(maxPixels);
+  static_cast<void>(strict);
+  static_cast<void>(autorotate);
+  static_cast<void>(fallbackBufferBytes);
+  static_cast<void>(injections);
+}
+
 void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoders,
                const PolicyOptions& options, const TranscodeRequest& request,
                const CandidateFinder& findCandidates, TranscodeJobs& jobs) {

@@ -30,7 +30,7 @@ namespace MediaHost {
 
 struct TranscodeRequest {
   DecodeRequest m_decode;  // the input and its decoding
-  EncodeRequest m_encode;  // the output, its codec and passes; no size or frame count
+  EncodeRequest m_encode;  // the output, its codec and passes
   bool m_audio = true;     // copy the audio streams
 };
 
