@@ -3,17 +3,24 @@
 // read from its packet, for each hash kind, bit depth and chroma format,
 // with start codes and with length prefixes, at a size that the picture's
 // conformance window crops; one byte changed in a plane makes it differ.
-// Malformed packets are refused with what is wrong.
+// Malformed packets are refused with what is wrong. In the fallback
+// decoder, a frame that does not match fails a decoder that is not the
+// codec's reference, and the reference takes over at that frame; in the
+// reference it is damage, counted and delivered.
 //
 // libx265's chroma CRCs follow the standard only for pictures of one row of
 // 64x64 blocks exactly (its luma CRCs and its other hashes always do): the
 // CRC cases are of that size.
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <core/ScratchDirectory.h>
+#include <proc/PolicyDefault.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -24,8 +31,12 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "DecodeRequest.h"
+#include "FallbackDecoder.h"
 #include "FfmpegHandles.h"
+#include "MediaInput.h"
 #include "PictureHash.h"
+#include "Report.h"
 
 namespace Zeltra {
 namespace MediaHost {
@@ -370,6 +381,105 @@ TEST_F(PictureHashTest, TheLayoutIsTheExtradatas) {
   const Packet annexB = {0, 0, 0, 1, 0x40, 0x01, 0x0C};
   EXPECT_EQ(HevcNalLayout(annexB.data(), annexB.size()).m_lengthSize, 0);
   EXPECT_EQ(HevcNalLayout(nullptr, 0).m_lengthSize, 0);
+}
+
+struct FallbackCase {
+  const char* m_name;
+  const char* m_garbled;  // the implementation made to garble from frame 3
+  bool m_verify;
+  bool m_switches;            // to the reference at frame 3
+  std::int64_t m_mismatched;  // frames delivered as damage
+  bool m_asDecoded;           // the frames are the reference decoder's
+};
+
+const std::string kOther = "decoder.other";
+const std::string kReference = "decoder.ffmpeg";
+
+const FallbackCase kFallbackCases[] = {
+    {"another implementation garbles", "decoder.other", true, true, 0, true},
+    {"the reference garbles", "decoder.ffmpeg", true, false, kFrames - 3, false},
+    {"unchecked, another garbles", "decoder.other", false, false, 0, false},
+};
+
+// Decodes `path` with FFmpeg's HEVC decoder under two names, `first` tried
+// first; the frames' bytes.
+std::vector<std::string> FallbackDecode(const std::string& path, const std::string& first,
+                                        const DecodeRequest& request, Job& job) {
+  CandidateSet candidates;
+  const AVCodec* hevc = avcodec_find_decoder_by_name("hevc");
+  candidates.m_candidates = {{kOther, {hevc}}, {kReference, {hevc}}};
+  job.m_selection.m_trialOrder = {first, first == kOther ? kReference : kOther};
+  const boost::intrusive_ptr<Proc::PolicyDefault> policy =
+      Proc::PolicyDefault::CreateDecoderPolicy();
+  MediaInput input(path, MediaInput::kBestStream);
+  FallbackDecoder decoder(input, request, *policy, "hevc", candidates, job);
+  std::vector<std::string> pictures;
+  const FramePtr frame = AllocateFrame();
+  while (decoder.Next(*frame)) {
+    EXPECT_EQ(frame->width, kCropped.m_width);
+    std::string bytes;
+    for (int plane = 0; plane < 3; ++plane) {
+      const int rows = plane == 0 ? frame->height : (frame->height + 1) / 2;
+      const int width = plane == 0 ? frame->width : (frame->width + 1) / 2;
+      for (int row = 0; row < rows; ++row) {
+        const char* data =
+            reinterpret_cast<const char*>(frame->data[plane]) + row * frame->linesize[plane];
+        bytes.append(data, static_cast<std::size_t>(width));
+      }
+    }
+    pictures.push_back(std::move(bytes));
+    av_frame_unref(frame.get());
+  }
+  return pictures;
+}
+
+TEST_F(PictureHashTest, AMismatchFailsAnImplementationButIsDamageInTheReference) {
+  const Core::ScratchDirectory scratch("zeltra-picture-hash-test-");
+  const std::string path = scratch.File("clip.hevc");
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (const Packet& packet : Encode(AV_PIX_FMT_YUV420P, 1, kCropped)) {
+      out.write(reinterpret_cast<const char*>(packet.data()),
+                static_cast<std::streamsize>(packet.size()));
+    }
+  }
+  Job plain;
+  const std::vector<std::string> expected =
+      FallbackDecode(path, kReference, DecodeRequest(), plain);
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(kFrames));
+  EXPECT_EQ(plain.m_hashes.m_checked, kFrames);
+  EXPECT_EQ(plain.m_hashes.m_mismatched, 0);
+  for (const FallbackCase& test : kFallbackCases) {
+    SCOPED_TRACE(test.m_name);
+    DecodeRequest request;
+    request.m_verifyHashes = test.m_verify;
+    ASSERT_EQ(request.m_injections.Add(std::string(test.m_garbled) + "@frame=3:garble"), "");
+    Job job;
+    const std::vector<std::string> pictures = FallbackDecode(path, test.m_garbled, request, job);
+    ASSERT_EQ(pictures.size(), static_cast<std::size_t>(kFrames));
+    EXPECT_EQ(pictures == expected, test.m_asDecoded);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + 3, pictures.begin()));
+    EXPECT_EQ(job.m_hashes.m_checked, test.m_verify ? kFrames : 0);
+    EXPECT_EQ(job.m_hashes.m_mismatched, test.m_mismatched);
+    if (test.m_mismatched > 0) {
+      ASSERT_EQ(job.m_hashes.m_mismatchedFrames.size(), static_cast<std::size_t>(kFrames - 3));
+      EXPECT_EQ(job.m_hashes.m_mismatchedFrames.front(), 3);
+    }
+    if (!test.m_switches) {
+      EXPECT_TRUE(job.m_switches.empty());
+      EXPECT_EQ(job.m_attempts.size(), 1U);
+      continue;
+    }
+    ASSERT_EQ(job.m_switches.size(), 1U);
+    EXPECT_EQ(job.m_switches[0].m_frame, 3);
+    EXPECT_EQ(job.m_switches[0].m_from, kOther);
+    EXPECT_EQ(job.m_switches[0].m_to, kReference);
+    EXPECT_EQ(job.m_switches[0].m_reason, "frame 3 does not match its picture hash");
+    EXPECT_TRUE(job.m_switches[0].m_injected);
+    ASSERT_EQ(job.m_attempts.size(), 2U);
+    EXPECT_EQ(job.m_attempts[0].m_frames, 3);
+    EXPECT_EQ(job.m_attempts[1].m_frames, kFrames - 3);
+  }
 }
 
 }  // namespace

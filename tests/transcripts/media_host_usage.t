@@ -90,7 +90,7 @@ Usage bad injection:
   $ zeltra-media-host decode clip.mkv --inject-failure decoder.ffmpeg@frame 2>../stderr
   [2]
   $ cat ../stderr
-  zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame' is not NAME@open or NAME@frame=N
+  zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
   Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
 
 Usage injection twice:

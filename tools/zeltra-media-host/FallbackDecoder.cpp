@@ -1,22 +1,41 @@
 #include "FallbackDecoder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <new>
 
 #include "FfmpegInputTimestamps.h"
+#include "ReferenceDecoders.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
 
 namespace Zeltra {
 namespace MediaHost {
 
 // An opened decoder fed from the input, one frame at a time, its frames
-// timed as the ffmpeg program times them.
+// timed as the ffmpeg program times them. With `layout`, the picture hash
+// of every packet is read and kept until its frame comes out, which names
+// its packet by the reordered_opaque that libavcodec carries over.
 class DecoderRun {
  public:
-  DecoderRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context)
+  DecoderRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context,
+             const NalLayout* layout)
       : m_feed(feed),
         m_context(std::move(context)),
         m_packet(AllocatePacket()),
-        m_timestamps(input.Format(), input.Stream()) {}
+        m_timestamps(input.Format(), input.Stream()),
+        m_layout(layout) {}
+
+  // The picture hash read from the packet of `frame`, or null when that
+  // packet had none.
+  const HashSearch* HashOf(const AVFrame& frame) const {
+    const auto found = m_hashes.find(frame.reordered_opaque);
+    return found == m_hashes.end() ? nullptr : &found->second;
+  }
 
   // Puts the next frame into `frame` and returns 1, returns 0 when the
   // stream is over, or returns FFmpeg's negative error code. Invalid data
@@ -46,6 +65,9 @@ class DecoderRun {
       int sent = 0;
       if (m_feed.Next(*m_packet)) {
         m_timestamps.BeforeSend(*m_packet, *m_context);
+        if (m_layout != nullptr) {
+          KeepHash(*m_packet);
+        }
         sent = avcodec_send_packet(m_context.get(), m_packet.get());
         av_packet_unref(m_packet.get());
         ++m_packetsSent;
@@ -67,6 +89,20 @@ class DecoderRun {
   std::int64_t Refused() const noexcept { return m_refused; }
 
  private:
+  // A decoder holds no more pictures than this back: the hashes of older
+  // packets belong to pictures that it dropped.
+  static constexpr std::int64_t kHashesKept = 64;
+
+  void KeepHash(const AVPacket& packet) {
+    m_context->reordered_opaque = m_packetsSent;
+    HashSearch found =
+        FindPictureHash(packet.data, static_cast<std::size_t>(packet.size), *m_layout);
+    if (found.m_status != HashSearch::kNone) {
+      m_hashes[m_packetsSent] = std::move(found);
+    }
+    m_hashes.erase(m_hashes.begin(), m_hashes.lower_bound(m_packetsSent - kHashesKept));
+  }
+
   PacketFeed& m_feed;
   CodecContextPtr m_context;
   PacketPtr m_packet;
@@ -74,6 +110,8 @@ class DecoderRun {
   std::int64_t m_refused = 0;
   bool m_flushed = false;
   FfmpegInputTimestamps m_timestamps;
+  const NalLayout* m_layout;
+  std::map<std::int64_t, HashSearch> m_hashes;  // by the packet's number in this run
 };
 
 namespace {
@@ -81,7 +119,7 @@ namespace {
 // `codec` opened on the input's stream with `threads`, or null with
 // FFmpeg's error code in `result`.
 CodecContextPtr OpenDecoder(const MediaInput& input, const AVCodec& codec, int threads,
-                            std::int64_t maxPixels, int& result) {
+                            std::int64_t maxPixels, bool uncropped, int& result) {
   CodecContextPtr context(avcodec_alloc_context3(&codec));
   if (!context) {
     throw std::bad_alloc();
@@ -91,6 +129,7 @@ CodecContextPtr OpenDecoder(const MediaInput& input, const AVCodec& codec, int t
     context->pkt_timebase = input.Stream().time_base;
     context->thread_count = threads;
     context->max_pixels = maxPixels;
+    context->apply_cropping = uncropped ? 0 : 1;
     result = avcodec_open2(context.get(), &codec, nullptr);
   }
   return result < 0 ? nullptr : std::move(context);
@@ -127,6 +166,20 @@ FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request
   for (const std::string& name : job.m_selection.m_trialOrder) {
     for (const AVCodec* codec : candidates.Find(name)->m_codecs) {
       m_order.emplace_back(name, codec);
+    }
+  }
+  // HEVC is the codec whose streams carry picture hashes that libavcodec
+  // reads past.
+  job.m_verifyHashes = request.m_verifyHashes;
+  job.m_hashes = HashChecks();
+  m_verifying = request.m_verifyHashes && input.Stream().codecpar->codec_id == AV_CODEC_ID_HEVC;
+  if (m_verifying) {
+    const AVCodecParameters& parameters = *input.Stream().codecpar;
+    m_layout =
+        HevcNalLayout(parameters.extradata, static_cast<std::size_t>(parameters.extradata_size));
+    m_md5.reset(av_md5_alloc());
+    if (!m_md5) {
+      throw std::bad_alloc();
     }
   }
 }
@@ -181,6 +234,20 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
       continue;
     }
     if (got == 1) {
+      const bool garbled = Garble(frame);
+      if (m_verifying) {
+        if (!Verify(frame, garbled)) {
+          continue;
+        }
+        const int cropped = av_frame_apply_cropping(&frame, 0);
+        if (cropped < 0) {
+          av_frame_unref(&frame);
+          Fail("frame " + std::to_string(m_delivered) +
+                   " cannot be cropped: " + FailureReason(cropped, m_log),
+               false);
+          continue;
+        }
+      }
       Deliver(frame);
       return true;
     }
@@ -213,12 +280,13 @@ void FallbackDecoder::OpenNext() {
       const int threads = m_delivered == 0 && m_feed.Keeps() ? 1 : m_request.m_threads;
       int result = 0;
       CodecContextPtr context =
-          OpenDecoder(m_input, *codec, threads, m_request.m_maxPixels, result);
+          OpenDecoder(m_input, *codec, threads, m_request.m_maxPixels, m_verifying, result);
       attempt.m_openMs = m_attemptWatch.ElapsedMs();
       if (context) {
         m_catchingUp = m_delivered > 0;
         m_toDrop = m_feed.Timed() ? 0 : m_delivered;
-        m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
+        m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context),
+                                             m_verifying ? &m_layout : nullptr);
         m_attemptOpen = true;
         return;
       }
@@ -292,7 +360,7 @@ void FallbackDecoder::Rethread() {
   }
   int result = 0;
   CodecContextPtr context =
-      OpenDecoder(m_input, codec, m_request.m_threads, m_request.m_maxPixels, result);
+      OpenDecoder(m_input, codec, m_request.m_threads, m_request.m_maxPixels, m_verifying, result);
   if (!context) {
     return;
   }
@@ -302,7 +370,8 @@ void FallbackDecoder::Rethread() {
   } catch (const MediaError&) {
     return;  // the one-thread decoder goes on
   }
-  auto threaded = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
+  auto threaded = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context),
+                                               m_verifying ? &m_layout : nullptr);
   FramePtr frame = AllocateFrame();
   m_catchingUp = true;
   m_toDrop = m_feed.Timed() ? 0 : m_delivered;
@@ -341,6 +410,70 @@ bool FallbackDecoder::AlreadyDelivered(const AVFrame& frame) noexcept {
     return true;
   }
   m_catchingUp = false;
+  return false;
+}
+
+bool FallbackDecoder::Garble(AVFrame& frame) {
+  const std::int64_t from = m_request.m_injections.GarblingFrame(m_order[m_current].first);
+  const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+  if (from == FailureInjections::kNoFrame || m_delivered < from || format == nullptr ||
+      (format->flags & AV_PIX_FMT_FLAG_HWACCEL) != 0) {
+    return false;
+  }
+  // The decoder may still refer to the picture: garble a copy of it.
+  if (av_frame_make_writable(&frame) < 0) {
+    throw std::bad_alloc();
+  }
+  const bool subsampled = (format->flags & AV_PIX_FMT_FLAG_RGB) == 0;
+  for (int plane = 1; plane < AV_NUM_DATA_POINTERS && frame.data[plane] != nullptr; ++plane) {
+    const int bytes =
+        av_image_get_linesize(static_cast<AVPixelFormat>(frame.format), frame.width, plane);
+    const int rows =
+        subsampled ? AV_CEIL_RSHIFT(frame.height, format->log2_chroma_h) : frame.height;
+    for (int row = 0; row < rows && bytes > 0; ++row) {
+      std::memset(frame.data[plane] + static_cast<std::ptrdiff_t>(row) * frame.linesize[plane], 0,
+                  static_cast<std::size_t>(bytes));
+    }
+  }
+  return true;
+}
+
+bool FallbackDecoder::Verify(AVFrame& frame, bool garbled) {
+  HashChecks& checks = m_job.m_hashes;
+  const HashSearch* found = m_run->HashOf(frame);
+  if (found == nullptr || found->m_status != HashSearch::kFound) {
+    ++checks.m_unchecked;
+    if (found != nullptr && checks.m_problem.empty()) {
+      checks.m_problem = found->m_status == HashSearch::kAmbiguous
+                             ? "a packet carries the hashes of more than one picture"
+                             : found->m_problem;
+    }
+    return true;
+  }
+  const HashCheck check = CheckPictureHash(frame, found->m_hash, *m_md5);
+  if (check == HashCheck::kNotCheckable) {
+    ++checks.m_unchecked;
+    return true;
+  }
+  if (checks.m_kind.empty()) {
+    checks.m_kind = PictureHashKindName(found->m_hash.m_kind);
+  }
+  ++checks.m_checked;
+  if (check == HashCheck::kMatches) {
+    return true;
+  }
+  const std::string& name = m_order[m_current].first;
+  if (MismatchIsDamage(m_codecId, name)) {
+    ++checks.m_mismatched;
+    if (checks.m_mismatchedFrames.size() < HashChecks::kListedFrames) {
+      checks.m_mismatchedFrames.push_back(m_delivered);
+    }
+    return true;
+  }
+  // A frame checked and refused was not delivered.
+  --checks.m_checked;
+  av_frame_unref(&frame);
+  Fail("frame " + std::to_string(m_delivered) + " does not match its picture hash", garbled);
   return false;
 }
 

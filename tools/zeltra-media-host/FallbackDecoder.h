@@ -20,6 +20,14 @@
 // goes into the job. The frames carry the timestamps that the ffmpeg
 // program gives them (FfmpegInputTimestamps), so that raw streams
 // have timestamps too.
+//
+// Where the stream carries picture hashes (HEVC's, PictureHash) and the
+// request verifies them, every frame is compared with its hash before it
+// is delivered, uncropped as the hash covers it, then cropped as libavcodec
+// would. A frame that does not match fails an implementation that is not
+// the codec's reference decoder at that frame (ReferenceDecoders), as any
+// failure does; one of the reference decoder is damage in the stream,
+// counted in the job and delivered as decoded.
 #ifndef ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 #define ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 
@@ -31,12 +39,17 @@
 
 #include <proc/PolicyDefault.h>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 #include "Candidates.h"
 #include "DecodeRequest.h"
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
 #include "MediaInput.h"
 #include "PacketFeed.h"
+#include "PictureHash.h"
 #include "Report.h"
 #include "Stopwatch.h"
 
@@ -74,6 +87,12 @@ class FallbackDecoder {
   // The serving codec again on the threads asked for, when it takes them.
   void Rethread();
   bool AlreadyDelivered(const AVFrame& frame) noexcept;
+  // Zeroes the chroma planes of `frame` when the serving implementation is
+  // made to garble it; returns whether it was.
+  bool Garble(AVFrame& frame);
+  // Checks `frame` against its picture hash; false when that failed the
+  // serving attempt (the frame is then unreferenced).
+  bool Verify(AVFrame& frame, bool garbled);
   void Deliver(const AVFrame& frame);
   void CloseAttempt();
   // Restricts the serving implementation when no codec of its is left.
@@ -101,6 +120,11 @@ class FallbackDecoder {
   std::int64_t m_toDrop = 0;  // by count, for frames without timestamps
   std::int64_t m_delivered = 0;
   std::int64_t m_lastTimestamp = AV_NOPTS_VALUE;
+  // Picture hashes: checked when m_verifying, the packets' NAL units laid
+  // out as m_layout says.
+  bool m_verifying = false;
+  NalLayout m_layout;
+  std::unique_ptr<AVMD5, void (*)(void*)> m_md5{nullptr, av_free};
 };
 
 }  // namespace MediaHost
