@@ -12,7 +12,9 @@
 // 64x64 blocks exactly (its luma CRCs and its other hashes always do): the
 // CRC cases are of that size.
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -369,6 +371,24 @@ TEST_F(PictureHashTest, PacketsAreReadWithEveryLengthChecked) {
   const HashSearch found = FindPictureHash(escaped.data(), escaped.size(), NalLayout{});
   EXPECT_EQ(found.m_hash.m_values[0][1], 0);
   EXPECT_EQ(found.m_hash.m_values[0][2], 1);
+}
+
+// The fuzz target's seeds: a first byte for the layout (start codes, or
+// length prefixes of 1, 2 or 4 bytes), then a packet with one hash.
+TEST_F(PictureHashTest, EveryFuzzSeedHoldsAHash) {
+  constexpr int kLengthSizes[] = {0, 1, 2, 4};
+  int seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(ZELTRA_PICTURE_HASH_CORPUS)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const Packet seed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GE(seed.size(), 2U);
+    const HashSearch found =
+        FindPictureHash(seed.data() + 1, seed.size() - 1, NalLayout{kLengthSizes[seed[0] & 3]});
+    EXPECT_EQ(found.m_status, HashSearch::kFound) << found.m_problem;
+    ++seeds;
+  }
+  EXPECT_GT(seeds, 0);
 }
 
 TEST_F(PictureHashTest, TheLayoutIsTheExtradatas) {
