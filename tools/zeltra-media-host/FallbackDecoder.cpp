@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <map>
 #include <new>
+#include <thread>
 
 #include "FfmpegInputTimestamps.h"
 #include "ReferenceDecoders.h"
@@ -216,47 +218,89 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
       m_rethreadDue = false;
       Rethread();
     }
-    int got = 1;
-    if (m_pending) {
-      av_frame_move_ref(&frame, m_pending.get());
-      m_pending.reset();
-    } else {
-      got = m_run->NextFrame(frame);
+    const std::size_t lookahead = Lookahead();
+    while (m_ahead.empty() ||
+           (m_ahead.size() < lookahead && m_ahead.back().m_frame && !m_ahead.back().m_fails)) {
+      DecodeAhead();
     }
-    if (got == 1 && AlreadyDelivered(frame)) {
-      av_frame_unref(&frame);
-      continue;
-    }
-    const std::string& name = m_order[m_current].first;
-    if (got == 1 && m_request.m_injections.FailingFrame(name) == m_delivered) {
-      av_frame_unref(&frame);
+    Ahead next = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    if (next.m_fails) {
       Fail("injected failure at frame " + std::to_string(m_delivered), true);
       continue;
     }
-    if (got == 1) {
-      const bool garbled = Garble(frame);
-      if (m_verifying) {
-        if (!Verify(frame, garbled)) {
-          continue;
-        }
-        const int cropped = av_frame_apply_cropping(&frame, 0);
-        if (cropped < 0) {
-          av_frame_unref(&frame);
-          Fail("frame " + std::to_string(m_delivered) +
-                   " cannot be cropped: " + FailureReason(cropped, m_log),
-               false);
-          continue;
-        }
+    if (!next.m_frame) {
+      if (next.m_got == 0 && m_delivered > 0) {
+        CloseAttempt();
+        return false;
       }
-      Deliver(frame);
-      return true;
+      Fail(next.m_got == 0 ? EndedReason(*m_run, m_log) : FailureReason(next.m_got, m_log), false);
+      continue;
     }
-    if (got == 0 && m_delivered > 0) {
-      CloseAttempt();
-      return false;
+    if (m_verifying) {
+      if (!Verify(next)) {
+        continue;
+      }
+      const int cropped = av_frame_apply_cropping(next.m_frame.get(), 0);
+      if (cropped < 0) {
+        Fail("frame " + std::to_string(m_delivered) +
+                 " cannot be cropped: " + FailureReason(cropped, m_log),
+             false);
+        continue;
+      }
     }
-    Fail(got == 0 ? EndedReason(*m_run, m_log) : FailureReason(got, m_log), false);
+    av_frame_move_ref(&frame, next.m_frame.get());
+    Deliver(frame);
+    return true;
   }
+}
+
+std::size_t FallbackDecoder::Lookahead() const {
+  // Until the first frame, and where nothing is checked, frames go out as
+  // they come; after it, the hashes of the next few are computed on as many
+  // threads while the decoder goes on, within a bound on the frames held.
+  constexpr std::size_t kMostAhead = 8;
+  constexpr std::size_t kHeldBytes = std::size_t{256} << 20;
+  if (!m_verifying || m_delivered == 0 || m_frameBytes == 0) {
+    return 0;
+  }
+  const std::size_t threads = std::max(1U, std::thread::hardware_concurrency() / 2);
+  return std::max<std::size_t>(1, std::min({kMostAhead, threads, kHeldBytes / m_frameBytes}));
+}
+
+void FallbackDecoder::DecodeAhead() {
+  Ahead ahead;
+  ahead.m_frame = AllocateFrame();
+  AVFrame& frame = *ahead.m_frame;
+  if (m_pending) {
+    av_frame_move_ref(&frame, m_pending.get());
+    m_pending.reset();
+    ahead.m_got = 1;
+  } else {
+    ahead.m_got = m_run->NextFrame(frame);
+  }
+  if (ahead.m_got != 1) {
+    ahead.m_frame.reset();
+    m_ahead.push_back(std::move(ahead));
+    return;
+  }
+  if (AlreadyDelivered(frame)) {
+    return;
+  }
+  // The number that the frame will have when it is delivered.
+  const std::int64_t number = m_delivered + static_cast<std::int64_t>(m_ahead.size());
+  const std::string& name = m_order[m_current].first;
+  if (m_request.m_injections.FailingFrame(name) == number) {
+    ahead.m_frame.reset();
+    ahead.m_fails = true;
+    m_ahead.push_back(std::move(ahead));
+    return;
+  }
+  ahead.m_garbled = Garble(frame, number);
+  if (m_verifying) {
+    StartCheck(ahead);
+  }
+  m_ahead.push_back(std::move(ahead));
 }
 
 void FallbackDecoder::OpenNext() {
@@ -332,6 +376,7 @@ void FallbackDecoder::Fail(std::string reason, bool injected) {
     m_switchWatch = Stopwatch();
   }
   attempt.m_reason = std::move(reason);
+  m_ahead.clear();  // waits for the hashes being computed
   m_run.reset();
   m_pending.reset();
   m_rethreadDue = false;
@@ -413,10 +458,10 @@ bool FallbackDecoder::AlreadyDelivered(const AVFrame& frame) noexcept {
   return false;
 }
 
-bool FallbackDecoder::Garble(AVFrame& frame) {
+bool FallbackDecoder::Garble(AVFrame& frame, std::int64_t number) {
   const std::int64_t from = m_request.m_injections.GarblingFrame(m_order[m_current].first);
   const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
-  if (from == FailureInjections::kNoFrame || m_delivered < from || format == nullptr ||
+  if (from == FailureInjections::kNoFrame || number < from || format == nullptr ||
       (format->flags & AV_PIX_FMT_FLAG_HWACCEL) != 0) {
     return false;
   }
@@ -438,42 +483,69 @@ bool FallbackDecoder::Garble(AVFrame& frame) {
   return true;
 }
 
-bool FallbackDecoder::Verify(AVFrame& frame, bool garbled) {
-  HashChecks& checks = m_job.m_hashes;
+void FallbackDecoder::StartCheck(Ahead& ahead) {
+  // Frames smaller than this are hashed at once: a thread of their own
+  // would cost more than it saves.
+  constexpr std::size_t kBytesForAThread = std::size_t{256} << 10;
+  const AVFrame& frame = *ahead.m_frame;
   const HashSearch* found = m_run->HashOf(frame);
-  if (found == nullptr || found->m_status != HashSearch::kFound) {
+  ahead.m_hash = found == nullptr ? HashSearch() : *found;
+  if (ahead.m_hash.m_status != HashSearch::kFound) {
+    return;
+  }
+  const int bytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(frame.format), frame.width,
+                                             frame.height, 1);
+  m_frameBytes = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+  if (Lookahead() == 0 || m_frameBytes < kBytesForAThread) {
+    ahead.m_check = CheckPictureHash(frame, ahead.m_hash.m_hash, *m_md5);
+    return;
+  }
+  ahead.m_pendingCheck =
+      std::async(std::launch::async, [&frame, hash = ahead.m_hash.m_hash]() -> HashCheck {
+        const std::unique_ptr<AVMD5, void (*)(void*)> md5(av_md5_alloc(), av_free);
+        if (!md5) {
+          throw std::bad_alloc();
+        }
+        return CheckPictureHash(frame, hash, *md5);
+      });
+}
+
+bool FallbackDecoder::Verify(Ahead& ahead) {
+  HashChecks& checks = m_job.m_hashes;
+  const HashSearch& found = ahead.m_hash;
+  if (found.m_status != HashSearch::kFound) {
     ++checks.m_unchecked;
-    if (found != nullptr && checks.m_problem.empty()) {
-      checks.m_problem = found->m_status == HashSearch::kAmbiguous
+    if (found.m_status != HashSearch::kNone && checks.m_problem.empty()) {
+      checks.m_problem = found.m_status == HashSearch::kAmbiguous
                              ? "a packet carries the hashes of more than one picture"
-                             : found->m_problem;
+                             : found.m_problem;
     }
     return true;
   }
-  const HashCheck check = CheckPictureHash(frame, found->m_hash, *m_md5);
+  const HashCheck check = ahead.m_pendingCheck.valid() ? ahead.m_pendingCheck.get() : ahead.m_check;
   if (check == HashCheck::kNotCheckable) {
     ++checks.m_unchecked;
     return true;
   }
   if (checks.m_kind.empty()) {
-    checks.m_kind = PictureHashKindName(found->m_hash.m_kind);
+    checks.m_kind = PictureHashKindName(found.m_hash.m_kind);
   }
-  ++checks.m_checked;
   if (check == HashCheck::kMatches) {
+    ++checks.m_checked;
     return true;
   }
   const std::string& name = m_order[m_current].first;
   if (MismatchIsDamage(m_codecId, name)) {
+    ++checks.m_checked;
     ++checks.m_mismatched;
     if (checks.m_mismatchedFrames.size() < HashChecks::kListedFrames) {
       checks.m_mismatchedFrames.push_back(m_delivered);
     }
     return true;
   }
-  // A frame checked and refused was not delivered.
-  --checks.m_checked;
-  av_frame_unref(&frame);
-  Fail("frame " + std::to_string(m_delivered) + " does not match its picture hash", garbled);
+  // A frame refused is not delivered, nor counted as checked.
+  Fail("frame " + std::to_string(m_delivered) + " does not match its picture hash",
+       ahead.m_garbled);
   return false;
 }
 

@@ -27,11 +27,16 @@
 // would. A frame that does not match fails an implementation that is not
 // the codec's reference decoder at that frame (ReferenceDecoders), as any
 // failure does; one of the reference decoder is damage in the stream,
-// counted in the job and delivered as decoded.
+// counted in the job and delivered as decoded. After the first frame the
+// next few frames are decoded ahead and their hashes computed on threads of
+// their own meanwhile, so that the checks cost little of the throughput;
+// each is still delivered only once its check is done.
 #ifndef ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 #define ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <memory>
 #include <string>
 #include <utility>
@@ -79,7 +84,25 @@ class FallbackDecoder {
   const LogCapture& Log() const noexcept { return m_log; }
 
  private:
+  // A frame decoded ahead of delivery with its check, or what ended the
+  // serving decoder's frames (no frame: m_got, or an injected failure).
+  struct Ahead {
+    FramePtr m_frame;
+    int m_got = 1;
+    bool m_fails = false;  // an injected failure at this frame
+    bool m_garbled = false;
+    HashSearch m_hash;                        // from the frame's packet
+    HashCheck m_check = HashCheck::kMatches;  // when computed at once
+    std::future<HashCheck> m_pendingCheck;    // when computed on a thread
+  };
+
   bool NextFrame(AVFrame& frame);
+  // How many frames may be decoded ahead of the one to deliver.
+  std::size_t Lookahead() const;
+  // Decodes the next frame (or finds the end) into m_ahead, and starts its
+  // check; a frame delivered already is dropped instead.
+  void DecodeAhead();
+  void StartCheck(Ahead& ahead);
   // Opens the candidates from m_current on until one opens.
   void OpenNext();
   // Ends the serving attempt with `reason`, and starts feeding the next.
@@ -87,12 +110,13 @@ class FallbackDecoder {
   // The serving codec again on the threads asked for, when it takes them.
   void Rethread();
   bool AlreadyDelivered(const AVFrame& frame) noexcept;
-  // Zeroes the chroma planes of `frame` when the serving implementation is
-  // made to garble it; returns whether it was.
-  bool Garble(AVFrame& frame);
-  // Checks `frame` against its picture hash; false when that failed the
-  // serving attempt (the frame is then unreferenced).
-  bool Verify(AVFrame& frame, bool garbled);
+  // Zeroes the chroma planes of `frame`, to be delivered as frame `number`,
+  // when the serving implementation is made to garble it; returns whether
+  // it was.
+  bool Garble(AVFrame& frame, std::int64_t number);
+  // The check of the frame to deliver next against its picture hash; false
+  // when that failed the serving attempt.
+  bool Verify(Ahead& ahead);
   void Deliver(const AVFrame& frame);
   void CloseAttempt();
   // Restricts the serving implementation when no codec of its is left.
@@ -125,6 +149,8 @@ class FallbackDecoder {
   bool m_verifying = false;
   NalLayout m_layout;
   std::unique_ptr<AVMD5, void (*)(void*)> m_md5{nullptr, av_free};
+  std::size_t m_frameBytes = 0;  // of the last frame checked
+  std::deque<Ahead> m_ahead;     // the frames to deliver next, in order
 };
 
 }  // namespace MediaHost
