@@ -1,9 +1,11 @@
 # The picture hashes of an HEVC clip that libx265 makes with hash=1 (an MD5
-# of every picture), checked by the media host's decode:
+# of every picture), checked by the media host's decode; at 640x480, frames
+# large enough to be hashed on threads of their own while the next decode:
 #   - the clip as made: every frame checked, every one matches;
 #   - FFmpeg's decoder (the reference) made to garble its frames from frame 5
-#     on: frames 0 to 4 match, frame 5 is the first reported as damage, the
-#     frames are still delivered (exit 0), and --strict fails (exit 1);
+#     on: frames 0 to 4 match, frame 5 is the first reported as damage (in
+#     text and JSON), the frames are still delivered (exit 0), and --strict
+#     fails (exit 1);
 #   - --verify none: nothing checked, nothing reported;
 #   - the clip with 40 bytes of one picture's slice data inverted
 #     (media_test_files flip): reported as damage, no switch, exit 0; exit 1
@@ -44,7 +46,7 @@ endfunction()
 
 execute_process(
   COMMAND "${FFMPEG}" -nostdin -hide_banner -loglevel error -y -f lavfi
-          -i "testsrc2=size=320x240:rate=25" -frames:v 50 -c:v libx265
+          -i "testsrc2=size=640x480:rate=25" -frames:v 50 -c:v libx265
           -x265-params "hash=1:log-level=error" clip.hevc
   WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -59,6 +61,8 @@ host(0 clip.hevc ${garble})
 expect("${out}" "Picture hashes: 50 frames checked \\(MD5\\), 45 do not match\n  Damage: frame 5 does not match its picture hash\n  Damage: frame 6 ")
 expect("${out}" "Frames decoded: 50\n")
 expect("${out}" "Switch at" NOT)
+host(0 --json clip.hevc ${garble})
+expect("${out}" "\"picture_hashes\": {[^}]*\"checked\": 50,[^}]*\"mismatched\": 45,[^}]*\"mismatched_frames\": \\[[ \n]*5,")
 host(1 clip.hevc ${garble} --strict)
 expect("${err}" "clip.hevc: damaged: 45 frames do not match their picture hashes, the first at frame 5 \\(--strict\\)")
 

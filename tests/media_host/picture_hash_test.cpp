@@ -255,6 +255,12 @@ TEST_F(PictureHashTest, EveryDecodedFrameMatchesItsHashAndAChangedByteDoesNot) {
               last[0] ^= 0x01;
               EXPECT_EQ(CheckPictureHash(frame, found.m_hash, *m_md5), HashCheck::kDiffers)
                   << "plane " << plane;
+              // Compared one by one, only that component differs.
+              for (int component = 0; component < components; ++component) {
+                EXPECT_EQ(ComponentMatches(frame, found.m_hash, component, *m_md5),
+                          component != plane)
+                    << "plane " << plane << ", component " << component;
+              }
               last[0] ^= 0x01;
             }
           });
@@ -280,6 +286,7 @@ TEST_F(PictureHashTest, AFrameOfAnotherShapeOrFormatIsNotTakenForAMatch) {
         EXPECT_EQ(CheckPictureHash(*cropped, found.m_hash, *m_md5), HashCheck::kDiffers);
         cropped->format = AV_PIX_FMT_NV12;
         EXPECT_EQ(CheckPictureHash(*cropped, found.m_hash, *m_md5), HashCheck::kNotCheckable);
+        EXPECT_EQ(HashableComponents(*cropped), 0);
         av_frame_free(&cropped);
       });
 }

@@ -181,7 +181,8 @@ void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
       ->capture_default_str()
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 32));
   command.add_flag("--strict", decode.m_strict,
-                   "fail on a damaged stream: any decoding error is a failure");
+                   "fail on a damaged stream: any decoding error, or a frame of the reference decoder "
+                   "that does not match its picture hash, is a failure");
   command
       .add_option_function<std::string>(
           "--verify",

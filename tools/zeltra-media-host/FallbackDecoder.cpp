@@ -500,14 +500,21 @@ void FallbackDecoder::StartCheck(Ahead& ahead) {
     ahead.m_check = CheckPictureHash(frame, ahead.m_hash.m_hash, *m_md5);
     return;
   }
-  ahead.m_pendingCheck =
-      std::async(std::launch::async, [&frame, hash = ahead.m_hash.m_hash]() -> HashCheck {
-        const std::unique_ptr<AVMD5, void (*)(void*)> md5(av_md5_alloc(), av_free);
-        if (!md5) {
-          throw std::bad_alloc();
-        }
-        return CheckPictureHash(frame, hash, *md5);
-      });
+  const int components = HashableComponents(frame);
+  if (components != ahead.m_hash.m_hash.m_components) {
+    ahead.m_check = components == 0 ? HashCheck::kNotCheckable : HashCheck::kDiffers;
+    return;
+  }
+  for (int component = 0; component < components; ++component) {
+    ahead.m_pendingComponents.push_back(
+        std::async(std::launch::async, [&frame, hash = ahead.m_hash.m_hash, component]() -> bool {
+          const std::unique_ptr<AVMD5, void (*)(void*)> md5(av_md5_alloc(), av_free);
+          if (!md5) {
+            throw std::bad_alloc();
+          }
+          return ComponentMatches(frame, hash, component, *md5);
+        }));
+  }
 }
 
 bool FallbackDecoder::Verify(Ahead& ahead) {
@@ -522,7 +529,12 @@ bool FallbackDecoder::Verify(Ahead& ahead) {
     }
     return true;
   }
-  const HashCheck check = ahead.m_pendingCheck.valid() ? ahead.m_pendingCheck.get() : ahead.m_check;
+  HashCheck check = ahead.m_check;
+  for (std::future<bool>& component : ahead.m_pendingComponents) {
+    if (!component.get()) {
+      check = HashCheck::kDiffers;
+    }
+  }
   if (check == HashCheck::kNotCheckable) {
     ++checks.m_unchecked;
     return true;

@@ -91,9 +91,9 @@ class FallbackDecoder {
     int m_got = 1;
     bool m_fails = false;  // an injected failure at this frame
     bool m_garbled = false;
-    HashSearch m_hash;                        // from the frame's packet
-    HashCheck m_check = HashCheck::kMatches;  // when computed at once
-    std::future<HashCheck> m_pendingCheck;    // when computed on a thread
+    HashSearch m_hash;                                   // from the frame's packet
+    HashCheck m_check = HashCheck::kMatches;             // when computed at once
+    std::vector<std::future<bool>> m_pendingComponents;  // each on a thread of its own
   };
 
   bool NextFrame(AVFrame& frame);

@@ -385,6 +385,23 @@ bool ComputePictureHash(const AVFrame& frame, PictureHashKind kind, AVMD5& md5, 
   return true;
 }
 
+int HashableComponents(const AVFrame& frame) {
+  return static_cast<int>(ComponentPlanes(frame).size());
+}
+
+bool ComponentMatches(const AVFrame& frame, const PictureHash& hash, int component, AVMD5& md5) {
+  const std::vector<Plane> planes = ComponentPlanes(frame);
+  if (component < 0 || component >= hash.m_components ||
+      static_cast<std::size_t>(component) >= planes.size()) {
+    return false;
+  }
+  std::array<std::uint8_t, 16> value{};
+  HashPlane(planes[static_cast<std::size_t>(component)], hash.m_kind, md5, value.data());
+  const std::size_t bytes = ValueBytes(hash.m_kind);
+  return std::equal(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(bytes),
+                    hash.m_values[static_cast<std::size_t>(component)].begin());
+}
+
 HashCheck CheckPictureHash(const AVFrame& frame, const PictureHash& hash, AVMD5& md5) {
   PictureHash computed;
   if (!ComputePictureHash(frame, hash.m_kind, md5, computed)) {

@@ -91,6 +91,15 @@ enum class HashCheck {
 // `md5` is a context of libavutil's to use.
 HashCheck CheckPictureHash(const AVFrame& frame, const PictureHash& hash, AVMD5& md5);
 
+// The colour components of `frame` that can be hashed: 1 or 3, or 0 when
+// its pixel format cannot be.
+int HashableComponents(const AVFrame& frame);
+
+// Whether component `component` of `frame` (as CheckPictureHash takes it)
+// has the value that `hash` gives it: the components can be compared on
+// threads of their own.
+bool ComponentMatches(const AVFrame& frame, const PictureHash& hash, int component, AVMD5& md5);
+
 // The hash of `kind` of `frame`, into `hash`; false when its pixel format
 // cannot be hashed.
 bool ComputePictureHash(const AVFrame& frame, PictureHashKind kind, AVMD5& md5, PictureHash& hash);
