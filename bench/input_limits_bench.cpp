@@ -9,7 +9,8 @@
 // disabled names, many codec ids, long orders, one name repeated), with the
 // entries in ascending and in descending order; the JSON documents are their
 // exports, read back by import, and documents that fill the JSON limit with
-// what costs the reader nothing in settings (empty lists, nesting). Every
+// what costs the reader nothing in settings (empty lists, nesting); and
+// explain with 2,500 to 40,000 candidates on its command line. Every
 // run is a child process of its own, measured by wait4(2). This is a
 // benchmark of an optimised build: it prints, it judges nothing.
 #include <fcntl.h>
@@ -164,6 +165,25 @@ int main(int argc, char** argv) {
     WriteFile(json, text);
     ::unlink(imported.c_str());
     Print(document.name, text.size(), "import", Run({policyTool, "import", imported, json}));
+  }
+  // explain with ever more candidates on the command line, each size twice
+  // the one before, so that the times show how the explanation grows:
+  // distinct names, none of them in the order, and a few names over and
+  // over, one of them disabled.
+  for (const std::size_t candidates : {2500, 5000, 10000, 20000, 40000}) {
+    for (const bool repeated : {false, true}) {
+      std::vector<std::string> argv = {policyTool, "explain", "decoder", "h264"};
+      std::size_t bytes = 0;
+      for (std::size_t i = 0; i < candidates; ++i) {
+        argv.push_back("decoder.vendor" + std::to_string(repeated ? i % 50 : i) + ".h264");
+        bytes += argv.back().size() + 1;
+      }
+      if (repeated) {
+        argv.insert(argv.end(), {"--disable", "decoder.vendor7.h264"});
+      }
+      Print(std::to_string(candidates) + (repeated ? " candidates, 50 names" : " candidates"),
+            bytes, "explain", Run(argv));
+    }
   }
   return 0;
 }

@@ -113,6 +113,19 @@ TEST(ImplementationComparator, SortsLongListsWithoutAContradiction) {
   }
 }
 
+// The keyed sort that ExplainSelection runs for the base class must leave
+// exactly the list that std::sort with the comparator leaves.
+TEST(ImplementationComparator, TheKeyedSortGivesTheComparatorsOrder) {
+  for (const RuleCase& test : kRuleCases) {
+    SCOPED_TRACE(test.description);
+    Names bySort = test.list;
+    std::sort(bySort.begin(), bySort.end(), ImplementationComparator(test.list, test.order));
+    Names byKeys = test.list;
+    Proc::SortByComparatorKeys(byKeys, test.order);
+    EXPECT_EQ(byKeys, bySort);
+  }
+}
+
 }  // namespace
 }  // namespace Testing
 }  // namespace Zeltra

@@ -189,6 +189,51 @@ TEST(SelectionExplanation, AgreesWithAnOverriddenOrder) {
                                {"D", CandidateFate::kKept, 2}});
 }
 
+// The sort through the virtual operation, as a derived class makes it: the
+// explanation then takes the policy's own path instead of the keyed sort of
+// the base class.
+class PassThroughPolicy : public PolicyDefault {
+ public:
+  void SortImplementationList(const std::string& codecId,
+                              std::vector<std::string>& list) const override {
+    PolicyDefault::SortImplementationList(codecId, list);
+  }
+};
+
+// A long list, many names of it repeated, listed, unlisted, disabled,
+// restricted and displaced, gets the same accounts from the base class's
+// keyed sort as from the sort that the comparator runs.
+const Setup kLongListSetups[] = {
+    {{"N5", "N17", "N3", "N200", "N5", "absent"}, {"N17", "N40"}, {"N3", "N41"}, nullptr},
+    {{"N9", "N8"}, {"N8"}, {}, "N9"},
+    {{}, {}, {}, nullptr},
+};
+
+TEST(SelectionExplanation, TheBaseClassesKeyedSortGivesTheSameAccounts) {
+  Names candidates;
+  for (std::size_t i = 0; i < 600; ++i) {
+    candidates.push_back("N" + std::to_string((i * 37) % 211));
+  }
+  for (const auto& setup : kLongListSetups) {
+    boost::intrusive_ptr<PolicyDefault> base(new PolicyDefault);
+    boost::intrusive_ptr<PassThroughPolicy> derived(new PassThroughPolicy);
+    Configure(*base, setup);
+    Configure(*derived, setup);
+    const auto keyed = ExplainSelection(*base, "P", candidates);
+    const auto sorted = ExplainSelection(*derived, "P", candidates);
+    EXPECT_EQ(keyed.m_trialOrder, RunPipeline(*base, "P", candidates, nullptr));
+    EXPECT_EQ(keyed.m_trialOrder, sorted.m_trialOrder);
+    ASSERT_EQ(keyed.m_accounts.size(), sorted.m_accounts.size());
+    for (std::size_t i = 0; i < keyed.m_accounts.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(keyed.m_accounts[i].m_name, sorted.m_accounts[i].m_name);
+      EXPECT_EQ(keyed.m_accounts[i].m_fate, sorted.m_accounts[i].m_fate);
+      EXPECT_EQ(keyed.m_accounts[i].m_stage, sorted.m_accounts[i].m_stage);
+      EXPECT_EQ(keyed.m_accounts[i].m_position, sorted.m_accounts[i].m_position);
+    }
+  }
+}
+
 // Hosts print these phrases and match them in their logs; the keys are what
 // machine-readable reports carry, so both are pinned.
 TEST(SelectionExplanation, EveryFateHasADescriptionAndAKey) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <string_view>
@@ -186,14 +187,125 @@ void DiscardTemporary(std::FILE*& file, int directoryFd, std::string& name,
   signalSlot = -1;
 }
 
+// The kind of file that `mode` (st_mode) describes, with its article, for
+// the files that a save refuses.
+const char* KindOfFile(mode_t mode) noexcept {
+  switch (mode & S_IFMT) {
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFCHR:
+      return "a character device";
+    case S_IFBLK:
+      return "a block device";
+    case S_IFSOCK:
+      return "a socket";
+    default:
+      return "not a regular file";
+  }
+}
+
+// "'path'", or "'path' (which leads to 'target')" when links lie between.
+std::string Named(const std::string& path, const std::string& target) {
+  return "'" + path + "'" + (target == path ? std::string() : " (which leads to '" + target + "')");
+}
+
+// The path that the symbolic link at `link` holds. Throws StreamError.
+std::string ReadLink(const std::string& link, const std::string& path) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+  if (length < 0) {
+    ThrowFileError("follow the symbolic link", link, errno);
+  }
+  if (static_cast<std::size_t>(length) >= target.size()) {
+    throw StreamError("cannot save to '" + path + "': the symbolic link '" + link +
+                      "' holds a path longer than " + std::to_string(PATH_MAX) + " bytes");
+  }
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
+// Opens the FIFO or character device at `path` to write into it in place.
+// Throws StreamError.
+std::FILE* OpenInPlace(const std::string& path) {
+  // Without O_NONBLOCK, opening a FIFO that nobody reads would wait for a
+  // reader for ever.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENXIO) {
+      throw StreamError("cannot write to '" + path +
+                        "': it is a FIFO that no process has open for reading");
+    }
+    ThrowFileError("open", path, errno);
+  }
+  struct stat status {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &status) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ThrowFileError("open", path, error);
+  }
+  if (!S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode)) {
+    ::close(fd);
+    throw StreamError("cannot write to '" + path + "': it changed while being opened");
+  }
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    ThrowFileError("open", path, error);
+  }
+  return file;
+}
+
 }  // namespace
 
-AtomicFileOutput::AtomicFileOutput(const std::string& path) : m_path(path) {
-  const std::string::size_type slash = path.rfind('/');
-  m_directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  m_targetName = slash == std::string::npos ? path : path.substr(slash + 1);
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int links = 0;; ++links) {
+    struct stat status {};
+    // A path that cannot be looked at is left to the opening, whose error
+    // names the reason.
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      return current;
+    }
+    if (links == kMostSymbolicLinks) {
+      throw StreamError("cannot save to '" + path + "': more than " +
+                        std::to_string(kMostSymbolicLinks) +
+                        " symbolic links follow one another from it: " + std::strerror(ELOOP));
+    }
+    std::string target = ReadLink(current, path);
+    const std::string::size_type slash = current.rfind('/');
+    if (!target.empty() && target.front() != '/' && slash != std::string::npos) {
+      target.insert(0, current, 0, slash + 1);
+    }
+    current = std::move(target);
+  }
+}
+
+AtomicFileOutput::AtomicFileOutput(const std::string& path, SpecialFiles specialFiles)
+    : m_path(path), m_target(path) {
+  // A FIFO or a device is looked at through every link, the kernel's own
+  // links of /proc and /dev included, and opened by the path given.
+  struct stat special {};
+  if (!path.empty() && ::stat(path.c_str(), &special) == 0 && !S_ISREG(special.st_mode) &&
+      !S_ISDIR(special.st_mode)) {
+    if (specialFiles == SpecialFiles::kWriteInto &&
+        (S_ISFIFO(special.st_mode) || S_ISCHR(special.st_mode))) {
+      m_file = OpenInPlace(path);
+      m_inPlace = true;
+      m_seekable = ::lseek(::fileno(m_file), 0, SEEK_CUR) >= 0;
+      return;
+    }
+    throw StreamError("cannot save to '" + path + "': it is " + KindOfFile(special.st_mode) +
+                      ", which a save cannot replace; only a regular file is replaced whole");
+  }
+
+  m_target = FollowLinks(path);
+  const std::string::size_type slash = m_target.rfind('/');
+  m_directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : m_target.substr(0, slash));
+  m_targetName = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
   if (m_targetName.empty() || m_targetName == "." || m_targetName == "..") {
-    throw StreamError("cannot save to '" + path + "': the path names no file");
+    throw StreamError("cannot save to " + Named(path, m_target) + ": the path names no file");
   }
 
   m_directoryFd = ::open(m_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -207,7 +319,7 @@ AtomicFileOutput::AtomicFileOutput(const std::string& path) : m_path(path) {
     struct stat target {};
     const bool replaces = ::fstatat(m_directoryFd, m_targetName.c_str(), &target, 0) == 0;
     if (replaces && S_ISDIR(target.st_mode)) {
-      throw StreamError("cannot save to '" + path + "': it is a directory");
+      throw StreamError("cannot save to " + Named(path, m_target) + ": it is a directory");
     }
     const std::string stem = TemporaryStem(m_directoryFd, m_targetName);
     RemoveStaleTemporaries(m_directoryFd, stem);
@@ -263,6 +375,11 @@ std::int64_t AtomicFileOutput::Seek(std::int64_t offset, int whence) {
   if (m_file == nullptr) {
     throw StreamError("cannot seek in '" + m_path + "': the file is closed");
   }
+  // The bytes before the seek are written first, so that a failure to write
+  // them is not taken for one to seek.
+  if (std::fflush(m_file) != 0) {
+    ThrowFileError("write", m_path, errno);
+  }
   if (::fseeko(m_file, static_cast<off_t>(offset), whence) != 0) {
     ThrowFileError("seek in", m_path, errno);
   }
@@ -284,6 +401,15 @@ void AtomicFileOutput::Commit() {
     }
     if (std::fflush(m_file) != 0) {
       ThrowFileError("write", m_path, errno);
+    }
+    if (m_inPlace) {
+      // A FIFO or a device has nothing to force to disk or to rename.
+      std::FILE* file = m_file;
+      m_file = nullptr;
+      if (std::fclose(file) != 0) {
+        ThrowFileError("close", m_path, errno);
+      }
+      return;
     }
     if (::fsync(::fileno(m_file)) != 0) {
       ThrowFileError("force to disk", m_path, errno);

@@ -102,8 +102,9 @@ void InstallFor(int signal) noexcept {
 }  // namespace
 
 void InstallRemovalOnSignal() noexcept {
-  InstallFor(SIGINT);
-  InstallFor(SIGTERM);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    InstallFor(signal);
+  }
 }
 
 int RegisterRemovalOnSignal(const std::string& path, bool directory) noexcept {

@@ -21,8 +21,11 @@
 ///
 /// m_trialOrder is, by construction, exactly what running those operations
 /// on the candidates yields, also for a class derived from PolicyDefault that
-/// overrides them. The reasons for removals come from the policy's disabled,
-/// restricted and exclusive tables, read as the base class's filter reads them.
+/// overrides them. For a PolicyDefault itself (not a derived class), the sort
+/// is not called: its ordering rule allows one result only, which is found
+/// with each name's place looked up once, in O(n log n) where the rule's
+/// comparator searches the lists on every comparison. The reasons for removals come from the
+/// policy's disabled, restricted and exclusive tables, read as the base class's filter reads them.
 ///
 /// Nothing in the policy changes. The function throws nothing of its own;
 /// std::bad_alloc and the exceptions of the policy's operations pass through.
@@ -86,7 +89,8 @@ struct SelectionExplanation {
 
 /// Runs the pipeline for `codecId` on a copy of `candidates` and accounts for
 /// every name. Without `encoderSettings` the encoder-settings filter does not
-/// run. O(n^2) in the number of candidates beyond the operations themselves.
+/// run. O(n log n) in the number of candidates beyond the operations
+/// themselves.
 ///@{
 ZELTRA_POLICY_API SelectionExplanation ExplainSelection(const PolicyDefault& policy,
                                                         const std::string& codecId,

@@ -35,6 +35,13 @@ class ImplementationComparator {
   const std::vector<std::string>& m_order;
 };
 
+// Sorts `list` into the order that std::sort with ImplementationComparator
+// gives it for `order`, the only order that the rule allows, finding each
+// name's key once: O(n log n) comparisons of names where the comparator's
+// searches make the sort quadratic. Throws std::bad_alloc, with `list` as it
+// was.
+void SortByComparatorKeys(std::vector<std::string>& list, const std::vector<std::string>& order);
+
 }  // namespace Proc
 }  // namespace Zeltra
 

@@ -1,7 +1,10 @@
 #include <proc/SelectionExplanation.h>
 
 #include <algorithm>
+#include <typeinfo>
 
+#include "ImplementationComparator.h"
+#include "NameNumbers.h"
 #include "TableLookup.h"
 
 namespace Zeltra {
@@ -10,25 +13,41 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// Number of elements equal to `name` among the first `end` of `names`.
-std::size_t CountBefore(const Names& names, std::size_t end, const std::string& name) {
-  const auto last = names.begin() + static_cast<Names::difference_type>(end);
-  return static_cast<std::size_t>(std::count(names.begin(), last, name));
-}
-
-std::size_t CountOf(const Names& names, const std::string& name) {
-  return CountBefore(names, names.size(), name);
-}
-
-// Index of the `nth` (0-based) element of `names` equal to `name`.
-std::size_t NthPosition(const Names& names, const std::string& name, std::size_t nth) {
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (names[i] == name && nth-- == 0) {
-      return i;
+// How many elements of `numbers` have each number below `size`.
+std::vector<std::size_t> Counts(const std::vector<std::size_t>& numbers, std::size_t size) {
+  std::vector<std::size_t> counts(size, 0);
+  for (const std::size_t number : numbers) {
+    if (number != NameNumbers::kUnknown) {
+      ++counts[number];
     }
   }
-  return CandidateAccount::kNoPosition;
+  return counts;
 }
+
+// The positions in the list whose numbers are `numbers`, grouped by number
+// and in order within each group: those of number k are
+// positions[starts[k]] to positions[starts[k + 1] - 1].
+struct PositionsByNumber {
+  PositionsByNumber(const std::vector<std::size_t>& numbers, const std::vector<std::size_t>& counts)
+      : m_starts(counts.size() + 1, 0), m_positions(numbers.size()) {
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+      m_starts[k + 1] = m_starts[k] + counts[k];
+    }
+    std::vector<std::size_t> next(m_starts.begin(), m_starts.end() - 1);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      m_positions[next[numbers[i]]++] = i;
+    }
+  }
+
+  // The position of the `nth` (0-based) element of number `number`.
+  std::size_t Nth(std::size_t number, std::size_t nth) const noexcept {
+    return m_starts[number] + nth < m_starts[number + 1] ? m_positions[m_starts[number] + nth]
+                                                         : CandidateAccount::kNoPosition;
+  }
+
+  std::vector<std::size_t> m_starts;
+  std::vector<std::size_t> m_positions;
+};
 
 }  // namespace
 
@@ -54,30 +73,49 @@ SelectionExplanation ExplainSelection(const PolicyDefault& policy, const std::st
                                       const Core::Property* encoderSettings) {
   const IPolicy& pipeline = policy;
   Names filtered = candidates;
-  pipeline.SortImplementationList(codecId, filtered);
+  if (typeid(policy) == typeid(PolicyDefault)) {
+    // The base class's own sort, whose result is the one list that its rule
+    // allows, with each name's place found once instead of on every
+    // comparison.
+    SortByComparatorKeys(filtered, policy.GetImplementationListOrder(codecId));
+  } else {
+    pipeline.SortImplementationList(codecId, filtered);
+  }
   pipeline.FilterDisabledImplementations(codecId, filtered);
   Names trialOrder = filtered;
   if (encoderSettings != nullptr) {
     pipeline.FilterImplementationsByEncoderSettings(codecId, trialOrder, *encoderSettings);
   }
 
-  // How many copies of `name` from the candidates reach the trial order.
-  const auto keptCopies = [&](const std::string& name) {
-    return std::min(
-        {CountOf(candidates, name), CountOf(filtered, name), CountOf(trialOrder, name)});
+  // Every name of the candidates and of the trial order has a number; the
+  // trial order holds no name that is in neither. The filtered list's other
+  // names count for nothing below.
+  const NameNumbers numbers(candidates, trialOrder);
+  const std::vector<std::size_t> candidateNumbers = numbers.Of(candidates);
+  const std::vector<std::size_t> trialNumbers = numbers.Of(trialOrder);
+  const std::vector<std::size_t> inCandidates = Counts(candidateNumbers, numbers.Size());
+  const std::vector<std::size_t> inFiltered = Counts(numbers.Of(filtered), numbers.Size());
+  const std::vector<std::size_t> inTrialOrder = Counts(trialNumbers, numbers.Size());
+  const PositionsByNumber trialPositions(trialNumbers, inTrialOrder);
+
+  // How many copies of name `number` from the candidates reach the trial order.
+  const auto keptCopies = [&](std::size_t number) {
+    return std::min({inCandidates[number], inFiltered[number], inTrialOrder[number]});
   };
 
   SelectionExplanation explanation;
   explanation.m_accounts.reserve(candidates.size() + 1);
+  std::vector<std::size_t> seen(numbers.Size(), 0);  // copies met so far, by number
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const std::string& name = candidates[i];
+    const std::size_t number = candidateNumbers[i];
     // This is copy number `copy` of the name in the host's order. The first
     // copies are the kept ones, then come those the disabled filter removed,
     // then those the encoder-settings filter removed.
-    const std::size_t copy = CountBefore(candidates, i, name);
-    const std::size_t total = CountOf(candidates, name);
-    const std::size_t afterFilter = std::min(total, CountOf(filtered, name));
-    const std::size_t kept = keptCopies(name);
+    const std::size_t copy = seen[number]++;
+    const std::size_t total = inCandidates[number];
+    const std::size_t afterFilter = std::min(total, inFiltered[number]);
+    const std::size_t kept = keptCopies(number);
     const std::size_t removedByFilter = total - afterFilter;
 
     CandidateAccount account;
@@ -85,7 +123,7 @@ SelectionExplanation ExplainSelection(const PolicyDefault& policy, const std::st
     if (copy < kept) {
       account.m_fate = CandidateFate::kKept;
       account.m_stage = SelectionStage::kSortImplementationList;
-      account.m_position = NthPosition(trialOrder, name, copy);
+      account.m_position = trialPositions.Nth(number, copy);
     } else if (copy < kept + removedByFilter) {
       account.m_fate = SelectionExplainer::FilterReason(policy, codecId, name);
       account.m_stage = SelectionStage::kFilterDisabledImplementations;
@@ -97,12 +135,13 @@ SelectionExplanation ExplainSelection(const PolicyDefault& policy, const std::st
   }
 
   // Names the pipeline added: occurrences beyond the kept candidates.
+  std::fill(seen.begin(), seen.end(), 0);
   for (std::size_t i = 0; i < trialOrder.size(); ++i) {
-    const std::string& name = trialOrder[i];
-    const std::size_t occurrence = CountBefore(trialOrder, i, name);
-    if (occurrence >= keptCopies(name)) {
+    const std::size_t number = trialNumbers[i];
+    const std::size_t occurrence = seen[number]++;
+    if (occurrence >= keptCopies(number)) {
       CandidateAccount account;
-      account.m_name = name;
+      account.m_name = trialOrder[i];
       account.m_fate = CandidateFate::kAddedAsFallback;
       account.m_stage = SelectionStage::kFilterImplementationsByEncoderSettings;
       account.m_position = i;

@@ -1,6 +1,8 @@
-// Removal on SIGINT and SIGTERM: a registered directory goes with its files
-// and its empty directories, more of them than one read of the directory
-// returns; an unregistered path stays; the program ends by the signal.
+// Removal on SIGINT, SIGTERM, SIGHUP and SIGPIPE: a registered directory
+// goes with its files and its empty directories, more of them than one read
+// of the directory returns; an unregistered path stays; the program ends by
+// the signal. A signal ignored before the handler is installed stays
+// ignored.
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -22,7 +24,7 @@ using Core::ScratchDirectory;
 namespace fs = std::filesystem;
 
 TEST(RemovalOnSignal, RemovesRegisteredPathsAndEndsByTheSignal) {
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
     SCOPED_TRACE(signal);
     ScratchDirectory directory("zeltra-removal-on-signal-");
     const std::string scratch = directory.File("scratch");
@@ -45,6 +47,25 @@ TEST(RemovalOnSignal, RemovesRegisteredPathsAndEndsByTheSignal) {
     });
     EXPECT_EQ(report.signal, signal) << report.text;
     EXPECT_EQ(NamesIn(directory.Path()), std::vector<std::string>{"released"});
+  }
+}
+
+TEST(RemovalOnSignal, IgnoredSignalStaysIgnored) {
+  for (const int signal : {SIGINT, SIGHUP, SIGPIPE}) {
+    SCOPED_TRACE(signal);
+    ScratchDirectory directory("zeltra-removal-on-signal-");
+    const std::string file = directory.File("file");
+    const ChildReport report = RunInChild([&] {
+      WriteFileBytes(file, "x");
+      std::signal(signal, SIG_IGN);
+      Core::InstallRemovalOnSignal();
+      Core::RegisterRemovalOnSignal(file, false);
+      std::raise(signal);
+      return std::string("ignored");
+    });
+    EXPECT_EQ(report.signal, 0);
+    EXPECT_EQ(report.text, "ignored");
+    EXPECT_EQ(NamesIn(directory.Path()), std::vector<std::string>{"file"});
   }
 }
 

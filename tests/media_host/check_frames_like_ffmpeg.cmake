@@ -1,8 +1,9 @@
 # Makes a clip with the ffmpeg program, then decodes it with the media host
 # into a .framemd5 and a .y4m file and compares both, byte for byte, with
 # what the ffmpeg program writes for the same clip:
-#   ffmpeg -i CLIP -f framemd5 OUT                           (checksums, timestamps)
-#   ffmpeg -i CLIP -fps_mode passthrough -f yuv4mpegpipe OUT (every decoded frame)
+#   ffmpeg -i CLIP -map 0:v:0 -f framemd5 OUT          (checksums, timestamps)
+#   ffmpeg -i CLIP -map 0:v:0 -fps_mode passthrough -f yuv4mpegpipe OUT
+#                                                      (every decoded frame)
 # The Y4M file holds every decoded frame, where the program would drop and
 # repeat frames for a constant rate unless told to pass them through.
 #
@@ -17,8 +18,10 @@
 # leaves the Y4M file out, for codecs that decode to RGB, which Y4M cannot
 # hold. With -DREMUX=OPTIONS, those ffmpeg options turn the clip into CLIP
 # again (a display matrix, which only a remux sets); -DFFMPEG_INPUT_OPTION
-# is one more option of the program's, before its input. The frames the
-# host reports decoded must be as many as ffprobe's -count_frames reads.
+# is one more option of the program's, before its input. -DAUDIO_FIRST=SECONDS
+# gives the clip an MP2 audio stream that starts that long before the video
+# (made as MPEG-TS, then copied into CLIP). The frames the host reports
+# decoded must be as many as ffprobe's -count_frames reads.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -44,8 +47,15 @@ if(DEFINED HOST_OPTION AND NOT HOST_OPTION STREQUAL "-")
   set(host_options "${HOST_OPTION}")
 endif()
 set(ffmpeg "${FFMPEG}" -nostdin -hide_banner -loglevel error -y)
-run("making the clip" ${ffmpeg} -f lavfi -i "testsrc2=size=320x240:rate=${RATE}"
-    -frames:v ${FRAMES} ${ENCODE} "${CLIP}")
+if(DEFINED AUDIO_FIRST)
+  run("making the clip" ${ffmpeg} -f lavfi -i "sine=sample_rate=48000:duration=4"
+      -itsoffset ${AUDIO_FIRST} -f lavfi -i "testsrc2=size=320x240:rate=${RATE}"
+      -map 1:v -map 0:a -frames:v ${FRAMES} ${ENCODE} -c:a mp2 audio-first.ts)
+  run("copying the clip" ${ffmpeg} -i audio-first.ts -map 0 -c copy "${CLIP}")
+else()
+  run("making the clip" ${ffmpeg} -f lavfi -i "testsrc2=size=320x240:rate=${RATE}"
+      -frames:v ${FRAMES} ${ENCODE} "${CLIP}")
+endif()
 if(DEFINED REMUX)
   file(RENAME "${WORK}/${CLIP}" "${WORK}/made.${CLIP}")
   run("remuxing the clip" ${ffmpeg} -i "made.${CLIP}" ${REMUX} "${CLIP}")
@@ -72,8 +82,8 @@ foreach(muxer IN LISTS muxers)
   if(NOT extension IN_LIST OUTPUTS)
     continue()
   endif()
-  run("ffmpeg's ${extension}" ${ffmpeg} ${ffmpeg_input_options} -i "${CLIP}" ${muxer}
-      "ffmpeg.${extension}")
+  run("ffmpeg's ${extension}" ${ffmpeg} ${ffmpeg_input_options} -i "${CLIP}" -map 0:v:0
+      ${muxer} "ffmpeg.${extension}")
   if(PIPE)
     set(INPUT_FILE "${WORK}/${CLIP}")
     run("the host's ${extension}" "${HOST}" decode - ${host_options} --output "host.${extension}")

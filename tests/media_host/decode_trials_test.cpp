@@ -252,6 +252,29 @@ TEST_F(DecodeTrialsTest, AFeedRestartsAtTheLastKeyframeAtOrBeforeTheFrameDeliver
   EXPECT_EQ(Feed(feed, 1).front(), *second);
 }
 
+// Told the packet a frame was decoded from, the feed lets a keyframe qualify
+// only by its own frame: a frame of an earlier packet shown, by its
+// timestamp, after the keyframe lets nothing go, and the keyframe's frame
+// lets the packets before it go even without a timestamp.
+TEST_F(DecodeTrialsTest, AKeyframeQualifiesByItsOwnFrameWhateverTheTimestamps) {
+  MediaInput input(Clip(), MediaInput::kBestStream);
+  PacketFeed feed(input);
+  const auto all = Feed(feed, kFrames);
+  const auto second = SecondKeyframe(all);
+  ASSERT_NE(second, all.end()) << "the clip has one keyframe";
+  const std::int64_t keyframe = second - all.begin();
+
+  feed.Delivered(second->m_pts + 1000, keyframe - 1);
+  feed.Restart();
+  EXPECT_EQ(Feed(feed, 1).front(), all.front());
+
+  Feed(feed, kFrames);
+  feed.Delivered(AV_NOPTS_VALUE, keyframe);
+  EXPECT_TRUE(feed.Timed());
+  feed.Restart();
+  EXPECT_EQ(Feed(feed, 1).front(), *second);
+}
+
 // Once a frame comes without a timestamp, frames can only be counted from the
 // stream's start: nothing is let go after it, and a restart goes back to the
 // first packet even past a keyframe that a timed frame let qualify. With
@@ -332,6 +355,34 @@ TEST_F(DecodeTrialsTest, AFeedPastItsLimitCannotRestartUntilAKeyframeQualifies) 
   feed.Delivered(third.m_pts);
   feed.Restart();
   EXPECT_EQ(Feed(feed, 1).front(), third);
+}
+
+// A held feed keeps the packets from its start past its limit, so that the
+// serving decoder can be opened again on its threads from them; once the
+// hold ends, what was fed past the limit goes as the limit would have it.
+TEST_F(DecodeTrialsTest, AHeldFeedKeepsItsStartPastTheLimitUntilTheHoldEnds) {
+  std::vector<FedPacket> all;
+  {
+    MediaInput input(Clip(), MediaInput::kBestStream);
+    PacketFeed feed(input);
+    all = Feed(feed, 3);
+  }
+  MediaInput input(Clip(), MediaInput::kBestStream);
+  PacketFeed feed(input, 1);  // a byte: less than any packet
+  feed.Hold();
+  Feed(feed, 3);
+  feed.Restart();
+  EXPECT_EQ(Feed(feed, 3), all);
+  EXPECT_GT(feed.PeakKeptBytes(), 1U);
+
+  feed.EndHold();
+  try {
+    feed.Restart();
+    ADD_FAILURE() << "restarted past the limit after the hold";
+  } catch (const MediaError& error) {
+    EXPECT_NE(std::string(error.what()).find("outgrew the 1 bytes"), std::string::npos)
+        << error.what();
+  }
 }
 
 TEST_F(DecodeTrialsTest, AFeedRewindsToAPacketItStillKeeps) {

@@ -4,8 +4,12 @@
 // software decoders of VP9 and of AV1 take over from each other; for H.264
 // FFmpeg's decoder takes over from itself under a second name, also in raw
 // H.264 and MPEG-2 streams, where keyframes carry only decoding timestamps.
+// The same holds where the timestamps repeat, skip or go backwards, and in
+// raw streams, where they are missing: frames are told apart by the packet
+// they come from.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -19,6 +23,7 @@
 #include <proc/PolicyDefault.h>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 }
@@ -52,6 +57,7 @@ constexpr Clip kClips[] = {
     // one, which comes before their picture's under reordering.
     {"h264", "clip.h264", "h264", "h264"},
     {"mpeg2video", "clip.m2v", "mpeg2video", "mpeg2video"},
+    {"av1", "clip.obu", "libdav1d", "libaom-av1"},
 };
 
 // Frame 0, 1, the middle of a group, either side of the keyframe 12, the
@@ -60,6 +66,89 @@ constexpr std::int64_t kFailingFrames[] = {0, 1, 6, 11, 12, 13, kFrames - 1};
 
 const std::string kFirst = "decoder.first";
 const std::string kSecond = "decoder.second";
+
+// How a copy of a clip changes the timestamps of the frames, the k-th in
+// presentation order shown at frame time `k` unless the rule says otherwise.
+struct Retiming {
+  const char* m_name;
+  std::int64_t (*m_time)(std::int64_t k);
+};
+
+constexpr Retiming kRetimings[] = {
+    // Frames 0 and 1, 2 and 3, ... share a timestamp.
+    {"repeated", [](std::int64_t k) { return k - k % 2; }},
+    // Every fifth frame time has no frame.
+    {"skipping", [](std::int64_t k) { return k + k / 4; }},
+    // Every odd frame shows at the time of the frame two before it.
+    {"backwards", [](std::int64_t k) { return k % 2 == 1 ? k - 2 : k; }},
+    // The frame two before each keyframe shows after it.
+    {"ahead", [](std::int64_t k) { return k % 12 == 10 ? k + 3 : k; }},
+};
+
+// Copies the video stream of `from` into the Matroska file `to`, with the
+// frames' timestamps changed as `retiming` says. Returns an empty string or
+// what failed.
+std::string CopyRetimed(const std::string& from, const std::string& to, const Retiming& retiming) {
+  AVFormatContext* opened = nullptr;
+  if (avformat_open_input(&opened, from.c_str(), nullptr, nullptr) < 0) {
+    return "cannot open " + from;
+  }
+  const InputFormatPtr input(opened);
+  if (avformat_find_stream_info(input.get(), nullptr) < 0 || input->nb_streams != 1) {
+    return from + ": not one stream";
+  }
+  std::vector<PacketPtr> packets;
+  for (PacketPtr packet = AllocatePacket(); av_read_frame(input.get(), packet.get()) >= 0;
+       packet = AllocatePacket()) {
+    packets.push_back(std::move(packet));
+  }
+  if (packets.size() != static_cast<std::size_t>(kFrames)) {
+    return from + ": " + std::to_string(packets.size()) + " packets";
+  }
+  // The packets by presentation order, one frame time apart.
+  std::vector<std::int64_t> times;
+  for (const PacketPtr& packet : packets) {
+    times.push_back(packet->pts);
+  }
+  std::sort(times.begin(), times.end());
+  const std::int64_t frameTime = times[1] - times[0];
+
+  AVFormatContext* allocated = nullptr;
+  if (avformat_alloc_output_context2(&allocated, nullptr, "matroska", to.c_str()) < 0) {
+    return "cannot make " + to;
+  }
+  // The file that avio_open opens goes with the context.
+  const auto closeOutput = [](AVFormatContext* context) {
+    avio_closep(&context->pb);
+    avformat_free_context(context);
+  };
+  const std::unique_ptr<AVFormatContext, decltype(closeOutput)> output(allocated, closeOutput);
+  AVStream* stream = avformat_new_stream(output.get(), nullptr);
+  if (stream == nullptr ||
+      avcodec_parameters_copy(stream->codecpar, input->streams[0]->codecpar) < 0 ||
+      avio_open(&output->pb, to.c_str(), AVIO_FLAG_WRITE) < 0 ||
+      avformat_write_header(output.get(), nullptr) < 0) {
+    return "cannot write " + to;
+  }
+  const AVRational timeBase = input->streams[0]->time_base;
+  for (std::size_t number = 0; number < packets.size(); ++number) {
+    AVPacket& packet = *packets[number];
+    const auto k = std::lower_bound(times.begin(), times.end(), packet.pts) - times.begin();
+    // Two frame times of room, so that no timestamp comes before its
+    // packet's decoding timestamp.
+    packet.pts = (retiming.m_time(k) + 2) * frameTime;
+    packet.dts = (static_cast<std::int64_t>(number) - 2) * frameTime;
+    packet.duration = frameTime;
+    av_packet_rescale_ts(&packet, timeBase, stream->time_base);
+    if (av_write_frame(output.get(), &packet) < 0) {
+      return to + ": cannot write packet " + std::to_string(number);
+    }
+  }
+  if (av_write_trailer(output.get()) < 0) {
+    return "cannot finish " + to;
+  }
+  return "";
+}
 
 // Every frame's picture, as bytes.
 using Pictures = std::vector<std::string>;
@@ -146,6 +235,17 @@ TEST_F(FallbackDecoderTest, TheNextDecoderTakesOverAtAnyFrameWithNoFrameLostOrTw
         EXPECT_TRUE(job.m_attempts[0].m_injected);
         EXPECT_EQ(job.m_attempts[1].m_frames, kFrames - failing);
         EXPECT_TRUE(m_restricted);
+        // The decoder that finished served, and each one's frames are listed.
+        EXPECT_EQ(job.m_servedBy, kSecond);
+        ASSERT_EQ(job.m_served.size(), failing == 0 ? 1U : 2U);
+        EXPECT_EQ(job.m_served.back().m_name, kSecond);
+        EXPECT_EQ(job.m_served.back().m_first, failing);
+        EXPECT_EQ(job.m_served.back().m_frames, kFrames - failing);
+        if (failing > 0) {
+          EXPECT_EQ(job.m_served[0].m_name, kFirst);
+          EXPECT_EQ(job.m_served[0].m_first, 0);
+          EXPECT_EQ(job.m_served[0].m_frames, failing);
+        }
         if (failing == 0) {
           EXPECT_EQ(job.m_attempts[0].m_outcome, AttemptOutcome::kFailedBeforeFirstOutput);
           EXPECT_TRUE(job.m_switches.empty());
@@ -157,6 +257,41 @@ TEST_F(FallbackDecoderTest, TheNextDecoderTakesOverAtAnyFrameWithNoFrameLostOrTw
         EXPECT_EQ(job.m_switches[0].m_from, kFirst);
         EXPECT_EQ(job.m_switches[0].m_to, kSecond);
         EXPECT_TRUE(job.m_switches[0].m_injected);
+      }
+    }
+  }
+}
+
+// Timestamps that repeat, skip or go backwards in H.264 with B-frames, VP9
+// and AV1: without a failure every frame comes out, on one thread and on
+// several (the decoder opened again and caught up), and a failure at any
+// frame loses none and doubles none.
+TEST_F(FallbackDecoderTest, NoFrameIsLostOrTwiceWhateverTheTimestampsDo) {
+  for (const Clip& clip : {kClips[0], kClips[1], kClips[2]}) {
+    const std::string original = s_scratch->File(clip.m_file);
+    Job plain;
+    const Pictures expected = Decode(clip, original, DecodeRequest(), plain);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kFrames)) << clip.m_codecId;
+    for (const Retiming& retiming : kRetimings) {
+      const std::string path =
+          s_scratch->File(std::string(clip.m_codecId) + "-" + retiming.m_name + ".mkv");
+      ASSERT_EQ(CopyRetimed(original, path, retiming), "");
+      for (const int threads : {1, 0}) {
+        const std::string trace = std::string(clip.m_codecId) + ", " + retiming.m_name +
+                                  " timestamps, threads " + std::to_string(threads);
+        DecodeRequest request;
+        request.m_threads = threads;
+        Job whole;
+        EXPECT_TRUE(Decode(clip, path, request, whole) == expected) << trace;
+        for (const std::int64_t failing : kFailingFrames) {
+          SCOPED_TRACE(trace + ", failing at frame " + std::to_string(failing));
+          Job job;
+          const Pictures pictures = Decode(clip, path, Failing(failing, threads), job);
+          EXPECT_TRUE(pictures == expected) << pictures.size() << " frames";
+          ASSERT_EQ(job.m_attempts.size(), 2U);
+          EXPECT_EQ(job.m_attempts[0].m_frames, failing);
+          EXPECT_EQ(job.m_attempts[1].m_frames, kFrames - failing);
+        }
       }
     }
   }
@@ -221,6 +356,85 @@ TEST_F(FallbackDecoderTest, WithNoPacketsKeptTheDecoderHasItsThreadsFromTheStart
     } else {
       EXPECT_LT(fedToFirstFrame, kThreads);
     }
+  }
+}
+
+// However small the fallback buffer, even smaller than one packet, the
+// serving decoder ends up on the threads asked for: the packets from the
+// start are kept until it is opened again on them. With none kept it has
+// them from its first packet.
+TEST_F(FallbackDecoderTest, TheServingDecoderHasItsThreadsWhateverTheBuffer) {
+  constexpr int kThreads = 4;
+  const Clip& clip = kClips[0];
+  Job plain;
+  const Pictures expected = Decode(clip, s_scratch->File(clip.m_file), DecodeRequest(), plain);
+  for (const std::size_t kept : {DecodeRequest().m_fallbackBufferBytes, std::size_t{1} << 20,
+                                 std::size_t{64}, std::size_t{0}}) {
+    for (const int threads : {kThreads, 1}) {
+      SCOPED_TRACE("fallback buffer " + std::to_string(kept) + ", threads " +
+                   std::to_string(threads));
+      DecodeRequest request;
+      request.m_threads = threads;
+      request.m_fallbackBufferBytes = kept;
+      Job job;
+      const Pictures pictures = Decode(clip, s_scratch->File(clip.m_file), request, job);
+      EXPECT_TRUE(pictures == expected) << pictures.size() << " frames";
+      ASSERT_EQ(job.m_attempts.size(), 1U);
+      EXPECT_EQ(job.m_attempts[0].m_threads, threads);
+    }
+  }
+}
+
+// The bytes of packets let go no longer count against the limit: in a long
+// stream whose every group of pictures fits the buffer, but not two of them
+// together, the decoder that fails at the last frame of any group hands
+// over to the next.
+TEST_F(FallbackDecoderTest, PacketsLetGoNoLongerCountAgainstTheBuffer) {
+  constexpr std::int64_t kLongFrames = 120;  // ten groups of 12 pictures
+  const std::string path = s_scratch->File("long.mp4");
+  EncodeRequest encode;
+  encode.m_output = path;
+  encode.m_codecId = "h264";
+  encode.m_frames = kLongFrames;
+  encode.m_width = 176;
+  encode.m_height = 144;
+  ASSERT_EQ(EncodeOutput(*PolicyDefault::CreateEncoderPolicy(), encode).m_error, "");
+
+  std::vector<std::size_t> groups;  // the bytes of each group
+  {
+    MediaInput input(path, MediaInput::kBestStream);
+    const PacketPtr packet = AllocatePacket();
+    while (input.ReadPacket(*packet)) {
+      if ((packet->flags & AV_PKT_FLAG_KEY) != 0 || groups.empty()) {
+        groups.push_back(0);
+      }
+      groups.back() += static_cast<std::size_t>(packet->size);
+      av_packet_unref(packet.get());
+    }
+  }
+  ASSERT_EQ(groups.size(), 10U);
+  // Room for the largest group and the packets read ahead into the next.
+  std::size_t largestPair = 0;
+  for (std::size_t index = 0; index + 1 < groups.size(); ++index) {
+    largestPair = std::max(largestPair, groups[index] + groups[index + 1]);
+  }
+  const std::size_t limit = largestPair - 1;
+  ASSERT_GT(limit, *std::max_element(groups.begin(), groups.end()));
+
+  const Clip& clip = kClips[0];
+  Job plain;
+  const Pictures expected = Decode(clip, path, DecodeRequest(), plain);
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(kLongFrames));
+  for (std::int64_t failing = 11; failing < kLongFrames; failing += 12) {
+    SCOPED_TRACE("failing at frame " + std::to_string(failing));
+    DecodeRequest request = Failing(failing, 1);
+    request.m_fallbackBufferBytes = limit;
+    Job job;
+    const Pictures pictures = Decode(clip, path, request, job);
+    EXPECT_TRUE(pictures == expected) << pictures.size() << " frames";
+    ASSERT_EQ(job.m_switches.size(), 1U);
+    EXPECT_EQ(job.m_switches[0].m_to, kSecond);
+    EXPECT_LE(job.m_peakKeptBytes, limit);
   }
 }
 

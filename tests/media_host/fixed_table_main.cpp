@@ -37,6 +37,7 @@
 
 #include "Candidates.h"
 #include "CommandLine.h"
+#include "ImplementationNames.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -95,7 +96,7 @@ CandidateSet FindInTable(CodecKind kind, const std::string& codecId) {
 }
 
 bool IsKnownInTable(const std::string& name) {
-  return Zeltra::Conf::IsKnownImplementationName(name) ||
+  return Zeltra::PolicyTool::IsKnownImplementationName(name) ||
          std::any_of(Table().begin(), Table().end(),
                      [&name](const Row& row) { return row.m_name == name; });
 }

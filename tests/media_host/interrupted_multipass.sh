@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# A multi-pass encoding ended by SIGINT or SIGTERM removes its scratch
-# directory and ends by the signal; one ended by SIGKILL leaves it, and the
-# next multi-pass encoding removes it, but not the directory of a process
-# that still runs: interrupted_multipass.sh HOST.
+# A multi-pass encoding ended by SIGINT, SIGTERM, SIGHUP or SIGPIPE removes
+# its scratch directory and ends by the signal; one ended by SIGKILL leaves
+# it, and the next multi-pass encoding removes it, but not the directory of
+# a process that still runs. An encoding started with SIGINT ignored keeps
+# it ignored: interrupted_multipass.sh HOST.
 set -u
 set -m  # background jobs keep SIGINT, as they do in an interactive shell
 exec 2>/dev/null  # the shell's notes on its jobs name their process ids
@@ -28,7 +29,25 @@ scratch_directories() {
   find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'zeltra-media-host-*' | wc -l
 }
 
-for signal in INT TERM KILL; do
+# SIGINT ignored, as for a job started with & by a non-interactive shell:
+# the encoding goes on, its scratch directory with it, until SIGTERM.
+(
+  trap '' INT
+  exec "$host" encode clip.mkv --codec h264 --multipass --frames 1000000 --size 640x480 \
+    >/dev/null 2>&1
+) &
+pid=$!
+wait_for_scratch_file "$pid"
+kill -s INT "$pid"
+sleep 0.5
+if kill -0 "$pid" 2>/dev/null; then
+  echo "ignored SIGINT: still running, scratch directories: $(scratch_directories)"
+fi
+kill -s TERM "$pid"
+wait "$pid"
+echo "then SIGTERM: exit status $?, scratch directories left: $(scratch_directories)"
+
+for signal in INT TERM HUP PIPE KILL; do
   "$host" encode clip.mkv --codec h264 --multipass --frames 1000000 --size 640x480 \
     >/dev/null 2>&1 &
   pid=$!

@@ -32,7 +32,7 @@ constexpr int kHeight = 240;
 constexpr int kFrames = 25;
 constexpr std::int64_t kFirstPassKbits = 400;
 
-CodecContextPtr Context(const char* codecName, std::int64_t kbits, int passFlag) {
+CodecContextPtr Context(const char* codecName, std::int64_t bitRate, int passFlag) {
   const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
   EXPECT_NE(codec, nullptr) << codecName;
   CodecContextPtr context(avcodec_alloc_context3(codec));
@@ -41,7 +41,7 @@ CodecContextPtr Context(const char* codecName, std::int64_t kbits, int passFlag)
   context->pix_fmt = AV_PIX_FMT_YUV420P;
   context->time_base = AVRational{1, 25};
   context->framerate = AVRational{25, 1};
-  context->bit_rate = kbits * 1000;
+  context->bit_rate = bitRate;
   context->gop_size = 12;
   context->max_b_frames = 2;
   context->thread_count = 1;
@@ -57,7 +57,7 @@ const std::string& FirstPassStatistics(const std::string& codecName) {
     return found->second;
   }
   av_log_set_level(AV_LOG_QUIET);
-  CodecContextPtr context = Context(codecName.c_str(), kFirstPassKbits, AV_CODEC_FLAG_PASS1);
+  CodecContextPtr context = Context(codecName.c_str(), kFirstPassKbits * 1000, AV_CODEC_FLAG_PASS1);
   EXPECT_GE(avcodec_open2(context.get(), context->codec, nullptr), 0);
   TestPattern pattern(kWidth, kHeight);
   std::string statistics;
@@ -73,11 +73,16 @@ const std::string& FirstPassStatistics(const std::string& codecName) {
   return made.emplace(codecName, statistics).first->second;
 }
 
-CodecContextPtr SecondPass(const std::string& codecName, std::int64_t kbits,
-                           const std::string& statistics) {
-  CodecContextPtr context = Context(codecName.c_str(), kbits, AV_CODEC_FLAG_PASS2);
+CodecContextPtr SecondPassAt(const std::string& codecName, std::int64_t bitRate,
+                             const std::string& statistics) {
+  CodecContextPtr context = Context(codecName.c_str(), bitRate, AV_CODEC_FLAG_PASS2);
   context->stats_in = av_strdup(statistics.c_str());
   return context;
+}
+
+CodecContextPtr SecondPass(const std::string& codecName, std::int64_t kbits,
+                           const std::string& statistics) {
+  return SecondPassAt(codecName, kbits * 1000, statistics);
 }
 
 bool NotOpened(int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }
@@ -133,6 +138,77 @@ INSTANTIATE_TEST_SUITE_P(
                       PlanCase{"mpeg4", 30, PlanOutcome::kBelowHeaderBits},
                       PlanCase{"mpeg4", 120, PlanOutcome::kBelowCoarsestQuantiser},
                       PlanCase{"mpeg4", 400, PlanOutcome::kFits}));
+
+// A bit rate a little inside and a little outside each limit of the plan,
+// found from the plan's own account of the bits the frames need: the
+// header and motion bits, and the least bits at the coarsest quantisers,
+// with the host's margin of 0.1% on the latter.
+struct LimitCase {
+  const char* m_name;
+  bool m_headerLimit;  // else the coarsest quantisers' limit
+  double m_factor;     // of the limit's bit rate
+  PlanOutcome m_outcome;
+  // Whether libavcodec opens the pass, checked where the plan lets it
+  // through or it is below libavcodec's own limit (not within the margin).
+  bool m_libavcodecOpens;
+  bool m_checkLibavcodec;
+};
+
+void PrintTo(const LimitCase& test, std::ostream* out) { *out << test.m_name; }
+
+class SecondPassLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+// The bits of the header limit or of the coarsest quantisers' on the
+// statistics of mpeg2video, from a pass planned far below it.
+double LimitBits(bool headerLimit) {
+  const std::string& statistics = FirstPassStatistics("mpeg2video");
+  const std::int64_t kbits = headerLimit ? 16 : 100;
+  const std::optional<SecondPassPlan> plan =
+      PlanSecondPass(*SecondPass("mpeg2video", kbits, statistics), statistics);
+  EXPECT_TRUE(plan.has_value());
+  EXPECT_EQ(plan->m_outcome,
+            headerLimit ? PlanOutcome::kBelowHeaderBits : PlanOutcome::kBelowCoarsestQuantiser);
+  return plan->m_neededBits;
+}
+
+TEST_P(SecondPassLimitTest, RefusesInsideAndLetsThroughOutside) {
+  const LimitCase& test = GetParam();
+  const std::string& statistics = FirstPassStatistics("mpeg2video");
+  ASSERT_FALSE(statistics.empty());
+  const double seconds = 27.0 / 25;  // the frames of pass 1 at 25 per second
+  const double limitBits = LimitBits(test.m_headerLimit);
+  const auto bitRate = static_cast<std::int64_t>(limitBits * test.m_factor / seconds);
+  CodecContextPtr context = SecondPassAt("mpeg2video", bitRate, statistics);
+  const std::optional<SecondPassPlan> plan = PlanSecondPass(*context, statistics);
+  ASSERT_TRUE(plan.has_value());
+  EXPECT_EQ(plan->m_outcome, test.m_outcome) << bitRate << " bit/s, limit " << limitBits;
+  if (!test.m_checkLibavcodec) {
+    return;
+  }
+  if (test.m_libavcodecOpens) {
+    EXPECT_GE(avcodec_open2(context.get(), context->codec, nullptr), 0);
+    return;
+  }
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(_exit(avcodec_open2(context.get(), context->codec, nullptr) < 0 ? 1 : 0), NotOpened,
+              "");
+}
+
+// The coarsest quantisers' limit with the margin: a budget of
+// least / (1 - 0.001) bits.
+constexpr double kMargin = 1.0 / (1.0 - 0.001);
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SecondPassLimitTest,
+    ::testing::Values(
+        LimitCase{"BelowHeaderBits", true, 0.999, PlanOutcome::kBelowHeaderBits, false, true},
+        LimitCase{"AboveHeaderBits", true, 1.001, PlanOutcome::kBelowCoarsestQuantiser, false,
+                  false},
+        LimitCase{"BelowCoarsestQuantisers", false, 0.9995, PlanOutcome::kBelowCoarsestQuantiser,
+                  false, true},
+        LimitCase{"WithinTheMargin", false, kMargin * 0.9995, PlanOutcome::kBelowCoarsestQuantiser,
+                  false, false},
+        LimitCase{"OutsideTheMargin", false, kMargin * 1.0005, PlanOutcome::kFits, true, true}));
 
 TEST(SecondPassPlan, ReasonsNameWhatTheFramesNeed) {
   SecondPassPlan plan;

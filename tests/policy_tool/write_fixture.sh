@@ -23,6 +23,9 @@ case "$1" in
   not_an_array) printf 'ZPT\001\000\000\000\002\000\005Order\000\001\000\004h264\000\000\000\010Disabled\000\000' ;;
   # Disabled/h264 whose only element has a child of its own.
   nested_element) printf 'ZPT\001\000\000\000\002\000\005Order\000\000\000\010Disabled\000\001\001\004h264\000\001\000\000\001x\001\000\000\001y\000' ;;
+  # Disabled/h264 holding the one name "\377", which is not UTF-8: a file
+  # that no edit writes, which export must refuse.
+  not_utf8_name) printf 'ZPT\001\000\000\000\002\000\005Order\000\000\000\010Disabled\000\001\001\004h264\000\001\000\000\001\377\000' ;;
   # A settings tree without entries, and then more bytes.
   trailing_bytes) printf 'ZPT\001\000\000\000\002\000\005Order\000\000\000\010Disabled\000\000tail' ;;
   # A JSON document well within its own limit whose one name of 1 MiB makes

@@ -17,7 +17,7 @@ Candidates decoder h264:
     decoder.cuda.h264: h264_cuvid
   Default policy order: decoder.ffmpeg, decoder.im_hw.h264, decoder.im_sw.h264, decoder.cuda.h264
   Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
-  Policy decoder names with no libavcodec codec: decoder.im_hw.h264, decoder.im_sw.h264, decoder.im_hw.mpeg2, decoder.im_sw.mpeg2, decoder.cuda.wmv3
+  Policy decoder names with no libavcodec codec: decoder.im_hw.h264, decoder.im_sw.h264
   $ cat ../stderr
 
 Candidates decoder mpeg2video:
@@ -31,7 +31,7 @@ Candidates decoder mpeg2video:
     decoder.cuda.mpeg2: mpeg2_cuvid
   Default policy order: decoder.ffmpeg, decoder.im_hw.mpeg2, decoder.im_sw.mpeg2, decoder.cuda.mpeg2
   Trial order: decoder.ffmpeg, decoder.cuda.mpeg2, decoder.v4l2m2m.mpeg2video, decoder.qsv.mpeg2video
-  Policy decoder names with no libavcodec codec: decoder.im_hw.h264, decoder.im_sw.h264, decoder.im_hw.mpeg2, decoder.im_sw.mpeg2, decoder.cuda.wmv3
+  Policy decoder names with no libavcodec codec: decoder.im_hw.mpeg2, decoder.im_sw.mpeg2
   $ cat ../stderr
 
 Candidates decoder vc1:
@@ -45,7 +45,7 @@ Candidates decoder vc1:
     decoder.cuda.vc1: vc1_cuvid
   Default policy order: decoder.ffmpeg, decoder.cuda.vc1
   Trial order: decoder.ffmpeg, decoder.cuda.vc1, decoder.qsv.vc1, decoder.v4l2m2m.vc1
-  Policy decoder names with no libavcodec codec: decoder.im_hw.h264, decoder.im_sw.h264, decoder.im_hw.mpeg2, decoder.im_sw.mpeg2, decoder.cuda.wmv3
+  Policy decoder names with no libavcodec codec: (none)
   $ cat ../stderr
 
 Candidates decoder wmv3:
@@ -56,7 +56,7 @@ Candidates decoder wmv3:
     decoder.ffmpeg: wmv3
   Default policy order: decoder.ffmpeg, decoder.cuda.wmv3
   Trial order: decoder.ffmpeg
-  Policy decoder names with no libavcodec codec: decoder.im_hw.h264, decoder.im_sw.h264, decoder.im_hw.mpeg2, decoder.im_sw.mpeg2, decoder.cuda.wmv3
+  Policy decoder names with no libavcodec codec: decoder.cuda.wmv3
   $ cat ../stderr
 
 Candidates encoder h264:
@@ -73,7 +73,7 @@ Candidates encoder h264:
     encoder.vaapi.h264: h264_vaapi
   Default policy order: encoder.im_hw.h264, encoder.nvenc.h264, encoder.cuda.h264, encoder.ffmpeg, encoder.im_sw.h264
   Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264, encoder.omx.h264, encoder.qsv.h264, encoder.v4l2m2m.h264, encoder.vaapi.h264
-  Policy encoder names with no libavcodec codec: encoder.im_hw.h264, encoder.im_sw.h264, encoder.cuda.h264, encoder.im_hw.mpeg2, encoder.im_sw.mpeg2
+  Policy encoder names with no libavcodec codec: encoder.im_hw.h264, encoder.im_sw.h264, encoder.cuda.h264
   $ cat ../stderr
 
 Candidates encoder vc1:
@@ -84,7 +84,7 @@ Candidates encoder vc1:
     (none)
   Default policy order: (none)
   Trial order: (none)
-  Policy encoder names with no libavcodec codec: encoder.im_hw.h264, encoder.im_sw.h264, encoder.cuda.h264, encoder.im_hw.mpeg2, encoder.im_sw.mpeg2
+  Policy encoder names with no libavcodec codec: (none)
   $ cat ../stderr
 
 Candidates json:
@@ -119,11 +119,36 @@ Candidates json:
       }
     ],
     "names_without_codec": [
-      "decoder.im_hw.h264",
-      "decoder.im_sw.h264",
-      "decoder.im_hw.mpeg2",
-      "decoder.im_sw.mpeg2",
       "decoder.cuda.wmv3"
     ]
   }
   $ cat ../stderr
+
+Candidates of a decoder's name that is not its codec's id: the refusal names
+the id to give.
+
+  $ new_case candidates_codec_name_not_id
+  $ for name in msmpeg4 flv; do zeltra-media-host candidates decoder "$name"; echo "[$?]"; done 2>&1
+  zeltra-media-host: CODEC: libavcodec knows no video codec 'msmpeg4'; 'msmpeg4' names a libavcodec codec of the id 'msmpeg4v3': give the id
+  Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
+  [2]
+  zeltra-media-host: CODEC: libavcodec knows no video codec 'flv'; 'flv' names a libavcodec codec of the id 'flv1': give the id
+  Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
+  [2]
+
+Every name this machine's media host gives its candidates is one that
+zeltra-policy knows, so editing settings with them warns of none; a name
+outside the rule still is warned of.
+
+  $ new_case candidate_names_known_to_policy_tool
+  $ for kind in decoder encoder; do
+  >   for codec in h264 hevc vp9 av1 mpeg1video mpeg2video mpeg4 mjpeg vp8 vc1 wmv3; do
+  >     zeltra-media-host candidates $kind $codec --json | jq -r '.candidates[].name'
+  >   done
+  > done | sort -u > names
+  $ grep -x -e decoder.qsv.h264 -e encoder.libaom.av1 names
+  decoder.qsv.h264
+  encoder.libaom.av1
+  $ zeltra-policy disable s h264 $(cat names) decoder.qsv 2>../stderr
+  $ cat ../stderr
+  zeltra-policy: warning: decoder.qsv is not a known implementation name

@@ -52,12 +52,33 @@ injected.
   zeltra-media-host: --inject-failure: 'encoder.ffmpeg@opening' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
   Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
 
+Numbers are decimal: a leading zero does not make one octal.
+
+  $ new_case encode_leading_zeros
+  $ zeltra-media-host encode clip.mkv --codec h264 --frames 010 --threads 02 | grep 'Frames encoded'
+    Frames encoded: 10
+
+A file name that is not UTF-8 in the JSON report: each byte outside a UTF-8
+character is written as U+FFFD, and the encode keeps its outcome.
+
+  $ new_case encode_json_name_not_utf8
+  $ zeltra-media-host encode $'clip\xff\xc3.mkv' --codec h264 --frames 3 --json > report.json 2>../stderr
+  $ cat ../stderr
+  $ jq -r '.file' report.json
+  clip\xef\xbf\xbd\xef\xbf\xbd.mkv (esc)
+  $ ls clip*
+  clip\xff\xc3.mkv (esc)
+
 Scratch directories of encodings ended by signals, and their cleanup.
 
   $ new_case interrupted_multipass
   $ bash "$TESTDIR/../media_host/interrupted_multipass.sh" "$ZELTRA_MEDIA_HOST" 2>../stderr
+  ignored SIGINT: still running, scratch directories: 1
+  then SIGTERM: exit status 143, scratch directories left: 0
   SIGINT: exit status 130, scratch directories left: 0, output: 0
   SIGTERM: exit status 143, scratch directories left: 0, output: 0
+  SIGHUP: exit status 129, scratch directories left: 0, output: 0
+  SIGPIPE: exit status 141, scratch directories left: 0, output: 0
   SIGKILL: exit status 137, scratch directories left: 1, output: 0
   after the next multi-pass encoding: scratch directories left: 1
   the running process's directory stays
@@ -345,7 +366,7 @@ Encodes that fail leave no file, and a file already there as it was.
     Served by: encoder.ffmpeg (mpeg2video)
   [1]
   $ cat ../stderr
-  zeltra-media-host: clip.gif: cannot write the container's header: Invalid argument
+  zeltra-media-host: clip.gif: cannot write the container's header: Invalid argument (GIF muxer supports only a single video GIF stream.)
   $ cmp clip.gif before.gif
   $ media_test_files only . clip.gif before.gif
 

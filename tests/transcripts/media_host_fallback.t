@@ -10,7 +10,7 @@ the candidates and the trial order are the same on every machine:
     decoder.cuda.h264: h264
   Default policy order: decoder.ffmpeg, decoder.im_hw.h264, decoder.im_sw.h264, decoder.cuda.h264
   Trial order: decoder.ffmpeg, decoder.cuda.h264
-  Policy decoder names with no libavcodec codec: decoder.im_hw.h264, decoder.im_sw.h264, decoder.im_hw.mpeg2, decoder.im_sw.mpeg2, decoder.cuda.vc1, decoder.cuda.wmv3
+  Policy decoder names with no libavcodec codec: decoder.im_hw.h264, decoder.im_sw.h264
 
 With every candidate disabled there is nothing to try.
 
@@ -42,6 +42,17 @@ A misspelt name on the command line is warned of.
   $ cat ../stderr
   zeltra-media-host: warning: decoder.ffmepg is not a known implementation name
   zeltra-media-host: warning: decoder.bogus is not a known implementation name
+
+An unknown name in --inject-failure is warned of as --disable's are, in
+the same summary; a name with a control character is shown escaped.
+
+  $ new_case unknown_injected_name_warned
+  $ zeltra-media-host encode clip.mp4 --codec h264 --frames 5 > /dev/null
+  $ zeltra-media-host decode clip.mp4 --inject-failure decoder.ffmepg@open --disable $'x\ny' --inject-failure decoder.ffmpeg@frame=7 2>../stderr | tail -n 1
+    Frames decoded: 5
+  $ cat ../stderr
+  zeltra-media-host: warning: "x\ny" is not a known implementation name
+  zeltra-media-host: warning: decoder.ffmepg is not a known implementation name
 
 Past the first few, unknown names are counted, not listed; a name given
 twice is warned of once.
@@ -97,7 +108,8 @@ takes over there, and every frame is decoded once.
     Attempt 1: decoder\.ffmpeg \(vp9\): served, then failed after 17 frames: injected failure at frame 17, [0-9]+(\.[0-9]+)? ms (re)
     Attempt 2: decoder\.libvpx\.vp9 \(libvpx-vp9\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Switch at frame 17: decoder\.ffmpeg failed \(injected failure at frame 17\); decoder\.libvpx\.vp9 took over, [0-9]+(\.[0-9]+)? ms (re)
-    Served by: decoder.ffmpeg (vp9)
+    Served by: decoder.libvpx.vp9 (libvpx-vp9)
+    Frames from: decoder.ffmpeg frames 0-16, decoder.libvpx.vp9 frames 17-29
     Frames decoded: 30
   $ cat ../stderr
 
@@ -201,8 +213,24 @@ Fallback mid stream json:
             "error_messages": []
           }
         ],
-        "served_by": "decoder.ffmpeg",
-        "served_codec": "vp9",
+        "served_by": "decoder.libvpx.vp9",
+        "served_codec": "libvpx-vp9",
+        "served_frames": [
+          {
+            "name": "decoder.ffmpeg",
+            "codec": "vp9",
+            "first_frame": 0,
+            "last_frame": 16,
+            "frames": 17
+          },
+          {
+            "name": "decoder.libvpx.vp9",
+            "codec": "libvpx-vp9",
+            "first_frame": 17,
+            "last_frame": 29,
+            "frames": 13
+          }
+        ],
         "frames": 30,
         "switches": [
           {
@@ -247,6 +275,7 @@ The last candidate failing mid-stream ends the file with the frame.
     Attempt 1: decoder\.ffmpeg \(h264\): served, then failed after 9 frames: injected failure at frame 9, [0-9]+(\.[0-9]+)? ms (re)
     Switch at frame 9: decoder.ffmpeg failed (injected failure at frame 9); no candidate took over
     Served by: decoder.ffmpeg (h264)
+    Frames from: decoder.ffmpeg frames 0-8
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mkv: no h264 decoder candidate is left to take over at frame 9 (1 attempt)
@@ -340,6 +369,7 @@ failed.
         ],
         "served_by": null,
         "served_codec": null,
+        "served_frames": [],
         "frames": 0,
         "switches": [],
         "fallback_buffer_peak_bytes": 0,

@@ -95,6 +95,15 @@ Frames output json:
         ],
         "served_by": "decoder.ffmpeg",
         "served_codec": "h264",
+        "served_frames": [
+          {
+            "name": "decoder.ffmpeg",
+            "codec": "h264",
+            "first_frame": 0,
+            "last_frame": 11,
+            "frames": 12
+          }
+        ],
         "frames": 12,
         "switches": [],
         "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)

@@ -156,6 +156,7 @@ Ffmpeg decoder disabled json:
         ],
         "served_by": null,
         "served_codec": null,
+        "served_frames": [],
         "frames": 0,
         "switches": [],
         "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)

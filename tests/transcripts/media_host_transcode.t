@@ -19,7 +19,8 @@ has every frame of the input.
     Attempt 1: decoder\.ffmpeg \(vp9\): served, then failed after 17 frames: injected failure at frame 17, [0-9]+(\.[0-9]+)? ms (re)
     Attempt 2: decoder\.libvpx\.vp9 \(libvpx-vp9\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Switch at frame 17: decoder\.ffmpeg failed \(injected failure at frame 17\); decoder\.libvpx\.vp9 took over, [0-9]+(\.[0-9]+)? ms (re)
-    Served by: decoder.ffmpeg (vp9)
+    Served by: decoder.libvpx.vp9 (libvpx-vp9)
+    Frames from: decoder.ffmpeg frames 0-16, decoder.libvpx.vp9 frames 17-29
     Frames decoded: 30
   out.mkv: h264 video, 320x240, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
@@ -134,6 +135,15 @@ Transcode leaves out audio:
       ],
       "served_by": "decoder.ffmpeg",
       "served_codec": "h264",
+      "served_frames": [
+        {
+          "name": "decoder.ffmpeg",
+          "codec": "h264",
+          "first_frame": 0,
+          "last_frame": 49,
+          "frames": 50
+        }
+      ],
       "frames": 50,
       "switches": [],
       "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
@@ -147,7 +157,7 @@ Transcode leaves out audio:
         "failed_trials_ms": 0.0,
         "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
         "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "to_first_frame_ms": 0.0
+        "to_first_frame_ms": ([1-9][0-9]*(\.[0-9]+)?|0\.[0-9]*[1-9][0-9]*)([eE]-?[0-9]+)? (re)
       },
       "error": null
     },
@@ -297,6 +307,7 @@ A failed transcode leaves the output that was there as it was.
     Attempt 1: decoder\.ffmpeg \(h264\): served, then failed after 5 frames: injected failure at frame 5, [0-9]+(\.[0-9]+)? ms (re)
     Switch at frame 5: decoder.ffmpeg failed (injected failure at frame 5); no candidate took over
     Served by: decoder.ffmpeg (h264)
+    Frames from: decoder.ffmpeg frames 0-4
   out.mkv: h264 video, 320x240, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264
@@ -304,7 +315,6 @@ A failed transcode leaves the output that was there as it was.
   [1]
   $ cat ../stderr
   zeltra-media-host: in.mkv: no h264 decoder candidate is left to take over at frame 5 (1 attempt)
-  zeltra-media-host: out.mkv: not written: the input could not be decoded
   $ cmp out.mkv before.mkv
 
 An encoder made to fail at a frame before its first packet hands over to

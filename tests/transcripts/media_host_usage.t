@@ -54,8 +54,44 @@ Usage too many threads:
   $ zeltra-media-host encode out.mkv --codec h264 --threads 257 2>../stderr
   [2]
   $ cat ../stderr
-  zeltra-media-host: --threads: Value 257 not in range 0 to 256
+  zeltra-media-host: --threads: '257' is not a whole number from 0 to 256
   Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
+
+Numbers are decimal, leading zeros included; a bad one names its option
+and the range it accepts:
+
+  $ new_case usage_numbers
+  $ while read -r arguments; do
+  >   zeltra-media-host $arguments 2>../stderr
+  >   echo "[$?] $(head -n 1 ../stderr)"
+  > done <<'EOF'
+  > encode out.mkv --codec h264 --frames 0x10
+  > encode out.mkv --codec h264 --frames abc
+  > encode out.mkv --codec h264 --frames 1000001
+  > encode out.mkv --codec h264 --frames 1e3
+  > encode out.mkv --codec h264 --frames +5
+  > encode out.mkv --codec h264 --threads -1
+  > encode out.mkv --codec h264 --bitrate 15
+  > decode in.mkv --stream -1
+  > decode in.mkv --stream 2147483648
+  > decode in.mkv --max-pixels 0
+  > decode in.mkv --max-pixels 4294967297
+  > decode in.mkv --fallback-buffer 4097
+  > decode in.mkv --fallback-buffer 123456789012345678901234567890
+  > EOF
+  [2] zeltra-media-host: --frames: '0x10' is not a whole number from 1 to 1000000
+  [2] zeltra-media-host: --frames: 'abc' is not a whole number from 1 to 1000000
+  [2] zeltra-media-host: --frames: '1000001' is not a whole number from 1 to 1000000
+  [2] zeltra-media-host: --frames: '1e3' is not a whole number from 1 to 1000000
+  [2] zeltra-media-host: --frames: '+5' is not a whole number from 1 to 1000000
+  [2] zeltra-media-host: --threads: '-1' is not a whole number from 0 to 256
+  [2] zeltra-media-host: --bitrate: '15' is not a whole number from 16 to 100000
+  [2] zeltra-media-host: --stream: '-1' is not a whole number from 0 to 2147483647
+  [2] zeltra-media-host: --stream: '2147483648' is not a whole number from 0 to 2147483647
+  [2] zeltra-media-host: --max-pixels: '0' is not a whole number from 1 to 4294967296
+  [2] zeltra-media-host: --max-pixels: '4294967297' is not a whole number from 1 to 4294967296
+  [2] zeltra-media-host: --fallback-buffer: '4097' is not a whole number from 0 to 4096
+  [2] zeltra-media-host: --fallback-buffer: '123456789012345678901234...' is not a whole number from 0 to 4096
 
 Usage unknown container:
 
@@ -101,6 +137,62 @@ Usage injection twice:
   $ cat ../stderr
   zeltra-media-host: --inject-failure: a failure of decoder.ffmpeg is injected twice
   Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
+
+An injection is NAME, up to the first '@', then open or frame= with at most
+15 digits; one longer than 4096 bytes is refused without being shown:
+
+  $ new_case usage_injections
+  $ long=$(printf '%5000s' '' | tr ' ' a)
+  $ while read -r injection; do
+  >   zeltra-media-host decode in.mkv --inject-failure "$injection" 2>../stderr
+  >   echo "[$?] $(head -n 1 ../stderr)"
+  > done <<EOF
+  > @open
+  > decoder.ffmpeg
+  > decoder.ffmpeg@
+  > decoder.ffmpeg@frame=
+  > decoder.ffmpeg@frame=-1
+  > decoder.ffmpeg@frame=1234567890123456
+  > decoder.ffmpeg@open@open
+  > decoder.ffmpeg@frame=3x
+  > decoder.ffmpeg@open:garble
+  > decoder.ffmpeg@frame=:garble
+  > decoder.ffmpeg@frame=3:garble:garble
+  > decoder.ffmpeg@frame=3:green
+  > $long@open
+  > EOF
+  [2] zeltra-media-host: --inject-failure: '@open' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=-1' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=1234567890123456' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@open@open' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3x' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@open:garble' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=:garble' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:garble:garble' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:green' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  [2] zeltra-media-host: --inject-failure: an injection of 5005 bytes is longer than the 4096 bytes allowed
+
+Control characters in an argument are escaped in the message:
+
+  $ new_case usage_control_characters
+  $ zeltra-media-host decode in.mkv --output $'a\nb\tc\x01.yuv' 2>../stderr
+  [2]
+  $ cat ../stderr
+  zeltra-media-host: --output: no format of frames is named by the extension of 'a\nb\tc\u0001.yuv' (use .framemd5 or .y4m)
+  Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
+
+--help and --version fail when standard output cannot be written:
+
+  $ new_case usage_full_output
+  $ for option in --help --version; do
+  >   zeltra-media-host $option >/dev/full 2>../stderr
+  >   echo "$option: [$?] $(cat ../stderr)"
+  > done
+  --help: [1] zeltra-media-host: standard output: cannot write
+  --version: [1] zeltra-media-host: standard output: cannot write
 
 Usage transcode without codec:
 

@@ -209,12 +209,48 @@ Import invalid utf8:
   zeltra-policy: in.json:1:22: malformed JSON: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '"\xff' (esc)
   $ cmp s s.before
 
-Names are free strings, but JSON carries UTF-8 only.
+Names are free strings, but JSON carries UTF-8 only. A file that holds
+a name of other bytes (written by an earlier version) is shown, and export
+refuses it:
 
   $ new_case export_invalid_utf8
-  $ zeltra-policy disable s h264 "$(printf '\377')"
-  zeltra-policy: warning: \xff is not a known implementation name (esc)
+  $ sh "$TESTDIR/../policy_tool/write_fixture.sh" not_utf8_name s
+  $ zeltra-policy show s
+  Custom orders: none
+  Disabled:
+    h264: \xff (esc)
   $ zeltra-policy export s 2>../stderr
   [1]
   $ cat ../stderr
   zeltra-policy: s: holds a codec id or name that is not valid UTF-8, which JSON cannot carry
+
+The edits refuse, with export's words, what export could not write, and
+leave the file as it was; enable takes such a name away again, so that
+export works once more:
+
+  $ new_case edit_invalid_utf8
+  $ zeltra-policy disable s h264 decoder.ffmpeg
+  $ cp s s.before
+  $ bad=$(printf 'x\377')
+  $ while read -r command codec name; do
+  >   zeltra-policy $command s "${codec/BAD/$bad}" "${name/BAD/$bad}" 2>../stderr
+  >   echo "$command $codec $name: [$?] $(cat ../stderr)"
+  > done <<'EOF'
+  > disable h264 BAD
+  > disable BAD decoder.ffmpeg
+  > order h264 BAD
+  > order BAD decoder.ffmpeg
+  > EOF
+  disable h264 BAD: [1] zeltra-policy: s: would hold a codec id or name that is not valid UTF-8, which JSON cannot carry
+  disable BAD decoder.ffmpeg: [1] zeltra-policy: s: would hold a codec id or name that is not valid UTF-8, which JSON cannot carry
+  order h264 BAD: [1] zeltra-policy: s: would hold a codec id or name that is not valid UTF-8, which JSON cannot carry
+  order BAD decoder.ffmpeg: [1] zeltra-policy: s: would hold a codec id or name that is not valid UTF-8, which JSON cannot carry
+  $ cmp s s.before
+  $ sh "$TESTDIR/../policy_tool/write_fixture.sh" not_utf8_name s
+  $ zeltra-policy enable s h264 "$(printf '\377')"
+  zeltra-policy: warning: \xff is not a known implementation name (esc)
+  $ zeltra-policy export s
+  {
+    "order": {},
+    "disabled": {}
+  }

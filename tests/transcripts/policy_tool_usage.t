@@ -43,7 +43,10 @@ Help:
   The JSON form, printed by show --json and export and read by import:
     {"order": {CODEC: [NAME, ...]}, "disabled": {CODEC: [NAME, ...]}}
   Both keys are optional on import; an empty "order" list is a custom order that
-  hides the default one, an empty "disabled" list is no entry.
+  hides the default one, an empty "disabled" list is no entry. JSON carries UTF-8
+  only: disable and order refuse a codec id or name that is not valid UTF-8, as
+  export would. import waits up to --wait for the writer of a FIFO, then as long
+  again for the lock.
   
   Exit status:
     0  success
@@ -138,6 +141,45 @@ Usage negative wait:
   Usage: zeltra-policy disable FILE CODEC NAME... [--wait SECONDS]
   Run 'zeltra-policy disable --help' for more information.
   $ test ! -e s
+
+Seconds are decimal, with an optional fraction; anything else names the
+option and its range, and a valid one leaves the edit to go on:
+
+  $ new_case usage_wait_numbers
+  $ for seconds in 0x10 1e3 inf nan +5 '' 1. .5 86400.5 99999999999999999999999999 010 2.50; do
+  >   zeltra-policy disable s h264 decoder.ffmpeg --wait "$seconds" 2>../stderr
+  >   echo "[$?]$(head -n 1 ../stderr | sed 's/^/ /')"
+  > done
+  [2] zeltra-policy: --wait: '0x10' is not a number of seconds from 0 to 86400
+  [2] zeltra-policy: --wait: '1e3' is not a number of seconds from 0 to 86400
+  [2] zeltra-policy: --wait: 'inf' is not a number of seconds from 0 to 86400
+  [2] zeltra-policy: --wait: 'nan' is not a number of seconds from 0 to 86400
+  [2] zeltra-policy: --wait: '+5' is not a number of seconds from 0 to 86400
+  [2] zeltra-policy: --wait: '' is not a number of seconds from 0 to 86400
+  [2] zeltra-policy: --wait: '1.' is not a number of seconds from 0 to 86400
+  [2] zeltra-policy: --wait: '.5' is not a number of seconds from 0 to 86400
+  [2] zeltra-policy: --wait: '86400.5' is not a number of seconds from 0 to 86400
+  [2] zeltra-policy: --wait: '999999999999999999999999...' is not a number of seconds from 0 to 86400
+  [0]
+  [0]
+
+--help and --version fail when standard output cannot be written:
+
+  $ new_case usage_full_output
+  $ for option in --help --version; do
+  >   zeltra-policy $option >/dev/full 2>../stderr
+  >   echo "$option: [$?] $(cat ../stderr)"
+  > done
+  --help: [1] zeltra-policy: standard output: cannot write
+  --version: [1] zeltra-policy: standard output: cannot write
+
+A control character in a file name is escaped in the message:
+
+  $ new_case usage_control_characters_in_path
+  $ zeltra-policy show $'no\nsuch\x1b[2J' 2>../stderr
+  [1]
+  $ cat ../stderr
+  zeltra-policy: no\nsuch\u001b[2J: no such settings file
 
 Usage names with argument:
 

@@ -5,6 +5,8 @@
 
 #include <conf/KnownFormatNames.h>
 
+#include "ImplementationNames.h"
+
 namespace Zeltra {
 namespace MediaHost {
 namespace {
@@ -82,7 +84,7 @@ std::vector<std::string> NamesWithoutCodec(CodecKind kind) {
 }
 
 bool IsKnownName(const std::string& name) {
-  if (Conf::IsKnownImplementationName(name)) {
+  if (PolicyTool::IsKnownImplementationName(name)) {
     return true;
   }
   bool known = false;

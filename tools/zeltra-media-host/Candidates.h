@@ -43,8 +43,8 @@ CandidateSet FindCandidates(CodecKind kind, const std::string& codecId);
 // machine's libavcodec has, in the order of the known names.
 std::vector<std::string> NamesWithoutCodec(CodecKind kind);
 
-// Whether `name` is an implementation name of the library's or of a codec
-// on this machine.
+// Whether `name` is an implementation name that both programs know
+// (ImplementationNames.h) or one of a codec on this machine.
 bool IsKnownName(const std::string& name);
 
 // Gives the candidates for a codec id; FindCandidates unless a host has

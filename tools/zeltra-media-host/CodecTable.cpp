@@ -9,6 +9,8 @@
 #include <conf/IFormatCodec.h>
 #include <conf/IFormatCodecVideo.h>
 
+#include "ImplementationNames.h"
+
 extern "C" {
 #include <libavcodec/codec_desc.h>
 }
@@ -95,7 +97,7 @@ std::string ImplementationName(CodecKind kind, const AVCodec& codec) {
     return kind == CodecKind::kDecoder ? IFormatCodec::DECODER_FFMPEG_IMPL
                                        : IFormatCodec::ENCODER_FFMPEG_IMPL;
   }
-  return std::string(KindName(kind)) + "." + family + "." + PolicyCodecId(codec.id);
+  return PolicyTool::RuleName(KindName(kind), family, PolicyCodecId(codec.id));
 }
 
 std::string PolicyCodecId(AVCodecID id) {
@@ -109,6 +111,16 @@ AVCodecID LibavcodecId(const std::string& codecId) noexcept {
                  descriptor->name == codecId
              ? descriptor->id
              : AV_CODEC_ID_NONE;
+}
+
+std::string CodecIdOfCodecName(const std::string& name) {
+  for (const AVCodec* codec :
+       {avcodec_find_decoder_by_name(name.c_str()), avcodec_find_encoder_by_name(name.c_str())}) {
+    if (codec != nullptr && codec->type == AVMEDIA_TYPE_VIDEO) {
+      return PolicyCodecId(codec->id);
+    }
+  }
+  return {};
 }
 
 std::vector<std::string> EncodableCodecIds() {

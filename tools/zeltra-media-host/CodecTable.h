@@ -14,7 +14,8 @@
 //      decoders, h264_nvenc the NVENC encoder;
 //   2. FFmpeg's native codecs are the FFmpeg implementation, "decoder.ffmpeg"
 //      and "encoder.ffmpeg", whatever the codec;
-//   3. any other codec is "KIND.FAMILY.CODEC_ID": FAMILY is the outside library
+//   3. any other codec is "KIND.FAMILY.CODEC_ID" (ImplementationNames.h,
+//      the rule that zeltra-policy knows too): FAMILY is the outside library
 //      or hardware family that libavcodec names as the codec's wrapper
 //      ("libdav1d", "libaom", "libvpx", "qsv", "v4l2m2m", "vaapi", ...; the
 //      cuvid wrappers are "cuda", as the library calls its CUDA decoders); a
@@ -52,6 +53,11 @@ std::string PolicyCodecId(AVCodecID id);
 // libavcodec's id of the video codec called `codecId`; AV_CODEC_ID_NONE when
 // libavcodec knows no video codec of that name.
 AVCodecID LibavcodecId(const std::string& codecId) noexcept;
+
+// The codec id of the video decoder or encoder that libavcodec calls
+// `name`, where the two differ ("msmpeg4" decodes msmpeg4v3, "flv" flv1);
+// empty when libavcodec has no video codec of that name.
+std::string CodecIdOfCodecName(const std::string& name);
 
 // The codec ids that `encode` offers: those of the table's list of codecs
 // for which this machine has an encoder, in the list's order.

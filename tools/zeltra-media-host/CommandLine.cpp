@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -19,6 +21,7 @@
 
 #include "Candidates.h"
 #include "DecodeTrials.h"
+#include "DisplayName.h"
 #include "EncodeTrials.h"
 #include "ExitStatus.h"
 #include "FailureInjection.h"
@@ -26,6 +29,7 @@
 #include "FfmpegLog.h"
 #include "FrameWriter.h"
 #include "MediaOutput.h"
+#include "NumberOptions.h"
 #include "PacketFeed.h"
 #include "PolicySelection.h"
 #include "Report.h"
@@ -49,6 +53,21 @@ const char* const kFooter =
     "Exit status: 0 every file was done, 1 a file failed or the report could not be\n"
     "written (one line on standard error names the file and the fault), 2 wrong\n"
     "arguments.";
+
+// Prints one line on standard error, after the program's name; the names
+// and paths in it cannot break it (DisplayName.h).
+void PrintMessage(std::ostream& err, const std::string& text) {
+  err << kProgram << ": " << PolicyTool::EscapeControlCharacters(text) << "\n";
+}
+
+// The JSON text of a report. In a name that is not UTF-8, such as a file
+// name of other bytes, each byte that cannot begin a character and each
+// character cut short is written as U+FFFD, the replacement character, so
+// that the report is still written and the run keeps its outcome.
+template <typename Report>
+std::string JsonText(const Report& report) {
+  return ToJson(report).dump(2, ' ', false, Json::error_handler_t::replace);
+}
 
 struct Arguments {
   bool m_verbose = false;
@@ -106,7 +125,7 @@ void AddThreadsOption(CLI::App& command, int& threads) {
       .add_option("--threads", threads,
                   "threads of the codec; 0 (the default) lets FFmpeg choose, as the ffmpeg "
                   "program does")
-      ->check(CLI::Range(0, 256));
+      ->transform(PolicyTool::WholeNumber(0, 256));
 }
 
 // The options of the commands that encode: OUTPUT, --codec, --multipass,
@@ -130,7 +149,7 @@ void AddEncodingOptions(CLI::App& command, EncodeRequest& encode) {
                    "ask for multi-pass encoding; the encoder runs two passes");
   command.add_option("--bitrate", encode.m_bitrateKbits, "target bit rate in kbit/s")
       ->capture_default_str()
-      ->check(CLI::Range(16, 100000));
+      ->transform(PolicyTool::WholeNumber(16, 100000));
 }
 
 // --fallback-buffer, for the commands that decode.
@@ -143,7 +162,7 @@ void AddFallbackBufferOption(CLI::App& command, DecodeRequest& request) {
               std::to_string(PacketFeed::kKeptBytesLimit >> 20) +
               "; 0 keeps none, so a failing decoder ends the file)")
       ->type_name("MIB")
-      ->check(CLI::Range(0, 4096));
+      ->transform(PolicyTool::WholeNumber(0, 4096));
 }
 
 // --inject-failure, for every command that decodes or encodes.
@@ -162,7 +181,8 @@ void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
           "make NAME fail at its open (NAME@open), or when it would deliver (a decoder) or "
           "take (an encoder) frame N, from 0 (NAME@frame=N), or make a decoder give its "
           "frames from N on with the chroma zeroed (NAME@frame=N:garble), to rehearse a "
-          "fallback; repeatable")
+          "fallback; repeatable; at most " +
+              std::to_string(FailureInjections::kLongestText) + " bytes each")
       ->type_name("NAME@WHERE")
       ->allow_extra_args(false);
 }
@@ -174,15 +194,16 @@ void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
       .add_option("--stream", decode.m_stream,
                   "decode the video stream of this index (default: the one FFmpeg judges best)")
       ->type_name("INDEX")
-      ->check(CLI::NonNegativeNumber);
+      ->transform(PolicyTool::WholeNumber(0, INT_MAX));
   command
       .add_option("--max-pixels", decode.m_maxPixels,
                   "refuse frames of more pixels than this, before they are allocated")
       ->capture_default_str()
-      ->check(CLI::Range(std::int64_t{1}, std::int64_t{1} << 32));
-  command.add_flag("--strict", decode.m_strict,
-                   "fail on a damaged stream: any decoding error, or a frame of the reference decoder "
-                   "that does not match its picture hash, is a failure");
+      ->transform(PolicyTool::WholeNumber(1, std::int64_t{1} << 32));
+  command.add_flag(
+      "--strict", decode.m_strict,
+      "fail on a damaged stream: any decoding error, or a frame of the reference decoder "
+      "that does not match its picture hash, is a failure");
   command
       .add_option_function<std::string>(
           "--verify",
@@ -200,19 +221,22 @@ void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
   AddFallbackBufferOption(command, decode);
 }
 
-// Warns of every name of the command line that neither the library nor
-// this machine's libavcodec knows: a misspelt name changes nothing.
-void WarnAboutNames(const PolicyOptions& options, const CandidateLookup& lookup,
-                    std::ostream& err) {
+// Warns of every name of the command line (--disable, --exclusive,
+// --inject-failure) that the lookup does not know: a misspelt name changes
+// nothing.
+void WarnAboutNames(const PolicyOptions& options, const FailureInjections& injections,
+                    const CandidateLookup& lookup, std::ostream& err) {
   std::vector<std::string> names = options.m_disabled;
   if (options.m_exclusive) {
     names.push_back(*options.m_exclusive);
   }
+  const std::vector<std::string> injected = injections.Names();
+  names.insert(names.end(), injected.begin(), injected.end());
   std::set<std::string> warned;
   PolicyTool::WarningSummary warnings(err, kProgram);
   for (const std::string& name : names) {
     if (!lookup.m_isKnownName(name) && warned.insert(name).second) {
-      warnings.Warn(name + " is not a known implementation name");
+      warnings.Warn(PolicyTool::DisplayName(name) + " is not a known implementation name");
     }
   }
   warnings.Finish("names are not known");
@@ -224,8 +248,9 @@ void ExplainMissingInput(const std::string& input, const CandidateLookup& lookup
                          std::ostream& err) {
   std::error_code error;
   if (!std::filesystem::exists(input, error) && lookup.m_isKnownName(input)) {
-    err << kProgram << ": note: " << input
-        << " is an implementation name, not a file; give --disable once for each name\n";
+    PrintMessage(err, "note: " + input +
+                          " is an implementation name, not a file; give --disable once for each "
+                          "name");
   }
 }
 
@@ -249,9 +274,16 @@ class Runner {
     report.m_selection =
         SelectTrialOrder(*policy, report.m_codecId, report.m_set.Names(),
                          report.m_kind == CodecKind::kEncoder ? &onePass : nullptr);
-    report.m_namesWithoutCodec = m_lookup.m_namesWithoutCodec(report.m_kind);
+    // Of the names without a codec here, those that the policy has for
+    // this codec id.
+    for (const std::string& name : m_lookup.m_namesWithoutCodec(report.m_kind)) {
+      if (std::find(report.m_policyOrder.begin(), report.m_policyOrder.end(), name) !=
+          report.m_policyOrder.end()) {
+        report.m_namesWithoutCodec.push_back(name);
+      }
+    }
     if (m_arguments.m_json) {
-      m_out << ToJson(report).dump(2) << "\n";
+      m_out << JsonText(report) << "\n";
     } else {
       PrintText(m_out, report);
     }
@@ -301,9 +333,13 @@ class Runner {
           TranscodeInput(*decoders, *encoders, options, request, m_lookup.m_findCandidates);
       jobs.m_encode.m_optionsMs = optionsMs;
       const bool encodingBegan = jobs.m_decode.m_frames > 0;
+      // One line on standard error for a failed transcode: the input's
+      // failure, which is also the output's, or the output's own.
+      const bool decodingFailed = !jobs.m_decode.m_error.empty();
       RunJob(report, [&] { return std::move(jobs.m_decode); });
       if (encodingBegan) {
-        RunJob(report, [&] { return std::move(jobs.m_encode); });
+        RunJob(
+            report, [&] { return std::move(jobs.m_encode); }, !decodingFailed);
       }
     } catch (const MediaError& error) {
       report.m_error = error.what();
@@ -331,26 +367,27 @@ class Runner {
   }
 
  private:
-  // Runs one job, prints its report (text mode) and its failure.
+  // Runs one job, prints its report (text mode) and, when `showError`, its
+  // failure.
   template <typename Work>
-  void RunJob(RunReport& report, Work work) {
+  void RunJob(RunReport& report, Work work, bool showError = true) {
     report.m_jobs.push_back(work());
     const Job& job = report.m_jobs.back();
     if (!m_arguments.m_json) {
       PrintText(m_out, job);
       m_out.flush();
     }
-    if (!job.m_error.empty()) {
-      m_err << kProgram << ": " << job.m_error << "\n";
+    if (showError && !job.m_error.empty()) {
+      PrintMessage(m_err, job.m_error);
     }
   }
 
   int FinishRun(const RunReport& report) {
     if (!report.m_error.empty()) {
-      m_err << kProgram << ": " << report.m_error << "\n";
+      PrintMessage(m_err, report.m_error);
     }
     if (m_arguments.m_json) {
-      m_out << ToJson(report).dump(2) << "\n";
+      m_out << JsonText(report) << "\n";
     }
     return Finish(report.Succeeded());
   }
@@ -390,16 +427,24 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
       ->required()
       ->check(CLI::Validator(
           [](const std::string& codecId) {
-            return LibavcodecId(codecId) != AV_CODEC_ID_NONE
-                       ? std::string()
-                       : "libavcodec knows no video codec '" + codecId + "'";
+            if (LibavcodecId(codecId) != AV_CODEC_ID_NONE) {
+              return std::string();
+            }
+            // The report names the codecs as libavcodec does, which is not
+            // always their codec's id.
+            const std::string id = CodecIdOfCodecName(codecId);
+            return "libavcodec knows no video codec '" + codecId + "'" +
+                   (id.empty() ? std::string()
+                               : "; '" + codecId + "' names a libavcodec codec of the id '" + id +
+                                     "': give the id");
           },
           "CODEC"));
   candidates->add_flag("--json", arguments.m_json, "print the list as one JSON document");
 
   DecodeRequest& decode = arguments.m_decode;
   CLI::App* decodeCommand = app.add_subcommand("decode", "decode each INPUT in the trial order");
-  decodeCommand->add_option("INPUT", arguments.m_inputs, "media files")->required();
+  decodeCommand->add_option("INPUT", arguments.m_inputs, "media files, or - for standard input")
+      ->required();
   AddDecodingOptions(*decodeCommand, decode);
   AddThreadsOption(*decodeCommand, decode.m_threads);
   AddInjectionOption(*decodeCommand, arguments.m_injections);
@@ -425,7 +470,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   AddEncodingOptions(*encodeCommand, encode);
   encodeCommand->add_option("--frames", encode.m_frames, "frames to encode")
       ->capture_default_str()
-      ->check(CLI::Range(1, 1000000));
+      ->transform(PolicyTool::WholeNumber(1, 1000000));
   encodeCommand->add_option("--size", arguments.m_size, "frame size")
       ->capture_default_str()
       ->type_name("WxH")
@@ -456,10 +501,15 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
       app.exit(error, out, err);  // --help or --version
+      out.flush();
+      if (!out) {
+        PrintMessage(err, "standard output: cannot write");
+        return kExitFailure;
+      }
       return kExitSuccess;
     }
-    err << kProgram << ": " << error.what() << "\n"
-        << "Run '" << kProgram << " --help' or '" << kProgram
+    PrintMessage(err, error.what());
+    err << "Run '" << kProgram << " --help' or '" << kProgram
         << " COMMAND --help' for more information.\n";
     return kExitUsage;
   }
@@ -470,7 +520,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
       arguments.m_policy.m_exclusive = arguments.m_exclusive;
     }
   }
-  WarnAboutNames(arguments.m_policy, lookup, err);
+  WarnAboutNames(arguments.m_policy, arguments.m_injections, lookup, err);
   const std::size_t cross = arguments.m_size.find('x');
   encode.m_width = std::stoi(arguments.m_size.substr(0, cross));
   encode.m_height = std::stoi(arguments.m_size.substr(cross + 1));
@@ -497,7 +547,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   } catch (const std::bad_alloc&) {
     err << kProgram << ": out of memory\n";
   } catch (const std::exception& error) {
-    err << kProgram << ": " << error.what() << "\n";
+    PrintMessage(err, error.what());
   }
   return kExitFailure;
 }

@@ -13,10 +13,6 @@
 namespace Zeltra {
 namespace MediaHost {
 
-// Frames larger than this are refused before a decoder allocates them:
-// 8192x4320, the largest frame of ordinary video.
-constexpr std::int64_t kDefaultMaxPixels = std::int64_t{8192} * 4320;
-
 struct DecodeRequest {
   std::string m_input;
   int m_stream = MediaInput::kBestStream;

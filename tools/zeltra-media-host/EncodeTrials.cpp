@@ -74,6 +74,30 @@ void CopyPictureProperties(const FrameShape& shape, AVCodecContext& context) {
   }
 }
 
+// The frame rate that an encoder of `codec` runs at for frames at `rate`:
+// `rate` itself, or, when the codec lists the rates it takes (MPEG-1 and
+// MPEG-2) and `rate` is not one of them, the nearest of those, as the ffmpeg
+// program chooses. Every frame is kept, each one frame long at that rate.
+AVRational EncodingFrameRate(const AVCodec& codec, AVRational rate) {
+  const AVRational* rates = codec.supported_framerates;
+  if (rates == nullptr) {
+    return rate;
+  }
+  return rates[av_find_nearest_q_idx(rate, rates)];
+}
+
+// The warning when the encoder runs at another rate than the frames'.
+std::string FrameRateWarning(const AVCodecContext& encoder, AVRational rate) {
+  if (av_cmp_q(encoder.framerate, rate) == 0) {
+    return {};
+  }
+  const auto text = [](AVRational value) {
+    return std::to_string(value.num) + "/" + std::to_string(value.den);
+  };
+  return "the input's frame rate " + text(rate) + " is not one that " + encoder.codec->name +
+         " takes: encoded at the nearest, " + text(encoder.framerate) + ", every frame kept";
+}
+
 struct OpenedEncoder {
   CodecContextPtr m_context;  // null when the open failed
   std::string m_error;
@@ -94,8 +118,8 @@ OpenedEncoder OpenEncoder(const AVCodec& codec, const FrameShape& shape,
   context->width = shape.m_width;
   context->height = shape.m_height;
   context->pix_fmt = PixelConverter::BestFormat(codec, shape.m_format);
-  context->time_base = av_inv_q(shape.m_frameRate);
-  context->framerate = shape.m_frameRate;
+  context->framerate = EncodingFrameRate(codec, shape.m_frameRate);
+  context->time_base = av_inv_q(context->framerate);
   context->bit_rate = request.m_bitrateKbits * 1000;
   context->gop_size = 12;
   context->max_b_frames = 2;
@@ -499,12 +523,14 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
       job.m_passes.push_back(FinishedPass(request.m_multipass ? 2 : 1, *run, statsGiven));
       job.m_frames = run->FramesSent();
       job.m_outputBytes = output.Finish();
-      job.m_durationSeconds =
-          static_cast<double>(job.m_frames) / av_q2d(source.Shape().m_frameRate);
+      job.m_durationSeconds = static_cast<double>(job.m_frames) / av_q2d(run->Context().framerate);
       job.m_streamKbits = static_cast<double>(run->Bytes()) * 8 / 1000 / job.m_durationSeconds;
-      const std::string warning = BitrateWarning(job.m_streamKbits, request.m_bitrateKbits);
-      if (!warning.empty()) {
-        job.m_warnings.push_back(warning);
+      for (const std::string& warning :
+           {FrameRateWarning(run->Context(), source.Shape().m_frameRate),
+            BitrateWarning(job.m_streamKbits, request.m_bitrateKbits)}) {
+        if (!warning.empty()) {
+          job.m_warnings.push_back(warning);
+        }
       }
       return;
     }

@@ -10,13 +10,17 @@
 // it would deliver the stream's frame N (counted from 0), which it then
 // does not deliver. "NAME@frame=N:garble" makes a decoder lie instead: from
 // frame N on its frames come out with their chroma planes zeroed, as a
-// green picture does, and it reports no failure.
+// green picture does, and it reports no failure. NAME is the text before
+// the first '@'; N has at most 15 decimal digits; the whole text at most
+// kLongestText bytes.
 #ifndef ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
 #define ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Zeltra {
 namespace MediaHost {
@@ -24,10 +28,14 @@ namespace MediaHost {
 class FailureInjections {
  public:
   static constexpr std::int64_t kNoFrame = -1;
+  static constexpr std::size_t kLongestText = 4096;
 
   // Adds one "NAME@open", "NAME@frame=N" or "NAME@frame=N:garble"; returns
   // what is wrong with it, or an empty string.
   std::string Add(const std::string& text);
+
+  // The names given a failure, ascending.
+  std::vector<std::string> Names() const;
 
   bool FailsAtOpen(const std::string& name) const;
   // The frame at which `name` fails, or kNoFrame.

@@ -21,7 +21,7 @@ namespace MediaHost {
 // An opened decoder fed from the input, one frame at a time, its frames
 // timed as the ffmpeg program times them. With `layout`, the picture hash
 // of every packet is read and kept until its frame comes out, which names
-// its packet by the reordered_opaque that libavcodec carries over.
+// its packet by its tag.
 class DecoderRun {
  public:
   DecoderRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context,
@@ -35,7 +35,7 @@ class DecoderRun {
   // The picture hash read from the packet of `frame`, or null when that
   // packet had none.
   const HashSearch* HashOf(const AVFrame& frame) const {
-    const auto found = m_hashes.find(frame.reordered_opaque);
+    const auto found = m_hashes.find(Tag(frame));
     return found == m_hashes.end() ? nullptr : &found->second;
   }
 
@@ -65,8 +65,13 @@ class DecoderRun {
         return 0;
       }
       int sent = 0;
+      const std::int64_t tag = static_cast<std::int64_t>(m_feed.Position()) + 1;
       if (m_feed.Next(*m_packet)) {
         m_timestamps.BeforeSend(*m_packet, *m_context);
+        // libavcodec hands the value on to the frames decoded from the
+        // packet, in output order and across frame threads.
+        m_context->reordered_opaque = tag;
+        m_lastTag = tag;
         if (m_layout != nullptr) {
           KeepHash(*m_packet);
         }
@@ -87,6 +92,13 @@ class DecoderRun {
   }
 
   std::int64_t PacketsSent() const noexcept { return m_packetsSent; }
+  // The number, from 1 in the order read, of the packet that `frame` was
+  // decoded from; 0 when the decoder did not say.
+  std::int64_t Tag(const AVFrame& frame) const noexcept {
+    return frame.reordered_opaque >= 1 && frame.reordered_opaque <= m_lastTag
+               ? frame.reordered_opaque
+               : 0;
+  }
   // Packets and frames that libavcodec refused as invalid data.
   std::int64_t Refused() const noexcept { return m_refused; }
 
@@ -95,25 +107,26 @@ class DecoderRun {
   // packets belong to pictures that it dropped.
   static constexpr std::int64_t kHashesKept = 64;
 
+  // The hash of the packet tagged m_lastTag.
   void KeepHash(const AVPacket& packet) {
-    m_context->reordered_opaque = m_packetsSent;
     HashSearch found =
         FindPictureHash(packet.data, static_cast<std::size_t>(packet.size), *m_layout);
     if (found.m_status != HashSearch::kNone) {
-      m_hashes[m_packetsSent] = std::move(found);
+      m_hashes[m_lastTag] = std::move(found);
     }
-    m_hashes.erase(m_hashes.begin(), m_hashes.lower_bound(m_packetsSent - kHashesKept));
+    m_hashes.erase(m_hashes.begin(), m_hashes.lower_bound(m_lastTag - kHashesKept));
   }
 
   PacketFeed& m_feed;
   CodecContextPtr m_context;
   PacketPtr m_packet;
   std::int64_t m_packetsSent = 0;
+  std::int64_t m_lastTag = 0;
   std::int64_t m_refused = 0;
   bool m_flushed = false;
   FfmpegInputTimestamps m_timestamps;
   const NalLayout* m_layout;
-  std::map<std::int64_t, HashSearch> m_hashes;  // by the packet's number in this run
+  std::map<std::int64_t, HashSearch> m_hashes;  // by the packet's tag
 };
 
 namespace {
@@ -154,6 +167,23 @@ std::string EndedReason(const DecoderRun& run, const LogCapture& log) {
   return reason;
 }
 
+// Throws MediaError when a decoder refused a picture for its number of
+// pixels: the limit is the user's, so no other decoder is tried, whatever
+// the codec, and no picture is dropped silently as damage.
+void RefuseOversized(const std::string& path, const LogCapture& log, std::int64_t maxPixels,
+                     std::int64_t delivered) {
+  const LogCapture::PictureSize size = log.OversizedPicture();
+  if (size.m_width == 0) {
+    return;
+  }
+  const std::int64_t pixels = std::int64_t{size.m_width} * size.m_height;
+  throw MediaError(path + ": frames of " + std::to_string(size.m_width) + "x" +
+                   std::to_string(size.m_height) + " (" + std::to_string(pixels) +
+                   " pixels) are beyond the limit of " + std::to_string(maxPixels) +
+                   " pixels (--max-pixels), refused after " + std::to_string(delivered) +
+                   (delivered == 1 ? " frame" : " frames"));
+}
+
 }  // namespace
 
 FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request,
@@ -184,6 +214,8 @@ FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request
       throw std::bad_alloc();
     }
   }
+  // Until the serving decoder runs on its threads (Rethread).
+  m_feed.Hold();
 }
 
 FallbackDecoder::~FallbackDecoder() {
@@ -218,6 +250,9 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
       m_rethreadDue = false;
       Rethread();
     }
+    if (m_delivered > 0) {
+      m_feed.EndHold();  // no decoder is opened again from the start
+    }
     const std::size_t lookahead = Lookahead();
     while (m_ahead.empty() ||
            (m_ahead.size() < lookahead && m_ahead.back().m_frame && !m_ahead.back().m_fails)) {
@@ -230,6 +265,8 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
       continue;
     }
     if (!next.m_frame) {
+      // The frames decoded before a picture refused for its size come first.
+      RefuseOversized(m_input.Path(), m_log, m_request.m_maxPixels, m_delivered);
       if (next.m_got == 0 && m_delivered > 0) {
         CloseAttempt();
         return false;
@@ -284,7 +321,7 @@ void FallbackDecoder::DecodeAhead() {
     m_ahead.push_back(std::move(ahead));
     return;
   }
-  if (AlreadyDelivered(frame)) {
+  if (AlreadyDelivered(*m_run, frame)) {
     return;
   }
   // The number that the frame will have when it is delivered.
@@ -327,10 +364,12 @@ void FallbackDecoder::OpenNext() {
           OpenDecoder(m_input, *codec, threads, m_request.m_maxPixels, m_verifying, result);
       attempt.m_openMs = m_attemptWatch.ElapsedMs();
       if (context) {
-        m_catchingUp = m_delivered > 0;
-        m_toDrop = m_feed.Timed() ? 0 : m_delivered;
+        attempt.m_threads = context->thread_count;
         m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context),
                                              m_verifying ? &m_layout : nullptr);
+        if (m_delivered > 0) {
+          BeginCatchUp();
+        }
         m_attemptOpen = true;
         return;
       }
@@ -415,18 +454,19 @@ void FallbackDecoder::Rethread() {
   } catch (const MediaError&) {
     return;  // the one-thread decoder goes on
   }
+  const int threads = context->thread_count;
   auto threaded = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context),
                                                m_verifying ? &m_layout : nullptr);
   FramePtr frame = AllocateFrame();
-  m_catchingUp = true;
-  m_toDrop = m_feed.Timed() ? 0 : m_delivered;
+  BeginCatchUp();
   m_log.Reset();  // the packets so far are decoded again
   int got = 0;
-  while ((got = threaded->NextFrame(*frame)) == 1 && AlreadyDelivered(*frame)) {
+  while ((got = threaded->NextFrame(*frame)) == 1 && AlreadyDelivered(*threaded, *frame)) {
     av_frame_unref(frame.get());
   }
   if (got < 0) {
     m_catchingUp = false;
+    m_toSkip.clear();
     if (!m_feed.RewindTo(position)) {
       throw MediaError(m_input.Path() + ": cannot go on decoding: the packets after the first " +
                        "frame outgrew the fallback buffer (--fallback-buffer)");
@@ -436,15 +476,46 @@ void FallbackDecoder::Rethread() {
   // The threaded decoder has caught up with the one-thread one: it takes
   // over, its next frame held for the caller.
   m_run = std::move(threaded);
+  Serving().m_threads = threads;
   if (got == 1) {
     m_pending = std::move(frame);
   }
 }
 
-bool FallbackDecoder::AlreadyDelivered(const AVFrame& frame) noexcept {
+void FallbackDecoder::BeginCatchUp() {
+  m_catchingUp = true;
+  m_toDrop = m_feed.Timed() ? 0 : m_delivered;
+  // The packets fed again start at the first kept: only frames decoded from
+  // them can come out again.
+  const auto fedAgain = static_cast<std::int64_t>(m_feed.FirstKept()) + 1;
+  m_toSkip.clear();
+  m_toSkip.insert(m_deliveredTags.lower_bound(fedAgain), m_deliveredTags.end());
+}
+
+bool FallbackDecoder::AlreadyDelivered(const DecoderRun& run, const AVFrame& frame) noexcept {
   if (!m_catchingUp) {
     return false;
   }
+  // A frame is known by the packet it was decoded from, and by how many
+  // frames of that packet came before it, whatever its timestamp says:
+  // timestamps repeat, go missing and go backwards. The catch-up ends with
+  // the first frame not delivered yet: the frames after it in output order
+  // are new too.
+  const std::int64_t tag = run.Tag(frame);
+  if (tag != 0) {
+    const auto skipped = m_toSkip.find(tag);
+    if (skipped != m_toSkip.end()) {
+      if (--skipped->second == 0) {
+        m_toSkip.erase(skipped);
+      }
+      return true;
+    }
+    m_catchingUp = false;
+    m_toSkip.clear();
+    return false;
+  }
+  // A decoder that does not say which packet a frame came from: by count
+  // for frames without timestamps, else by timestamp.
   if (!m_feed.Timed()) {
     if (m_toDrop > 0) {
       --m_toDrop;
@@ -455,6 +526,7 @@ bool FallbackDecoder::AlreadyDelivered(const AVFrame& frame) noexcept {
     return true;
   }
   m_catchingUp = false;
+  m_toSkip.clear();
   return false;
 }
 
@@ -563,7 +635,17 @@ bool FallbackDecoder::Verify(Ahead& ahead) {
 
 void FallbackDecoder::Deliver(const AVFrame& frame) {
   const std::int64_t timestamp = frame.best_effort_timestamp;
-  m_feed.Delivered(timestamp);
+  const std::int64_t tag = m_run->Tag(frame);
+  m_feed.Delivered(timestamp, tag != 0 ? tag - 1 : PacketFeed::kUnknownPacket);
+  // What a restart can feed again starts at the first packet kept.
+  if (m_feed.Keeps()) {
+    if (tag != 0) {
+      ++m_deliveredTags[tag];
+    }
+    m_deliveredTags.erase(
+        m_deliveredTags.begin(),
+        m_deliveredTags.lower_bound(static_cast<std::int64_t>(m_feed.FirstKept()) + 1));
+  }
   if (timestamp != AV_NOPTS_VALUE) {
     m_lastTimestamp =
         m_lastTimestamp == AV_NOPTS_VALUE ? timestamp : std::max(m_lastTimestamp, timestamp);
@@ -573,12 +655,15 @@ void FallbackDecoder::Deliver(const AVFrame& frame) {
     attempt.m_outcome = AttemptOutcome::kServed;
     attempt.m_firstOutputMs = m_attemptWatch.ElapsedMs() - attempt.m_openMs;
     attempt.m_fed = m_run->PacketsSent();
+    // The decoder that finishes is the one that served.
+    m_job.m_servedBy = attempt.m_name;
+    m_job.m_servedCodec = attempt.m_codec;
+    m_job.m_served.push_back({attempt.m_name, attempt.m_codec, attempt.m_pass, m_delivered, 0});
     if (m_delivered == 0) {
-      m_job.m_servedBy = attempt.m_name;
-      m_job.m_servedCodec = attempt.m_codec;
       m_rethreadDue = true;
     }
   }
+  ++m_job.m_served.back().m_frames;
   if (!m_job.m_switches.empty() && m_job.m_switches.back().m_to.empty()) {
     m_job.m_switches.back().m_to = attempt.m_name;
     m_job.m_switches.back().m_ms = m_switchWatch.ElapsedMs();

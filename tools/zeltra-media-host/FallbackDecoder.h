@@ -13,13 +13,20 @@
 // dropped. With no packets kept (--fallback-buffer 0) nothing can be fed
 // again, so each candidate opens with the threads asked for. When the
 // serving decoder fails, the next candidate is opened and fed from the
-// start point that PacketFeed kept, and its frames up to the last one
-// delivered are dropped (by timestamp; by count for frames without). An
+// start point that PacketFeed kept, and the frames it gives again are
+// dropped: each frame is known by the packet it was decoded from (which
+// libavcodec hands on to the frame) and its place among that packet's
+// frames, so that timestamps that repeat, skip or go backwards lose no
+// frame and double none. An
 // implementation whose every codec failed is restricted in the policy for
 // the rest of the run. Every attempt and every switch after the first frame
 // goes into the job. The frames carry the timestamps that the ffmpeg
 // program gives them (FfmpegInputTimestamps), so that raw streams
 // have timestamps too.
+//
+// The packets up to the serving decoder's opening on more threads are kept
+// for it however small the fallback buffer (PacketFeed::Hold), up to
+// PacketFeed's default limit.
 //
 // Where the stream carries picture hashes (HEVC's, PictureHash) and the
 // request verifies them, every frame is compared with its hash before it
@@ -37,6 +44,7 @@
 #include <cstdint>
 #include <deque>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -109,7 +117,9 @@ class FallbackDecoder {
   void Fail(std::string reason, bool injected);
   // The serving codec again on the threads asked for, when it takes them.
   void Rethread();
-  bool AlreadyDelivered(const AVFrame& frame) noexcept;
+  // After a restart: which delivered frames the packets fed again give.
+  void BeginCatchUp();
+  bool AlreadyDelivered(const DecoderRun& run, const AVFrame& frame) noexcept;
   // Zeroes the chroma planes of `frame`, to be delivered as frame `number`,
   // when the serving implementation is made to garble it; returns whether
   // it was.
@@ -139,9 +149,16 @@ class FallbackDecoder {
   Stopwatch m_switchWatch;
   bool m_rethreadDue = false;
   int m_pass = 0;
-  // After a restart: frames up to the last one delivered are dropped.
+  // After a restart: the frames delivered already are dropped.
   bool m_catchingUp = false;
-  std::int64_t m_toDrop = 0;  // by count, for frames without timestamps
+  // The frames delivered, by the number (from 1) of the packet each was
+  // decoded from, for the packets still kept; and those still to come
+  // again in a catch-up.
+  std::map<std::int64_t, int> m_deliveredTags;
+  std::map<std::int64_t, int> m_toSkip;
+  // For a decoder that does not tell the packet: by count for frames
+  // without timestamps, else up to the last timestamp delivered.
+  std::int64_t m_toDrop = 0;
   std::int64_t m_delivered = 0;
   std::int64_t m_lastTimestamp = AV_NOPTS_VALUE;
   // Picture hashes: checked when m_verifying, the packets' NAL units laid

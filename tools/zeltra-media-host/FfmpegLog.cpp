@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdarg>
+#include <cstdio>
 #include <iterator>
 #include <mutex>
 #include <new>
@@ -18,7 +19,7 @@ extern "C" {
 namespace Zeltra {
 namespace MediaHost {
 
-void CaptureMessage(const std::string& line, bool lineEnds);
+void CaptureMessage(const void* source, const std::string& line, bool lineEnds);
 
 namespace {
 
@@ -50,21 +51,44 @@ void Callback(void* context, int level, const char* format, va_list arguments) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
       text.pop_back();
     }
-    CaptureMessage(text, lineEnds);
+    CaptureMessage(context, text, lineEnds);
   } catch (const std::bad_alloc&) {
   }
 }
 
+// The size in a message that refuses a picture for its number of pixels:
+// libavutil's "Picture size 1920x1080 exceeds specified max pixel count
+// 100000, ..." and dav1d's "Frame size 640x480 exceeds limit 100000".
+LogCapture::PictureSize OversizedIn(const std::string& line) {
+  static constexpr std::array<const char*, 2> kForms = {
+      "Picture size %ux%u exceeds specified max pixel count %c",
+      "Frame size %ux%u exceeds limit %c"};
+  for (const char* form : kForms) {
+    LogCapture::PictureSize size;
+    char next = 0;
+    if (std::sscanf(line.c_str(), form, &size.m_width, &size.m_height, &next) == 3) {
+      return size;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
-void CaptureMessage(const std::string& line, bool lineEnds) {
+void CaptureMessage(const void* source, const std::string& line, bool lineEnds) {
   const std::lock_guard<std::mutex> lock(gMutex);
-  LogCapture* const capture = gCapture;
+  LogCapture* capture = gCapture;
+  while (capture != nullptr && capture->m_source != nullptr && capture->m_source != source) {
+    capture = capture->m_previous;
+  }
   if (capture == nullptr) {
     return;
   }
   if (!capture->m_inLine) {
     ++capture->m_errors;
+    if (capture->m_oversized.m_width == 0) {
+      capture->m_oversized = OversizedIn(line);
+    }
     if (!line.empty() && capture->m_messages.size() < LogCapture::kKeptMessages &&
         std::find(capture->m_messages.begin(), capture->m_messages.end(), line) ==
             capture->m_messages.end()) {
@@ -80,7 +104,7 @@ void InstallFfmpegLog(bool verbose) {
   av_log_set_callback(Callback);
 }
 
-LogCapture::LogCapture() {
+LogCapture::LogCapture(const void* source) : m_source(source) {
   const std::lock_guard<std::mutex> lock(gMutex);
   m_previous = gCapture;
   gCapture = this;
@@ -117,6 +141,12 @@ void LogCapture::Reset() {
   m_errors = 0;
   m_inLine = false;
   m_messages.clear();
+  m_oversized = {};
+}
+
+LogCapture::PictureSize LogCapture::OversizedPicture() const {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  return m_oversized;
 }
 
 std::string FailureReason(int code, const LogCapture& capture) {

@@ -9,10 +9,17 @@
 //   avcodec_open2(...);
 //   reason += capture.Reason();    // ... "Cannot load libnvcuvid.so.1"
 //
+// A picture that a decoder refused for being larger than its limit of
+// pixels (libavutil's check of max_pixels, dav1d's frame size limit) is
+// recognised among the messages, so that the decode can fail for that reason
+// rather than count it as damage.
+//
 // With `verbose` every message also goes to standard error as FFmpeg would
 // print it. Messages come from FFmpeg's own threads too; the capture is
 // guarded. One capture is active at a time: a new one replaces the one
-// before until it ends.
+// before until it ends. A capture for one source (a muxer's context) takes
+// only that source's messages and leaves the others to the one before it,
+// so that a muxer's complaint is never counted as a decoder's.
 #ifndef ZELTRA_MEDIA_HOST_FFMPEGLOG_H
 #define ZELTRA_MEDIA_HOST_FFMPEGLOG_H
 
@@ -30,7 +37,10 @@ class LogCapture {
   // The messages kept, at most; later ones are only counted.
   static constexpr std::size_t kKeptMessages = 4;
 
-  LogCapture();
+  LogCapture() : LogCapture(nullptr) {}
+  // Takes only the messages logged with `source` (an FFmpeg context) when
+  // it is not null.
+  explicit LogCapture(const void* source);
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
@@ -44,12 +54,22 @@ class LogCapture {
   // Forgets what was collected.
   void Reset();
 
- private:
-  friend void CaptureMessage(const std::string& line, bool lineEnds);
+  // The size of the first picture refused for its number of pixels since
+  // the capture began (or since Reset()); 0x0 when none was.
+  struct PictureSize {
+    unsigned m_width = 0;
+    unsigned m_height = 0;
+  };
+  PictureSize OversizedPicture() const;
 
+ private:
+  friend void CaptureMessage(const void* source, const std::string& line, bool lineEnds);
+
+  const void* m_source;
   LogCapture* m_previous;
   std::int64_t m_errors = 0;
   bool m_inLine = false;  // the last message did not end its line
+  PictureSize m_oversized;
   std::vector<std::string> m_messages;
 };
 

@@ -31,6 +31,20 @@ AVRational GuessedFrameRate(const AVFormatContext& format, const AVStream& strea
                              nullptr);
 }
 
+// The time that the program takes for zero, in microseconds: the file's
+// start time, except in formats whose timestamps may jump (MPEG-TS, MPEG
+// program streams), where it is the start of the streams it reads, this
+// one alone, so that an audio stream starting first moves nothing.
+std::int64_t StartTime(const AVFormatContext& format, const AVStream& stream) {
+  if (format.start_time == AV_NOPTS_VALUE) {
+    return 0;
+  }
+  if ((format.iformat->flags & AVFMT_TS_DISCONT) != 0 && stream.start_time != AV_NOPTS_VALUE) {
+    return av_rescale_q(stream.start_time, stream.time_base, kMicroseconds);
+  }
+  return format.start_time;
+}
+
 }  // namespace
 
 FfmpegOutputTimestamps::FfmpegOutputTimestamps(const AVFormatContext& format,
@@ -38,9 +52,7 @@ FfmpegOutputTimestamps::FfmpegOutputTimestamps(const AVFormatContext& format,
     : m_streamTimeBase(stream.time_base),
       m_frameRate(GuessedFrameRate(format, stream)),
       m_encoderTimeBase{},
-      m_startOffset(format.start_time == AV_NOPTS_VALUE
-                        ? 0
-                        : av_rescale_q(-format.start_time, kMicroseconds, stream.time_base)),
+      m_startOffset(av_rescale_q(-StartTime(format, stream), kMicroseconds, stream.time_base)),
       m_frameDuration(0) {
   if (IsPositive(m_frameRate)) {
     m_encoderTimeBase = av_inv_q(m_frameRate);

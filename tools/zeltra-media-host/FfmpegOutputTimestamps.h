@@ -13,8 +13,9 @@
 // - The frame rate is av_guess_frame_rate's, 25 when it knows none; the
 //   output time base is its inverse, reduced.
 // - A frame's time is its best-effort timestamp, shifted so that the file's
-//   start time is zero and converted to the output time base with a few
-//   extra bits of precision.
+//   start time is zero (in MPEG-TS and MPEG program streams the start of the
+//   video stream, the one stream read) and converted to the output time
+//   base with a few extra bits of precision.
 // - Its duration is its packet's duration in the output time base, rounded,
 //   when that is at least 1, otherwise one frame (none when the stream
 //   tells no frame rate).

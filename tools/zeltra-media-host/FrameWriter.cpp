@@ -125,7 +125,7 @@ void FrameWriter::Write(const AVFrame& frame) {
       m_pixelFormat = frame.format;
       m_width = frame.width;
       m_height = frame.height;
-      m_file = new Core::AtomicFileOutput(m_path);
+      m_file = new Core::AtomicFileOutput(m_path, Core::SpecialFiles::kWriteInto);
       WriteHeader(frame);
     }
     if (WriteFrame(frame, m_planes)) {

@@ -24,9 +24,16 @@
 #include <core/AtomicFileOutput.h>
 
 #include "FfmpegHandles.h"
+#include "FfmpegLog.h"
 
 namespace Zeltra {
 namespace MediaHost {
+
+// Throws MediaError when `output` names the file that `input` names, however
+// named (a link, another path, a hard link: the same device and inode), so
+// that a run never replaces the file it reads. Silent when either does not
+// exist yet or is standard input ("-").
+void RefuseOutputThatIsInput(const std::string& output, const std::string& input);
 
 class MediaOutput {
  public:
@@ -50,9 +57,13 @@ class MediaOutput {
   // Whether encoders must put their global headers in extradata.
   bool WantsGlobalHeader() const noexcept;
 
-  // Whether the container can hold a stream of `codec`: libavformat's
-  // muxer says so, or does not say.
-  bool Takes(AVCodecID codec) const noexcept;
+  // Whether the container can hold a stream of `parameters` (copied from
+  // an input) so that it reads back as what it is: libavformat's muxer does
+  // not refuse the codec, writes a header for such a stream alone (at
+  // FFmpeg's normal compliance, so not where its support is experimental),
+  // and, where the muxer keeps no table of the codecs it takes, its own
+  // demuxer reads the stream back with its media type rather than as data.
+  bool Takes(const AVCodecParameters& parameters) const;
   // The container's name for people, such as "WebM".
   std::string ContainerName() const;
 
@@ -65,8 +76,22 @@ class MediaOutput {
 
   // Muxes a packet of copied stream `copy`, in its input's time base;
   // takes its reference. Packets that come before Start() wait for it, up
-  // to kWaitingBytesLimit. Throws MediaError.
+  // to kWaitingBytesLimit. A packet whose decoding timestamp goes back
+  // before the last one written, or jumps more than kJumpSeconds past where
+  // the stream would go on (a damaged timestamp, or a discontinuity), is
+  // moved to follow the packet before, as the ffmpeg program does at a
+  // discontinuity, and the packets after it keep that shift until one is
+  // in line on its own timestamp again: after a damaged run the stream is
+  // back on its own times. A packet presented before it is decoded, which
+  // the muxer refuses, is left out. Both are counted (Repairs()). Throws
+  // MediaError.
   void WriteCopied(AVPacket& packet, int copy);
+  static constexpr int kJumpSeconds = 10;
+  struct Repairs {
+    std::int64_t m_moved = 0;    // packets written at other times than their own
+    std::int64_t m_dropped = 0;  // packets left out
+  };
+  Repairs CopyRepairs(int copy) const;
 
   // Whether the copied packets that come belong in the output: not while
   // a first pass reads the input, which the last pass reads again. Those
@@ -100,9 +125,15 @@ class MediaOutput {
   static int WriteCallback(void* opaque, std::uint8_t* data, int size) noexcept;
   static std::int64_t SeekCallback(void* opaque, std::int64_t offset, int whence) noexcept;
 
-  // Throws MediaError for `what` with FFmpeg's `code`, or the file's error
-  // that caused it.
-  [[noreturn]] void Fail(const std::string& what, int code) const;
+  // Throws MediaError for `what` with FFmpeg's `code` and what the muxer
+  // logged in `log`, or the file's error that caused it.
+  [[noreturn]] void Fail(const std::string& what, int code, const LogCapture& log) const;
+
+  struct CopiedStream;
+  // Places `packet` of `stream` (in the output stream's time base) after
+  // the stream's packets before it, as WriteCopied() says; false when it is
+  // to be left out.
+  bool FollowOn(AVPacket& packet, CopiedStream& stream) const;
 
   std::string m_path;
   boost::intrusive_ptr<Core::AtomicFileOutput> m_file;
@@ -112,9 +143,15 @@ class MediaOutput {
   AVStream* VideoStream();
 
   struct CopiedStream {
-    AVStream* m_stream;
-    AVRational m_inputTimeBase;
-    std::int64_t m_offset;  // the start, in m_inputTimeBase
+    AVStream* m_stream = nullptr;
+    AVRational m_inputTimeBase{1, 1};
+    std::int64_t m_offset = 0;  // the start, in m_inputTimeBase
+    // In the output stream's time base: the last packet written, where the
+    // next one follows it, and the shift of the packets since a jump.
+    std::int64_t m_lastDts = AV_NOPTS_VALUE;
+    std::int64_t m_nextDts = AV_NOPTS_VALUE;
+    std::int64_t m_shift = 0;
+    Repairs m_repairs;
   };
 
   AVStream* m_stream = nullptr;

@@ -1,6 +1,7 @@
 #include "PacketFeed.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -34,10 +35,10 @@ void PacketFeed::Keep(const AVPacket& packet) {
   // Only a presentation timestamp says where the keyframe's picture shows: a
   // decoding timestamp comes earlier under reordering (raw streams give
   // keyframes no other), and taken for it the point would qualify while
-  // frames shown before the keyframe still need the packets before it.
+  // frames shown before the keyframe still need the packets before it. A
+  // keyframe without one qualifies only by its own frame.
   const std::int64_t timestamp = packet.pts;
-  const bool startPoint =
-      m_read > 0 && (packet.flags & AV_PKT_FLAG_KEY) != 0 && timestamp != AV_NOPTS_VALUE;
+  const bool startPoint = m_read > 0 && (packet.flags & AV_PKT_FLAG_KEY) != 0;
   // Past the limit, keeping begins again at a keyframe.
   if (m_kept.empty() && m_read > 0 && !startPoint) {
     return;
@@ -51,7 +52,7 @@ void PacketFeed::Keep(const AVPacket& packet) {
   }
   m_kept.push_back({std::move(kept), m_read});
   m_keptBytes += static_cast<std::size_t>(packet.size);
-  if (m_keptBytes > m_limit) {
+  if (m_keptBytes > (m_holding ? std::max(m_limit, kKeptBytesLimit) : m_limit)) {
     m_kept.clear();
     m_startPoints.clear();
     m_keptBytes = 0;
@@ -65,27 +66,59 @@ std::uint64_t PacketFeed::Position() const noexcept {
   return m_next < m_kept.size() ? m_kept[m_next].m_number : m_read;
 }
 
-void PacketFeed::Delivered(std::int64_t timestamp) noexcept {
+void PacketFeed::Delivered(std::int64_t timestamp, std::int64_t packet) noexcept {
   if (m_untimed) {
     return;
   }
-  if (timestamp == AV_NOPTS_VALUE) {
-    m_untimed = true;
-    return;
-  }
-  const std::uint64_t next = Position();
   bool qualified = false;
   std::uint64_t start = 0;
-  while (!m_startPoints.empty() && m_startPoints.front().m_number < next &&
-         m_startPoints.front().m_timestamp <= timestamp) {
-    qualified = true;
-    start = m_startPoints.front().m_number;
-    m_startPoints.pop_front();
+  if (packet != kUnknownPacket) {
+    // The keyframe's own frame: the start points up to it are passed.
+    const auto own =
+        std::find_if(m_startPoints.begin(), m_startPoints.end(), [packet](const StartPoint& point) {
+          return point.m_number == static_cast<std::uint64_t>(packet);
+        });
+    if (own != m_startPoints.end()) {
+      qualified = true;
+      start = own->m_number;
+      m_startPoints.erase(m_startPoints.begin(), std::next(own));
+    }
+  } else if (timestamp == AV_NOPTS_VALUE) {
+    m_untimed = true;
+    return;
+  } else {
+    const std::uint64_t next = Position();
+    while (!m_startPoints.empty() && m_startPoints.front().m_number < next &&
+           m_startPoints.front().m_timestamp != AV_NOPTS_VALUE &&
+           m_startPoints.front().m_timestamp <= timestamp) {
+      qualified = true;
+      start = m_startPoints.front().m_number;
+      m_startPoints.pop_front();
+    }
   }
   if (qualified) {
     LetGoBefore(start);
     m_startValid = true;
   }
+}
+
+void PacketFeed::EndHold() noexcept {
+  if (!m_holding) {
+    return;
+  }
+  m_holding = false;
+  if (m_keptBytes <= m_limit) {
+    return;
+  }
+  // Past the limit: the packets fed go, and no start point is left until a
+  // keyframe after them qualifies.
+  const std::uint64_t next = Position();
+  LetGoBefore(next);
+  while (!m_startPoints.empty() && m_startPoints.front().m_number < next) {
+    m_startPoints.pop_front();
+  }
+  m_startValid = false;
+  m_letGo = true;
 }
 
 void PacketFeed::LetGoBefore(std::uint64_t number) noexcept {

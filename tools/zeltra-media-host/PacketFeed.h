@@ -5,21 +5,30 @@
 //
 //   PacketFeed feed(input);
 //   while (feed.Next(*packet)) { send packet; av_packet_unref(packet.get()); }
-//   feed.Delivered(frame->best_effort_timestamp);  // for every frame delivered
+//   feed.Delivered(frame->best_effort_timestamp, packet);  // for every frame delivered
 //   feed.Restart();  // a decoder failed: the next starts at the start point
 //
-// A start point is the stream's first packet or a keyframe packet whose
-// presentation timestamp is at or before that of a frame already delivered: every frame
-// after that one then comes from packets at or after the start point, even
-// with reordering and open groups of pictures (the frames that need the
-// packets before a start point are shown before it). Once frames are
-// delivered without timestamps, nothing is let go, so that the next decoder
-// can count the frames to drop from the stream's start.
+// A start point is the stream's first packet or a keyframe packet whose own
+// frame has been delivered: every frame after that one then comes from
+// packets at or after the start point, even with reordering and open groups
+// of pictures (the frames that need the packets before a start point are
+// shown before it), whatever the timestamps say. A frame whose packet is not
+// known (a decoder that does not tell) lets a keyframe qualify by timestamp
+// instead: its presentation timestamp at or before the frame's. Once such
+// frames are delivered without timestamps, nothing is let go, so that the
+// next decoder can count the frames to drop from the stream's start.
 //
 // What is kept is bounded (kKeptBytesLimit unless told otherwise). Past it,
 // the kept packets go and keeping begins again at the next keyframe; a
 // Restart() before that keyframe qualifies fails with a MediaError that
 // says why.
+//
+// From Hold() to EndHold(), packets are kept up to kKeptBytesLimit even
+// when the limit is smaller: FallbackDecoder holds them from the stream's
+// start, since the decoder that serves first starts on one thread and is
+// opened again on more from them, which a buffer smaller than the first
+// group of pictures would otherwise prevent. EndHold() then lets go of what
+// was fed beyond the limit, as the limit would have.
 #ifndef ZELTRA_MEDIA_HOST_PACKETFEED_H
 #define ZELTRA_MEDIA_HOST_PACKETFEED_H
 
@@ -46,12 +55,16 @@ class PacketFeed {
   // Throws MediaError when the input cannot be read.
   bool Next(AVPacket& packet);
 
-  // A frame with this best-effort timestamp (AV_NOPTS_VALUE for none) was
-  // delivered: the packets before the last start point at or before it are
-  // no longer needed.
-  void Delivered(std::int64_t timestamp) noexcept;
+  static constexpr std::int64_t kUnknownPacket = -1;
 
-  // Whether the frames delivered so far all carried timestamps.
+  // A frame with this best-effort timestamp (AV_NOPTS_VALUE for none),
+  // decoded from the packet of this number (kUnknownPacket when the decoder
+  // does not say), was delivered: the packets before the last start point
+  // it lets qualify are no longer needed.
+  void Delivered(std::int64_t timestamp, std::int64_t packet = kUnknownPacket) noexcept;
+
+  // Whether the frames delivered so far without a packet number all carried
+  // timestamps.
   bool Timed() const noexcept { return !m_untimed; }
 
   // The next packet is the start point's. Throws MediaError when there is
@@ -63,10 +76,19 @@ class PacketFeed {
   // such a packet; false when it is no longer kept.
   std::uint64_t Position() const noexcept;
   bool RewindTo(std::uint64_t number) noexcept;
+  // The number of the first packet kept, where a Restart() begins; the
+  // number of the next packet read when none is kept.
+  std::uint64_t FirstKept() const noexcept {
+    return m_kept.empty() ? m_read : m_kept.front().m_number;
+  }
 
   // Whether packets are kept at all: with a limit of 0 no decoder can start
   // again from a start point.
   bool Keeps() const noexcept { return m_limit > 0; }
+
+  // Packets are kept beyond the limit from now on, or no longer.
+  void Hold() noexcept { m_holding = true; }
+  void EndHold() noexcept;
 
   // Whether a packet has been fed since the start or the last Restart().
   bool Fed() const noexcept { return m_fed; }
@@ -81,7 +103,7 @@ class PacketFeed {
   };
   struct StartPoint {
     std::uint64_t m_number;
-    std::int64_t m_timestamp;
+    std::int64_t m_timestamp;  // AV_NOPTS_VALUE when the packet has none
   };
 
   void Keep(const AVPacket& packet);
@@ -100,6 +122,7 @@ class PacketFeed {
   bool m_letGo = false;      // packets were let go
   bool m_untimed = false;
   bool m_fed = false;
+  bool m_holding = false;  // kept beyond the limit (Hold)
 };
 
 }  // namespace MediaHost

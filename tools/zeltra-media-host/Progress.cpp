@@ -1,7 +1,8 @@
 #include "Progress.h"
 
+#include "DisplayName.h"
+
 #include <cstdio>
-#include <utility>
 
 #include <unistd.h>
 
@@ -14,8 +15,8 @@ constexpr double kShowEveryMs = 200;
 
 }  // namespace
 
-Progress::Progress(std::string label, std::int64_t expectedFrames)
-    : m_label(std::move(label)),
+Progress::Progress(const std::string& label, std::int64_t expectedFrames)
+    : m_label(PolicyTool::EscapeControlCharacters(label)),
       m_expected(expectedFrames),
       m_enabled(::isatty(STDERR_FILENO) == 1) {}
 

@@ -20,7 +20,7 @@ namespace MediaHost {
 class Progress {
  public:
   // `expectedFrames` 0: not known.
-  explicit Progress(std::string label, std::int64_t expectedFrames = 0);
+  explicit Progress(const std::string& label, std::int64_t expectedFrames = 0);
   ~Progress();
 
   Progress(const Progress&) = delete;

@@ -46,6 +46,9 @@ struct Attempt {
   // and the first few messages.
   std::int64_t m_decodingErrors = 0;
   std::vector<std::string> m_errorMessages;
+  // A decoder that opened: the threads it decoded on last, as libavcodec
+  // counts them once opened (1 for a codec without threads).
+  int m_threads = 0;
 };
 
 // A decoder that failed after frames were delivered, and the one that took
@@ -57,6 +60,16 @@ struct Switch {
   bool m_injected = false;
   std::string m_to;  // empty when no candidate took over
   double m_ms = 0;   // from the failure to the next frame delivered
+};
+
+// The frames that one decoder attempt delivered: frames m_first to
+// m_first + m_frames - 1 of its pass, counted from 0.
+struct ServedFrames {
+  std::string m_name;   // the policy's implementation name
+  std::string m_codec;  // libavcodec's codec name
+  int m_pass = 0;       // as the attempt's
+  std::int64_t m_first = 0;
+  std::int64_t m_frames = 0;
 };
 
 // One encoding pass over every frame.
@@ -106,8 +119,11 @@ struct Job {
   std::vector<Attempt> m_attempts;
   std::vector<Switch> m_switches;     // decode only
   std::uint64_t m_peakKeptBytes = 0;  // decode only: packets kept for a fallback
-  std::string m_servedBy;             // empty when nothing served
-  std::string m_servedCodec;          // the libavcodec codec that served
+  // The implementation that served, and its codec: a decoder, the last that
+  // delivered frames. Empty when nothing served.
+  std::string m_servedBy;
+  std::string m_servedCodec;
+  std::vector<ServedFrames> m_served;  // decode only: every attempt that delivered frames
   std::int64_t m_frames = 0;
   std::vector<Pass> m_passes;       // encode only
   std::int64_t m_bitrateKbits = 0;  // encode only: the target

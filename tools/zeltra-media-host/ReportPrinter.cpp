@@ -48,6 +48,26 @@ std::string DescribeCandidates(const std::vector<Candidate>& candidates) {
   return Join(described);
 }
 
+// "decoder.libdav1d.av1 frames 0-11, decoder.libaom.av1 frames 12-59", each
+// range with its pass when the input was read for each pass.
+std::string DescribeServed(const std::vector<ServedFrames>& served) {
+  std::vector<std::string> described;
+  described.reserve(served.size());
+  for (const ServedFrames& range : served) {
+    const std::int64_t last = range.m_first + range.m_frames - 1;
+    std::string text = range.m_name + (range.m_frames == 1 ? " frame " : " frames ") +
+                       std::to_string(range.m_first);
+    if (range.m_frames != 1) {
+      text += "-" + std::to_string(last);
+    }
+    if (range.m_pass > 0) {
+      text += " (pass " + std::to_string(range.m_pass) + ")";
+    }
+    described.push_back(std::move(text));
+  }
+  return Join(described);
+}
+
 // One line per dropped or added name.
 void PrintAccounts(std::ostream& out, const std::vector<CandidateAccount>& accounts,
                    const char* indent) {
@@ -217,6 +237,9 @@ void PrintJob(std::ostream& out, const Job& job) {
     return;
   }
   out << "  Served by: " << job.m_servedBy << " (" << job.m_servedCodec << ")\n";
+  if (!job.m_switches.empty()) {
+    out << "  Frames from: " << DescribeServed(job.m_served) << "\n";
+  }
   for (const Pass& pass : job.m_passes) {
     out << "  Pass " << pass.m_number << ": " << pass.m_frames << " frames, " << pass.m_packets
         << " packets";
@@ -325,6 +348,22 @@ void AddJob(Json& json, const Job& job) {
   json["attempts"] = attempts;
   json["served_by"] = OrNull(job.m_servedBy);
   json["served_codec"] = OrNull(job.m_servedCodec);
+  if (decoding) {
+    Json served = Json::array();
+    for (const ServedFrames& range : job.m_served) {
+      Json entry;
+      entry["name"] = range.m_name;
+      entry["codec"] = range.m_codec;
+      if (range.m_pass > 0) {
+        entry["pass"] = range.m_pass;
+      }
+      entry["first_frame"] = range.m_first;
+      entry["last_frame"] = range.m_first + range.m_frames - 1;
+      entry["frames"] = range.m_frames;
+      served.push_back(entry);
+    }
+    json["served_frames"] = served;
+  }
   json["frames"] = job.m_frames;
   if (decoding) {
     Json switches = Json::array();

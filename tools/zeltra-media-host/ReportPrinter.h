@@ -33,6 +33,7 @@ struct CandidatesReport {
   CandidateSet m_set;
   std::vector<std::string> m_policyOrder;  // the factory's order for the codec id
   Selection m_selection;                   // the factory's policy on the candidates
+  // The policy's names for the codec id that no codec of this machine has.
   std::vector<std::string> m_namesWithoutCodec;
 };
 

@@ -13,14 +13,21 @@ namespace Zeltra {
 namespace MediaHost {
 namespace {
 
-// Decoded frames whose failures are the decoding half's.
+// Decoded frames whose failures are the decoding half's. The muxer's
+// failure to take a copied packet while the input is read (`copyError`)
+// is not: it ends the transcode with the next frame, as the output's.
 class DecodingHalf final : public FrameSource {
  public:
-  DecodingHalf(DecodedFrames& frames, Job& job) : m_frames(frames), m_job(job) {}
+  DecodingHalf(DecodedFrames& frames, Job& job, const std::string& copyError)
+      : m_frames(frames), m_job(job), m_copyError(copyError) {}
 
   FrameShape Shape() const override { return m_frames.Shape(); }
   FramePtr Next() override {
-    return Blamed([&] { return m_frames.Next(); });
+    FramePtr frame = Blamed([&] { return m_frames.Next(); });
+    if (!m_copyError.empty()) {
+      throw MediaError(m_copyError);
+    }
+    return frame;
   }
   void Rewind() override { m_frames.Rewind(); }
   void StopKeeping() noexcept override { m_frames.StopKeeping(); }
@@ -41,7 +48,14 @@ class DecodingHalf final : public FrameSource {
 
   DecodedFrames& m_frames;
   Job& m_job;
+  const std::string& m_copyError;
 };
+
+// "#1 aac": the input's stream `index`, for the report.
+std::string DescribeStream(const AVFormatContext& format, int index) {
+  return "#" + std::to_string(index) + " " +
+         avcodec_get_name(format.streams[index]->codecpar->codec_id);
+}
 
 // The audio streams of the input that go into the output, by input stream
 // index and the number MediaOutput gave them; a warning in `job` for each
@@ -54,9 +68,8 @@ std::map<int, int> CopyAudio(const MediaInput& input, MediaOutput& output, Job& 
     if (stream.codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
       continue;
     }
-    const std::string described =
-        "#" + std::to_string(index) + " " + avcodec_get_name(stream.codecpar->codec_id);
-    if (!output.Takes(stream.codecpar->codec_id)) {
+    const std::string described = DescribeStream(format, static_cast<int>(index));
+    if (!output.Takes(*stream.codecpar)) {
       job.m_warnings.push_back("audio stream " + described +
                                " left out: " + output.ContainerName() + " cannot hold it");
       continue;
@@ -90,22 +103,47 @@ void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoder
                                 ", and the output keeps the matrix where the container "
                                 "can hold it");
   }
+  std::map<int, int> copies;
+  std::string copyError;  // the first packet the muxer refused
   if (request.m_audio) {
-    const std::map<int, int> copies = CopyAudio(frames->Input(), output, encode);
+    copies = CopyAudio(frames->Input(), output, encode);
     std::vector<int> streams;
     std::transform(copies.begin(), copies.end(), std::back_inserter(streams),
                    [](const auto& copy) { return copy.first; });
     frames->CopyStreams(
         streams,
-        [&output, copies](AVPacket& packet) {
-          output.WriteCopied(packet, copies.at(packet.stream_index));
+        [&output, copies, &copyError](AVPacket& packet) {
+          if (!copyError.empty()) {
+            return;
+          }
+          try {
+            output.WriteCopied(packet, copies.at(packet.stream_index));
+          } catch (const MediaError& error) {
+            copyError = error.what();
+          }
         },
         [&output] { output.DiscardCopied(); });
   }
   EncodeRequest encodeRequest = request.m_encode;
   encodeRequest.m_expectedFrames = frames->ExpectedFrames();
-  DecodingHalf source(*frames, jobs.m_decode);
+  DecodingHalf source(*frames, jobs.m_decode, copyError);
   EncodeFrames(encoders, encodeRequest, source, output, encode, findCandidates);
+  for (const auto& [index, copy] : copies) {
+    const MediaOutput::Repairs repairs = output.CopyRepairs(copy);
+    const std::string stream = "audio stream " + DescribeStream(frames->Input().Format(), index);
+    const auto packets = [](std::int64_t count) {
+      return std::to_string(count) + (count == 1 ? " packet" : " packets");
+    };
+    if (repairs.m_moved > 0) {
+      encode.m_warnings.push_back(stream + ": " + packets(repairs.m_moved) +
+                                  " whose timestamps went back or jumped ahead (damage, or a "
+                                  "discontinuity) moved to follow the packets before");
+    }
+    if (repairs.m_dropped > 0) {
+      encode.m_warnings.push_back(stream + ": " + packets(repairs.m_dropped) +
+                                  " left out: presented before they are decoded");
+    }
+  }
 }
 
 }  // namespace
@@ -127,6 +165,12 @@ TranscodeJobs TranscodeInput(Proc::PolicyDefault& decoders, const Proc::PolicyDe
     jobs.m_decode.m_error =
         "standard input: a multi-pass transcode reads its input once for "
         "each pass, which a pipe cannot give; give a file";
+    return jobs;
+  }
+  try {
+    RefuseOutputThatIsInput(request.m_encode.m_output, request.m_decode.m_input);
+  } catch (const MediaError& error) {
+    jobs.m_decode.m_error = error.what();
     return jobs;
   }
   try {

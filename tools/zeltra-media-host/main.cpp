@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
   // output or the report names, instead of SIGXFSZ killing the program
   // with a half-written scratch file.
   std::signal(SIGXFSZ, SIG_IGN);
-  // SIGINT and SIGTERM remove the scratch directory of a multi-pass encoding
-  // and the named temporary of an output before they end the program.
+  // SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the scratch directory of a
+  // multi-pass encoding and the named temporary of an output before they end
+  // the program; one ignored from the start stays ignored.
   Zeltra::Core::InstallRemovalOnSignal();
   return Zeltra::MediaHost::RunCommandLine(argc, argv, std::cout, std::cerr);
 }

@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -17,6 +17,8 @@
 #include <ZeltraPolicyVersion.h>
 
 #include "Commands.h"
+#include "DisplayName.h"
+#include "NumberOptions.h"
 #include "ToolErrors.h"
 
 namespace Zeltra {
@@ -40,7 +42,10 @@ const char* const kFooter =
     "The JSON form, printed by show --json and export and read by import:\n"
     "  {\"order\": {CODEC: [NAME, ...]}, \"disabled\": {CODEC: [NAME, ...]}}\n"
     "Both keys are optional on import; an empty \"order\" list is a custom order that\n"
-    "hides the default one, an empty \"disabled\" list is no entry.\n"
+    "hides the default one, an empty \"disabled\" list is no entry. JSON carries UTF-8\n"
+    "only: disable and order refuse a codec id or name that is not valid UTF-8, as\n"
+    "export would. import waits up to --wait for the writer of a FIFO, then as long\n"
+    "again for the lock.\n"
     "\n"
     "Exit status:\n"
     "  0  success\n"
@@ -56,7 +61,7 @@ const char* const kCommandFooter =
     "the fault), 2 wrong arguments.";
 
 constexpr double kDefaultWaitSeconds = 10;
-constexpr double kLongestWaitSeconds = 86400;
+constexpr std::int64_t kLongestWaitSeconds = 86400;
 
 // CLI11's help, with each command shown by its synopsis: in the program's
 // list of commands, each followed by its description on a line of its own,
@@ -127,17 +132,7 @@ void AddWait(CLI::App& command, Arguments& arguments) {
       .add_option("--wait", arguments.m_waitSeconds,
                   "How long to wait for another editor's lock, in seconds")
       ->type_name("SECONDS")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            char* end = nullptr;
-            const double seconds = std::strtod(text.c_str(), &end);
-            const bool valid =
-                !text.empty() && *end == '\0' && seconds >= 0 && seconds <= kLongestWaitSeconds;
-            return valid ? std::string()
-                         : "'" + text + "' is not a number of seconds from 0 to " +
-                               std::to_string(static_cast<int>(kLongestWaitSeconds));
-          },
-          ""))
+      ->transform(Seconds(kLongestWaitSeconds))
       ->capture_default_str();
 }
 
@@ -281,7 +276,7 @@ int ReportUsageError(const HelpFormatter& help, const CLI::App& app, const CLI::
                      const std::string& problem, std::ostream& err) {
   const std::string name =
       command == nullptr ? kProgram : std::string(kProgram) + " " + command->get_name();
-  err << kProgram << ": " << problem << "\n"
+  err << kProgram << ": " << EscapeControlCharacters(problem) << "\n"
       << help.make_usage(command == nullptr ? &app : command, name) << "Run '" << name
       << " --help' for more information.\n";
   return kExitUsage;
@@ -315,6 +310,11 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
       app.exit(error, out, err);  // --help or --version
+      out.flush();
+      if (!out) {
+        err << kProgram << ": standard output: cannot write\n";
+        return kExitFailure;
+      }
       return kExitSuccess;
     }
     const Command* command = chosen();
@@ -339,11 +339,11 @@ int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ost
   } catch (const UsageError& error) {
     return ReportUsageError(*help, app, command->m_app, error.what(), err);
   } catch (const Failure& error) {
-    err << kProgram << ": " << error.what() << "\n";
+    err << kProgram << ": " << EscapeControlCharacters(error.what()) << "\n";
   } catch (const std::bad_alloc&) {
     err << kProgram << ": out of memory\n";
   } catch (const std::exception& error) {
-    err << kProgram << ": " << error.what() << "\n";
+    err << kProgram << ": " << EscapeControlCharacters(error.what()) << "\n";
   }
   return kExitFailure;
 }

@@ -41,21 +41,24 @@ void WarnAboutRequest(const std::string& codecId, const Names& names, std::ostre
   warnings.Finish();
 }
 
-// Reads, changes and saves the settings in `file` under its lock.
+// Reads, changes and saves the settings in `file` under its lock: in the
+// file that its links lead to, the one the lock is for.
 template <class Change>
 void EditSettingsFile(const std::string& file, std::chrono::milliseconds wait, Change change) {
   const SettingsLock lock(file, wait);
-  Settings settings = ReadSettingsFile(file).value_or(Settings());
+  const std::string& target = lock.SettingsPath();
+  Settings settings = ReadSettingsFile(target).value_or(Settings());
   change(settings);
   EraseEmptyDisabledSets(settings);
-  WriteSettingsFile(file, settings);
+  WriteSettingsFile(target, settings);
 }
 
-std::string ReadJsonSource(const std::string& jsonSource, std::istream& in) {
+std::string ReadJsonSource(const std::string& jsonSource, std::istream& in,
+                           std::chrono::milliseconds writerWait) {
   if (jsonSource == "-") {
     return ReadStreamBytes(in, "standard input", kJsonDocument);
   }
-  std::optional<std::string> text = ReadFileBytes(jsonSource, kJsonDocument);
+  std::optional<std::string> text = ReadFileBytes(jsonSource, kJsonDocument, writerWait);
   if (!text) {
     throw Failure(jsonSource + ": no such file");
   }
@@ -75,6 +78,7 @@ void Show(const std::string& file, bool json, std::ostream& out) {
 
 void Disable(const std::string& file, const std::string& codecId, const Names& names,
              std::chrono::milliseconds wait, std::ostream& err) {
+  RequireJsonText(file, codecId, names);
   WarnAboutRequest(codecId, names, err);
   EditSettingsFile(file, wait, [&](Settings& settings) {
     settings.m_disabled[codecId].insert(names.begin(), names.end());
@@ -96,6 +100,7 @@ void Enable(const std::string& file, const std::string& codecId, const Names& na
 
 void SetOrder(const std::string& file, const std::string& codecId, const Names& names,
               std::chrono::milliseconds wait, std::ostream& err) {
+  RequireJsonText(file, codecId, names);
   WarnAboutRequest(codecId, names, err);
   EditSettingsFile(file, wait, [&](Settings& settings) { settings.m_orders[codecId] = names; });
 }
@@ -111,7 +116,7 @@ void Export(const std::string& file, std::ostream& out) { Show(file, true, out);
 void Import(const std::string& file, const std::string& jsonSource, std::istream& in,
             std::chrono::milliseconds wait, std::ostream& err) {
   const std::string sourceName = jsonSource == "-" ? "standard input" : jsonSource;
-  const Settings imported = SettingsFromJson(ReadJsonSource(jsonSource, in), sourceName);
+  const Settings imported = SettingsFromJson(ReadJsonSource(jsonSource, in, wait), sourceName);
   WarnAboutSettings(imported, err);
   EditSettingsFile(file, wait, [&](Settings& settings) { settings = imported; });
 }

@@ -36,7 +36,10 @@ using Names = std::vector<std::string>;
 // document that Export prints. A missing file is a Failure.
 void Show(const std::string& file, bool json, std::ostream& out);
 
-// Adds `names` to the disabled names of `codecId`.
+// Adds `names` to the disabled names of `codecId`. Disable and SetOrder
+// refuse a codec id or name that is not valid UTF-8, as export would, and
+// leave the file as it was; Enable and ResetOrder only take such a name
+// away, so that they can mend a file that holds one.
 void Disable(const std::string& file, const std::string& codecId, const Names& names,
              std::chrono::milliseconds wait, std::ostream& err);
 
@@ -60,7 +63,8 @@ void Export(const std::string& file, std::ostream& out);
 // Replaces the settings in `file` with those of the JSON document read from
 // `jsonSource`, a path or "-" for `in`, up to kJsonDocument's limit. The
 // document is read and checked before the lock is taken; a file that exists
-// must be a settings file.
+// must be a settings file. A FIFO at `jsonSource` gets `wait` for its writer
+// to come, then the lock gets `wait` of its own.
 void Import(const std::string& file, const std::string& jsonSource, std::istream& in,
             std::chrono::milliseconds wait, std::ostream& err);
 

@@ -259,7 +259,23 @@ class SettingsReader final : public nlohmann::json_sax<Json> {
   std::size_t m_settingsBytes = 0;
 };
 
+// `holds` is "holds" for export, "would hold" for an edit.
+[[noreturn]] void ThrowNotUtf8(const std::string& sourceName, const char* holds) {
+  throw Failure(sourceName + ": " + holds +
+                " a codec id or name that is not valid UTF-8, which JSON cannot carry");
+}
+
 }  // namespace
+
+void RequireJsonText(const std::string& file, const std::string& codecId,
+                     const std::vector<std::string>& names) {
+  try {
+    static_cast<void>(Json(codecId).dump());
+    static_cast<void>(Json(names).dump());
+  } catch (const Json::type_error&) {
+    ThrowNotUtf8(file, "would hold");
+  }
+}
 
 std::string SettingsToJson(const Settings& settings, const std::string& sourceName) {
   Json document = {{kOrderKey, Json::object()}, {kDisabledKey, Json::object()}};
@@ -279,8 +295,7 @@ std::string SettingsToJson(const Settings& settings, const std::string& sourceNa
   try {
     return document.dump(2) + "\n";
   } catch (const Json::type_error&) {
-    throw Failure(sourceName +
-                  ": holds a codec id or name that is not valid UTF-8, which JSON cannot carry");
+    ThrowNotUtf8(sourceName, "holds");
   }
 }
 

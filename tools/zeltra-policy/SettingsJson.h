@@ -18,6 +18,7 @@
 #define ZELTRA_TOOLS_POLICY_SETTINGSJSON_H
 
 #include <string>
+#include <vector>
 
 #include "Settings.h"
 
@@ -28,6 +29,12 @@ namespace PolicyTool {
 // Failure naming `sourceName` when a codec id or name is not valid UTF-8,
 // which JSON cannot carry.
 std::string SettingsToJson(const Settings& settings, const std::string& sourceName);
+
+// Throws the Failure of SettingsToJson, naming `file` ("FILE: would hold a
+// codec id or name that is not valid UTF-8, ..."), when `codecId` or one of
+// `names` is not valid UTF-8: the edits refuse what export could not write.
+void RequireJsonText(const std::string& file, const std::string& codecId,
+                     const std::vector<std::string>& names);
 
 // The settings that the JSON document `text` describes. Throws Failure with
 // one line naming `sourceName` and either the line and column of malformed

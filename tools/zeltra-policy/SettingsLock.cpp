@@ -11,6 +11,9 @@
 #include <string_view>
 #include <thread>
 
+#include <core/AtomicFileOutput.h>
+#include <core/StreamError.h>
+
 #include "FileType.h"
 #include "ToolErrors.h"
 
@@ -130,9 +133,14 @@ std::string SettingsLock::LockPathFor(const std::string& settingsPath) {
   return settingsPath.substr(0, nameStart + std::min(nameLength, room)) + std::string(kLockSuffix);
 }
 
-SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::milliseconds wait)
-    : m_fd(-1) {
-  CheckSettingsPath(settingsPath);
+SettingsLock::SettingsLock(const std::string& path, std::chrono::milliseconds wait) : m_fd(-1) {
+  CheckSettingsPath(path);
+  try {
+    m_settingsPath = Core::FollowLinks(path);
+  } catch (const Core::StreamError& error) {
+    throw Failure(path + ": not saved: " + error.what());
+  }
+  const std::string& settingsPath = m_settingsPath;
   const std::string lockPath = LockPathFor(settingsPath);
   m_fd = OpenLockFile(lockPath, settingsPath);
   const auto deadline = std::chrono::steady_clock::now() + wait;

@@ -6,6 +6,7 @@
 #include <conf/KnownFormatNames.h>
 
 #include "DisplayName.h"
+#include "ImplementationNames.h"
 
 namespace Zeltra {
 namespace PolicyTool {
@@ -18,7 +19,7 @@ void UnknownNameWarnings::CheckCodecId(const std::string& codecId) {
 }
 
 void UnknownNameWarnings::CheckName(const std::string& name) {
-  if (!Conf::IsKnownImplementationName(name)) {
+  if (!IsKnownImplementationName(name)) {
     m_warnings.Warn(DisplayName(name) + " is not a known implementation name");
   }
 }

@@ -1,11 +1,13 @@
 #include "WarningSummary.h"
 
+#include "DisplayName.h"
+
 namespace Zeltra {
 namespace PolicyTool {
 
 void WarningSummary::Warn(const std::string& text) {
   if (++m_count <= kShown) {
-    m_err << m_program << ": warning: " << text << "\n";
+    m_err << m_program << ": warning: " << EscapeControlCharacters(text) << "\n";
   }
 }
 

@@ -28,6 +28,15 @@
 /// their ids, so writers of one directory are expected to share a process id
 /// namespace.
 ///
+/// Symbolic links are followed: a save through a link replaces the file that
+/// the link leads to and leaves the link as it is, as a plain write through
+/// it would (FollowLinks()); a dangling link gets its target created. A
+/// FIFO, a device or a socket at the path (after the links) cannot be
+/// replaced whole and is refused, the file left as it is, unless the object
+/// is made with SpecialFiles::kWriteInto: then a FIFO or a character device
+/// is written into as the bytes come, without a temporary, and Commit() only
+/// flushes and closes it (a block device and a socket stay refused).
+///
 /// Every failure throws StreamError naming the path and the system's reason.
 /// The object is for one thread at a time.
 #ifndef ZELTRA_CORE_ATOMICFILEOUTPUT_H
@@ -47,13 +56,37 @@ namespace Core {
 
 class Property;
 
+/// The most symbolic links that FollowLinks() follows from one path, as many
+/// as the kernel follows within one path.
+constexpr int kMostSymbolicLinks = 40;
+
+/// The path of the file that a save to `path` replaces: `path` itself, or,
+/// while the last part of the path is a symbolic link, the path that the link
+/// holds (a relative one taken from the link's directory). The file there
+/// need not exist. Links within the directories are left to the kernel.
+/// Throws StreamError when more than kMostSymbolicLinks links follow one
+/// another (a loop among them included).
+ZELTRA_HOST_API std::string FollowLinks(const std::string& path);
+
+/// What AtomicFileOutput does with a FIFO or a character device at the path.
+enum class SpecialFiles {
+  kRefuse,     ///< refuses it, as a block device or a socket
+  kWriteInto,  ///< writes into it in place; no atomic replacement
+};
+
 class ZELTRA_HOST_API AtomicFileOutput final : public RefCounted<IDataOutput> {
  public:
-  /// Creates the temporary beside `path`. Throws StreamError, having
-  /// created nothing, when the path names no file or names a directory, when
-  /// the directory cannot be opened or the temporary cannot be created or
-  /// given the target's mode; the target is not touched.
-  explicit AtomicFileOutput(const std::string& path);
+  /// Creates the temporary beside the file that `path` leads to (see
+  /// FollowLinks()). Throws StreamError, having created nothing, when the
+  /// path names no file or names a directory or a file that cannot be
+  /// replaced (see SpecialFiles), when the links do not end, when the
+  /// directory cannot be opened or the temporary cannot be created or given
+  /// the target's mode; the target is not touched. With
+  /// SpecialFiles::kWriteInto, a FIFO or a character device is opened for
+  /// writing instead; a FIFO that no process has open for reading is
+  /// refused rather than waited for.
+  explicit AtomicFileOutput(const std::string& path,
+                            SpecialFiles specialFiles = SpecialFiles::kRefuse);
 
   AtomicFileOutput(const AtomicFileOutput&) = delete;
   AtomicFileOutput& operator=(const AtomicFileOutput&) = delete;
@@ -68,30 +101,45 @@ class ZELTRA_HOST_API AtomicFileOutput final : public RefCounted<IDataOutput> {
   /// go back to fill in sizes. Throws StreamError on failure.
   std::int64_t Seek(std::int64_t offset, int whence);
 
-  /// Puts the new contents in place of the target, durably. A failure before
+  /// Whether Seek() can move the write position: false for a FIFO written
+  /// into.
+  bool Seekable() const noexcept { return m_seekable; }
+
+  /// Whether the bytes go straight into a FIFO or a character device, with
+  /// no temporary: Commit() then replaces nothing, and bytes written before
+  /// a failure have reached the file's reader.
+  bool WritesInPlace() const noexcept { return m_inPlace; }
+
+  /// Puts the new contents in place of the target, durably (in place: flushes
+  /// and closes the file, the step that can fail). A failure before
   /// the rename throws StreamError, removes the temporary and leaves the
   /// target as it was; a failure to force the directory to disk afterwards
   /// throws StreamError saying that the new contents are in place. Whatever
   /// the outcome, the object accepts no more writes; a second call throws.
   void Commit();
 
-  /// The path that Commit() replaces.
+  /// The path given, as messages name it.
   const std::string& Path() const { return m_path; }
+  /// The path of the file that Commit() replaces, after the links.
+  const std::string& Target() const { return m_target; }
 
  private:
   ~AtomicFileOutput() override;
 
   std::string m_path;
+  std::string m_target;
   std::string m_directory;
   std::string m_targetName;
   std::string m_temporaryName;  // empty while the temporary has no name
   int m_directoryFd = -1;
   std::FILE* m_file = nullptr;
   int m_signalSlot = -1;  // of the named temporary, for RemovalOnSignal
+  bool m_inPlace = false;
+  bool m_seekable = true;
 };
 
-/// Writes `tree` to `path` with PropertySerializer, replacing the file
-/// atomically and durably as AtomicFileOutput does. Throws StreamError, or the
+/// Writes `tree` to `path` with PropertySerializer, replacing the file (the
+/// one a link leads to) atomically and durably as AtomicFileOutput does. Throws StreamError, or the
 /// serializer's exceptions, with the previous file left as it was.
 ZELTRA_HOST_API void SavePropertyTree(const Property& tree, const std::string& path);
 

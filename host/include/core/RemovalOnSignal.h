@@ -1,5 +1,6 @@
 /// \file
-/// Removing a program's scratch files when SIGINT or SIGTERM ends it.
+/// Removing a program's scratch files when SIGINT, SIGTERM, SIGHUP or
+/// SIGPIPE ends it: an interrupt, a kill, a closed terminal, a closed pipe.
 ///
 /// ```
 ///   int main() {
@@ -34,9 +35,10 @@
 namespace Zeltra {
 namespace Core {
 
-/// Installs the handler for SIGINT and SIGTERM, except for a signal that is
-/// ignored (as SIGINT is for a background job of a shell), which stays
-/// ignored. For a program's main(); calling it again changes nothing.
+/// Installs the handler for SIGINT, SIGTERM, SIGHUP and SIGPIPE, except for
+/// a signal that is ignored (as SIGINT is for a background job of a
+/// non-interactive shell, or SIGHUP under nohup), which stays ignored. For
+/// a program's main(); calling it again changes nothing.
 ZELTRA_HOST_API void InstallRemovalOnSignal() noexcept;
 
 /// Registers `path` for removal, as a directory with its contents when

@@ -31,5 +31,41 @@ std::string DisplayNames(const std::vector<std::string>& names, const std::strin
   return joined;
 }
 
+std::string EscapeControlCharacters(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+      continue;
+    }
+    switch (c) {
+      case '\b':
+        shown += "\\b";
+        break;
+      case '\t':
+        shown += "\\t";
+        break;
+      case '\n':
+        shown += "\\n";
+        break;
+      case '\f':
+        shown += "\\f";
+        break;
+      case '\r':
+        shown += "\\r";
+        break;
+      default: {
+        constexpr std::string_view kHex = "0123456789abcdef";
+        shown += "\\u00";
+        shown += kHex[byte >> 4];
+        shown += kHex[byte & 0xF];
+      }
+    }
+  }
+  return shown;
+}
+
 }  // namespace PolicyTool
 }  // namespace Zeltra
