@@ -38,6 +38,7 @@ extern "C" {
 #include "FfmpegHandles.h"
 #include "MediaInput.h"
 #include "PictureHash.h"
+#include "ReferenceDecoders.h"
 #include "Report.h"
 
 namespace Zeltra {
@@ -506,6 +507,31 @@ TEST_F(PictureHashTest, AMismatchFailsAnImplementationButIsDamageInTheReference)
     ASSERT_EQ(job.m_attempts.size(), 2U);
     EXPECT_EQ(job.m_attempts[0].m_frames, 3);
     EXPECT_EQ(job.m_attempts[1].m_frames, kFrames - 3);
+  }
+}
+
+struct DamageCase {
+  const char* m_codecId;
+  const char* m_implementation;
+  bool m_damage;  // a mismatch is the stream's damage, not the decoder's failure
+};
+
+constexpr DamageCase kDamageCases[] = {
+    {"hevc", "decoder.ffmpeg", true},
+    {"hevc", "decoder.qsv.hevc", false},
+    {"h264", "decoder.cuda.h264", false},
+    {"vp9", "decoder.libvpx.vp9", false},
+    {"av1", "decoder.libdav1d.av1", true},
+    {"av1", "decoder.libaom.av1", false},
+    {"av1", "decoder.ffmpeg", false},
+    // No reference decoder: no implementation is preferred.
+    {"mpeg4", "decoder.libxvid.mpeg4", true},
+};
+
+TEST(ReferenceDecoderTest, AMismatchIsDamageOnlyInTheReferenceOrWithoutOne) {
+  for (const DamageCase& test : kDamageCases) {
+    EXPECT_EQ(MismatchIsDamage(test.m_codecId, test.m_implementation), test.m_damage)
+        << test.m_codecId << " " << test.m_implementation;
   }
 }
 

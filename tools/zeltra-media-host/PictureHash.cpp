@@ -77,7 +77,7 @@ bool ReadSeiMessages(const std::vector<std::uint8_t>& rbsp, HashSearch& found) {
   const std::size_t size = rbsp.size();
   // The RBSP ends with its stop bit, 0x80, after the last message.
   while (position < size && !(position + 1 == size && rbsp[position] == 0x80)) {
-    std::size_t values[2] = {0, 0};  // the payload's type and size
+    std::array<std::size_t, 2> values = {0, 0};  // the payload's type and size
     for (std::size_t& value : values) {
       while (position < size && rbsp[position] == 0xFF) {
         value += 255;
@@ -157,7 +157,7 @@ unsigned Sample(const Plane& plane, const std::uint8_t* row, int x) noexcept {
   if (plane.m_bytesPerSample == 1) {
     return row[x];
   }
-  const std::uint8_t* at = row + 2 * x;
+  const std::uint8_t* at = row + 2 * static_cast<std::ptrdiff_t>(x);
   return plane.m_bigEndian ? (unsigned{at[0]} << 8) | at[1] : (unsigned{at[1]} << 8) | at[0];
 }
 

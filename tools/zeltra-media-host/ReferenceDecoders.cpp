@@ -1,23 +1,26 @@
 #include "ReferenceDecoders.h"
 
+#include <array>
+
 namespace Zeltra {
 namespace MediaHost {
 namespace {
 
-constexpr ReferenceDecoder kReferenceDecoders[] = {
-    {"h264", "decoder.ffmpeg", "h264"}, {"hevc", "decoder.ffmpeg", "hevc"},
-    {"vp9", "decoder.ffmpeg", "vp9"},   {"av1", "decoder.libdav1d.av1", "libdav1d"},
-    {nullptr, nullptr, nullptr},
-};
+// clang-format off
+constexpr std::array<ReferenceDecoder, 4> kReferenceDecoders = {{
+    {"h264", "decoder.ffmpeg",       "h264"},
+    {"hevc", "decoder.ffmpeg",       "hevc"},
+    {"vp9",  "decoder.ffmpeg",       "vp9"},
+    {"av1",  "decoder.libdav1d.av1", "libdav1d"},
+}};
+// clang-format on
 
 }  // namespace
 
-const ReferenceDecoder* ReferenceDecoders() noexcept { return kReferenceDecoders; }
-
 const ReferenceDecoder* FindReferenceDecoder(const std::string& codecId) noexcept {
-  for (const ReferenceDecoder* entry = kReferenceDecoders; entry->m_codecId != nullptr; ++entry) {
-    if (codecId == entry->m_codecId) {
-      return entry;
+  for (const ReferenceDecoder& entry : kReferenceDecoders) {
+    if (codecId == entry.m_codecId) {
+      return &entry;
     }
   }
   return nullptr;

@@ -34,9 +34,6 @@ struct ReferenceDecoder {
   const char* m_codec;           // libavcodec's decoder
 };
 
-// The table, ending with an entry of null pointers.
-const ReferenceDecoder* ReferenceDecoders() noexcept;
-
 // The reference decoder of `codecId`, or null when it has none.
 const ReferenceDecoder* FindReferenceDecoder(const std::string& codecId) noexcept;
 
