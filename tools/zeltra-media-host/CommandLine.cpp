@@ -41,6 +41,10 @@ namespace Zeltra {
 namespace MediaHost {
 namespace {
 
+using Tools::kExitFailure;
+using Tools::kExitSuccess;
+using Tools::kExitUsage;
+
 constexpr const char* kProgram = "zeltra-media-host";
 
 const char* const kFooter =
@@ -57,7 +61,7 @@ const char* const kFooter =
 // Prints one line on standard error, after the program's name; the names
 // and paths in it cannot break it (DisplayName.h).
 void PrintMessage(std::ostream& err, const std::string& text) {
-  err << kProgram << ": " << PolicyTool::EscapeControlCharacters(text) << "\n";
+  err << kProgram << ": " << Tools::EscapeControlCharacters(text) << "\n";
 }
 
 // The JSON text of a report. In a name that is not UTF-8, such as a file
@@ -125,7 +129,7 @@ void AddThreadsOption(CLI::App& command, int& threads) {
       .add_option("--threads", threads,
                   "threads of the codec; 0 (the default) lets FFmpeg choose, as the ffmpeg "
                   "program does")
-      ->transform(PolicyTool::WholeNumber(0, 256));
+      ->transform(Tools::WholeNumber(0, 256));
 }
 
 // The options of the commands that encode: OUTPUT, --codec, --multipass,
@@ -149,7 +153,7 @@ void AddEncodingOptions(CLI::App& command, EncodeRequest& encode) {
                    "ask for multi-pass encoding; the encoder runs two passes");
   command.add_option("--bitrate", encode.m_bitrateKbits, "target bit rate in kbit/s")
       ->capture_default_str()
-      ->transform(PolicyTool::WholeNumber(16, 100000));
+      ->transform(Tools::WholeNumber(16, 100000));
 }
 
 // --fallback-buffer, for the commands that decode.
@@ -162,7 +166,7 @@ void AddFallbackBufferOption(CLI::App& command, DecodeRequest& request) {
               std::to_string(PacketFeed::kKeptBytesLimit >> 20) +
               "; 0 keeps none, so a failing decoder ends the file)")
       ->type_name("MIB")
-      ->transform(PolicyTool::WholeNumber(0, 4096));
+      ->transform(Tools::WholeNumber(0, 4096));
 }
 
 // --inject-failure, for every command that decodes or encodes.
@@ -194,12 +198,12 @@ void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
       .add_option("--stream", decode.m_stream,
                   "decode the video stream of this index (default: the one FFmpeg judges best)")
       ->type_name("INDEX")
-      ->transform(PolicyTool::WholeNumber(0, INT_MAX));
+      ->transform(Tools::WholeNumber(0, INT_MAX));
   command
       .add_option("--max-pixels", decode.m_maxPixels,
                   "refuse frames of more pixels than this, before they are allocated")
       ->capture_default_str()
-      ->transform(PolicyTool::WholeNumber(1, std::int64_t{1} << 32));
+      ->transform(Tools::WholeNumber(1, std::int64_t{1} << 32));
   command.add_flag(
       "--strict", decode.m_strict,
       "fail on a damaged stream: any decoding error, or a frame of the reference decoder "
@@ -233,10 +237,10 @@ void WarnAboutNames(const PolicyOptions& options, const FailureInjections& injec
   const std::vector<std::string> injected = injections.Names();
   names.insert(names.end(), injected.begin(), injected.end());
   std::set<std::string> warned;
-  PolicyTool::WarningSummary warnings(err, kProgram);
+  Tools::WarningSummary warnings(err, kProgram);
   for (const std::string& name : names) {
     if (!lookup.m_isKnownName(name) && warned.insert(name).second) {
-      warnings.Warn(PolicyTool::DisplayName(name) + " is not a known implementation name");
+      warnings.Warn(Tools::DisplayName(name) + " is not a known implementation name");
     }
   }
   warnings.Finish("names are not known");
@@ -470,7 +474,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   AddEncodingOptions(*encodeCommand, encode);
   encodeCommand->add_option("--frames", encode.m_frames, "frames to encode")
       ->capture_default_str()
-      ->transform(PolicyTool::WholeNumber(1, 1000000));
+      ->transform(Tools::WholeNumber(1, 1000000));
   encodeCommand->add_option("--size", arguments.m_size, "frame size")
       ->capture_default_str()
       ->type_name("WxH")

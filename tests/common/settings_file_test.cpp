@@ -20,7 +20,7 @@
 #include "ToolErrors.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 namespace {
 
 using Core::ScratchDirectory;
@@ -96,8 +96,12 @@ Settings WithOneName(std::size_t length) {
   return settings;
 }
 
+void Save(const Settings& settings, const std::string& path) {
+  EditSettingsFile(path, std::chrono::milliseconds(0), [&](Settings& saved) { saved = settings; });
+}
+
 std::size_t SavedSize(const Settings& settings, const std::string& path) {
-  WriteSettingsFile(path, settings);
+  Save(settings, path);
   struct stat status {};
   ::stat(path.c_str(), &status);
   return static_cast<std::size_t>(status.st_size);
@@ -118,7 +122,7 @@ TEST(SettingsFileLimit, SavingStopsWhereReadingDoes) {
   EXPECT_EQ(ReadExistingSettingsFile(path), WithOneName(atLimit));
 
   try {
-    WriteSettingsFile(path, WithOneName(atLimit + 1));
+    Save(WithOneName(atLimit + 1), path);
     ADD_FAILURE() << "settings one byte over the limit were saved";
   } catch (const Failure& failure) {
     EXPECT_NE(
@@ -134,5 +138,5 @@ TEST(SettingsFileLimit, SavingStopsWhereReadingDoes) {
 }
 
 }  // namespace
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

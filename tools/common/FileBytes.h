@@ -9,8 +9,8 @@
 // /dev/zero either, costs more than the limit. A FIFO's writer is waited
 // for as long as the caller allows, and none coming is a failure of its
 // own, never an empty file.
-#ifndef ZELTRA_TOOLS_POLICY_FILEBYTES_H
-#define ZELTRA_TOOLS_POLICY_FILEBYTES_H
+#ifndef ZELTRA_TOOLS_COMMON_FILEBYTES_H
+#define ZELTRA_TOOLS_COMMON_FILEBYTES_H
 
 #include <chrono>
 #include <istream>
@@ -20,7 +20,7 @@
 #include "InputLimits.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 // The bytes of the file at `path`, or nullopt when nothing is there. Throws
 // Failure naming the path and the fault when it cannot be opened or read,
@@ -36,7 +36,7 @@ std::optional<std::string> ReadFileBytes(
 // to `kind`'s limit. Throws Failure when `in` cannot be read or holds more.
 std::string ReadStreamBytes(std::istream& in, const std::string& name, const InputKind& kind);
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
-#endif  // ZELTRA_TOOLS_POLICY_FILEBYTES_H
+#endif  // ZELTRA_TOOLS_COMMON_FILEBYTES_H

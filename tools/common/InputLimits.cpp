@@ -1,7 +1,7 @@
 #include "InputLimits.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 std::string LimitText(std::size_t bytes) {
   constexpr std::size_t kMebibyte = std::size_t{1} << 20;
@@ -9,5 +9,5 @@ std::string LimitText(std::size_t bytes) {
                                 : std::to_string(bytes) + " bytes";
 }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

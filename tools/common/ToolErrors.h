@@ -1,4 +1,5 @@
-// The two ways a command of zeltra-policy fails.
+// The two ways a command of the programs fails, and the exit statuses they
+// turn into (ExitStatus.h).
 //
 //   throw Failure(path + ": no such settings file");   // exit status 1
 //   throw UsageError("--multipass applies to encoder policies only");  // 2
@@ -7,20 +8,15 @@
 // program prints it after its own name. A UsageError's message says what is
 // wrong with the arguments; the program prints it with the usage of the
 // command.
-#ifndef ZELTRA_TOOLS_POLICY_TOOLERRORS_H
-#define ZELTRA_TOOLS_POLICY_TOOLERRORS_H
+#ifndef ZELTRA_TOOLS_COMMON_TOOLERRORS_H
+#define ZELTRA_TOOLS_COMMON_TOOLERRORS_H
 
 #include <stdexcept>
 
-namespace Zeltra {
-namespace PolicyTool {
+#include "ExitStatus.h"
 
-// Exit status 0: the command did what it was asked.
-constexpr int kExitSuccess = 0;
-// Exit status 1: a file could not be read, parsed, locked or saved.
-constexpr int kExitFailure = 1;
-// Exit status 2: the arguments are wrong.
-constexpr int kExitUsage = 2;
+namespace Zeltra {
+namespace Tools {
 
 // A command failed; the settings file is left as it was.
 class Failure : public std::runtime_error {
@@ -34,7 +30,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
-#endif  // ZELTRA_TOOLS_POLICY_TOOLERRORS_H
+#endif  // ZELTRA_TOOLS_COMMON_TOOLERRORS_H

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 namespace {
 
 const std::array<std::string, 2> kGroups = {"Order", "Disabled"};
@@ -58,5 +58,5 @@ std::string FindSettingsTreeProblem(const Core::Property& root) {
   return {};
 }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

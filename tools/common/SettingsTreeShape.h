@@ -13,22 +13,22 @@
 // child of a group is an array; every element of an array is a plain value
 // without children. Values of the groups and codec nodes, and names of the
 // elements, are not looked at, as the policy's reader does not.
-#ifndef ZELTRA_TOOLS_POLICY_SETTINGSTREESHAPE_H
-#define ZELTRA_TOOLS_POLICY_SETTINGSTREESHAPE_H
+#ifndef ZELTRA_TOOLS_COMMON_SETTINGSTREESHAPE_H
+#define ZELTRA_TOOLS_COMMON_SETTINGSTREESHAPE_H
 
 #include <string>
 
 #include <core/Property.h>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 // The first way in which `root` differs from a settings tree, naming the
 // node by its path of names ("/Order/h264"), or the empty string when it is
 // one.
 std::string FindSettingsTreeProblem(const Core::Property& root);
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
-#endif  // ZELTRA_TOOLS_POLICY_SETTINGSTREESHAPE_H
+#endif  // ZELTRA_TOOLS_COMMON_SETTINGSTREESHAPE_H

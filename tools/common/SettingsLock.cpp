@@ -18,7 +18,7 @@
 #include "ToolErrors.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 namespace {
 
 // The first pause between two attempts, doubled up to the longest one: a
@@ -171,5 +171,5 @@ SettingsLock::SettingsLock(const std::string& path, std::chrono::milliseconds wa
 
 SettingsLock::~SettingsLock() { ::close(m_fd); }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

@@ -12,7 +12,7 @@
 #include "NumberOptions.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 namespace {
 
 struct NameCase {
@@ -140,5 +140,5 @@ TEST(DisplayName, EscapesEveryControlCharacter) {
 }
 
 }  // namespace
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

@@ -3,7 +3,7 @@
 #include <iterator>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 void EraseEmptyDisabledSets(Settings& settings) {
   for (auto entry = settings.m_disabled.begin(); entry != settings.m_disabled.end();) {
@@ -28,5 +28,5 @@ boost::intrusive_ptr<Proc::PolicyDefault> MakePolicy(const Settings& settings) {
   return policy;
 }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 const char* FileTypeName(mode_t mode) {
   switch (mode & S_IFMT) {
@@ -26,5 +26,5 @@ const char* FileTypeName(mode_t mode) {
   }
 }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

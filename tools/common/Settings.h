@@ -10,8 +10,8 @@
 // m_orders may map to an empty list: that custom order hides the codec id's
 // default. A codec id in m_disabled always maps to at least one name, since a
 // saved empty set reads back as no entry; EraseEmptyDisabledSets() keeps it so.
-#ifndef ZELTRA_TOOLS_POLICY_SETTINGS_H
-#define ZELTRA_TOOLS_POLICY_SETTINGS_H
+#ifndef ZELTRA_TOOLS_COMMON_SETTINGS_H
+#define ZELTRA_TOOLS_COMMON_SETTINGS_H
 
 #include <map>
 #include <set>
@@ -23,7 +23,7 @@
 #include <proc/PolicyDefault.h>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 struct Settings {
   // Codec id to its custom trial order, first name first, as given.
@@ -52,7 +52,7 @@ void ApplySettings(Proc::PolicyDefault& policy, const Settings& settings);
 // through the policy's own setters.
 boost::intrusive_ptr<Proc::PolicyDefault> MakePolicy(const Settings& settings);
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
-#endif  // ZELTRA_TOOLS_POLICY_SETTINGS_H
+#endif  // ZELTRA_TOOLS_COMMON_SETTINGS_H

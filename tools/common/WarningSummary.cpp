@@ -3,7 +3,7 @@
 #include "DisplayName.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 void WarningSummary::Warn(const std::string& text) {
   if (++m_count <= kShown) {
@@ -17,5 +17,5 @@ void WarningSummary::Finish(const std::string& what) {
   }
 }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

@@ -3,10 +3,10 @@
 //
 //   {
 //     SettingsLock lock("policy.settings", std::chrono::seconds(10));
-//     Settings settings = ReadSettingsFile("policy.settings").value_or(Settings());
-//     ...change settings...
-//     WriteSettingsFile("policy.settings", settings);
+//     ...read, change and save the settings file...
 //   }  // released here
+//
+// EditSettingsFile (SettingsFile.h) takes it for every edit.
 //
 // The lock is an advisory flock(2) lock on the lock file beside the settings
 // file (the file that its path leads to through symbolic links, as the save
@@ -23,14 +23,14 @@
 // when its holder exits in any way, killed included, so a lock is never
 // left behind. Readers need no lock: a settings file is replaced by a
 // rename, so it is always whole.
-#ifndef ZELTRA_TOOLS_POLICY_SETTINGSLOCK_H
-#define ZELTRA_TOOLS_POLICY_SETTINGSLOCK_H
+#ifndef ZELTRA_TOOLS_COMMON_SETTINGSLOCK_H
+#define ZELTRA_TOOLS_COMMON_SETTINGSLOCK_H
 
 #include <chrono>
 #include <string>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 class SettingsLock {
  public:
@@ -58,7 +58,7 @@ class SettingsLock {
   int m_fd;
 };
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
-#endif  // ZELTRA_TOOLS_POLICY_SETTINGSLOCK_H
+#endif  // ZELTRA_TOOLS_COMMON_SETTINGSLOCK_H

@@ -16,7 +16,7 @@
 #include "ToolErrors.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 namespace {
 
 // Closes a descriptor when it goes out of scope.
@@ -139,5 +139,5 @@ std::string ReadStreamBytes(std::istream& in, const std::string& name, const Inp
   return bytes;
 }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

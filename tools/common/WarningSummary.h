@@ -8,8 +8,8 @@
 //   ...
 //   warnings.Finish("codec ids or names are not known");
 //   // "zeltra-policy: warning: ... and 12 more codec ids or names are not known"
-#ifndef ZELTRA_TOOLS_POLICY_WARNINGSUMMARY_H
-#define ZELTRA_TOOLS_POLICY_WARNINGSUMMARY_H
+#ifndef ZELTRA_TOOLS_COMMON_WARNINGSUMMARY_H
+#define ZELTRA_TOOLS_COMMON_WARNINGSUMMARY_H
 
 #include <cstddef>
 #include <ostream>
@@ -17,7 +17,7 @@
 #include <utility>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 class WarningSummary {
  public:
@@ -40,7 +40,7 @@ class WarningSummary {
   std::size_t m_count = 0;
 };
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
-#endif  // ZELTRA_TOOLS_POLICY_WARNINGSUMMARY_H
+#endif  // ZELTRA_TOOLS_COMMON_WARNINGSUMMARY_H

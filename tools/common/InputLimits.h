@@ -8,14 +8,14 @@
 // megabytes. A JSON document may take up to six bytes for one byte of a
 // settings file (a control character is written as \u00XX), so its limit
 // leaves room for the export of any settings file within the limit.
-#ifndef ZELTRA_TOOLS_POLICY_INPUTLIMITS_H
-#define ZELTRA_TOOLS_POLICY_INPUTLIMITS_H
+#ifndef ZELTRA_TOOLS_COMMON_INPUTLIMITS_H
+#define ZELTRA_TOOLS_COMMON_INPUTLIMITS_H
 
 #include <cstddef>
 #include <string>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 struct InputKind {
   const char* m_name;      // "a settings file"
@@ -34,7 +34,7 @@ inline constexpr InputKind kJsonDocument{"a JSON document", std::size_t{8} << 20
 // "1 MiB", "8 MiB": a limit as the messages and the manual give it.
 std::string LimitText(std::size_t bytes);
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
-#endif  // ZELTRA_TOOLS_POLICY_INPUTLIMITS_H
+#endif  // ZELTRA_TOOLS_COMMON_INPUTLIMITS_H

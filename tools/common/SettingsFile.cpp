@@ -13,11 +13,12 @@
 #include <core/StreamError.h>
 
 #include "FileBytes.h"
+#include "SettingsLock.h"
 #include "SettingsTreeShape.h"
 #include "ToolErrors.h"
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 namespace {
 
 // A policy that keeps what Deserialize gives it as Settings instead of in
@@ -129,6 +130,11 @@ void ApplySettingsFile(Proc::PolicyDefault& policy, const std::string& path) {
   ApplySettings(policy, DeserializedSettings(ReadSettingsBytes(path)));
 }
 
+namespace {
+
+// Replaces the file at `path` with one holding `settings`, atomically and
+// durably. When this throws, the file at `path` is exactly as it was. Only
+// EditSettingsFile calls it, under the file's lock.
 void WriteSettingsFile(const std::string& path, const Settings& settings) {
   try {
     // Written to memory first, so that a file the readers would refuse is
@@ -151,5 +157,18 @@ void WriteSettingsFile(const std::string& path, const Settings& settings) {
   }
 }
 
-}  // namespace PolicyTool
+}  // namespace
+
+void EditSettingsFile(const std::string& path, std::chrono::milliseconds wait,
+                      const std::function<void(Settings&)>& edit) {
+  const SettingsLock lock(path, wait);
+  // The file that the path's links lead to, the one the lock is for.
+  const std::string& target = lock.SettingsPath();
+  Settings settings = ReadSettingsFile(target).value_or(Settings());
+  edit(settings);
+  EraseEmptyDisabledSets(settings);
+  WriteSettingsFile(target, settings);
+}
+
+}  // namespace Tools
 }  // namespace Zeltra
