@@ -172,6 +172,13 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const Dec
     throw MediaError(path + ": damaged: " + std::to_string(errors) +
                      (errors == 1 ? " decoding error" : " decoding errors") + " (--strict)");
   }
+  const std::int64_t mismatched = job.m_hashes.m_mismatched;
+  if (request.m_strict && mismatched > 0) {
+    throw MediaError(path + ": damaged: " + std::to_string(mismatched) +
+                     (mismatched == 1 ? " frame does" : " frames do") +
+                     " not match their picture hashes, the first at frame " +
+                     std::to_string(job.m_hashes.m_mismatchedFrames.front()) + " (--strict)");
+  }
   if (frames) {
     job.m_framesOut = frames->Finish();
   }
