@@ -62,7 +62,7 @@ readme_commands=$(echo "$readme_block" | sed -n 's/^    zeltra-media-host \([a-z
 same "commands" "$commands" "$readme_commands" "--help" "the README's synopsis"
 
 documented=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$manual" | awk 'previous == ".TP" { print } { previous = $0 }' |
-  grep -E '^\.BI? \\-\\-' | named_options)
+  grep -E '^\.B[IR]? \\-\\-' | named_options)
 all_options=$(echo "$top_help" | help_options)
 for command in $commands; do
   options=$("$program" "$command" --help | help_options)

@@ -5,6 +5,8 @@
 //   media_test_files truncate IN OUT PERCENT     the first PERCENT % of IN
 //   media_test_files head IN OUT BYTES           the first BYTES bytes of IN
 //   media_test_files damage IN OUT BYTES SEED    IN with BYTES seeded bytes in its middle
+//   media_test_files flip IN OUT BYTES           a raw HEVC stream with BYTES bytes of one
+//                                                picture's slice data inverted
 //   media_test_files wav FILE                    one second of silence, no video
 //   media_test_files y4m FILE                    raw video the policy has no codec id for
 //   media_test_files order FILE CODEC NAME...    policy settings with a custom order
@@ -96,6 +98,50 @@ int Damage(const std::vector<std::string>& args) {
   const std::size_t count = std::min<std::size_t>(bytes.size(), std::stoul(args.at(2)));
   const auto middle = bytes.begin() + static_cast<std::ptrdiff_t>((bytes.size() - count) / 2);
   std::generate_n(middle, count, [&] { return static_cast<char>(generator() & 0xff); });
+  Save(args.at(1), bytes);
+  return EXIT_SUCCESS;
+}
+
+// The largest slice NAL unit (types 0 to 31) after the stream's first gets
+// BYTES bytes inverted, spread over its last three quarters, where its
+// slice data is; none is one that could make or break a start code.
+int Flip(const std::vector<std::string>& args) {
+  Bytes bytes = Load(args.at(0));
+  const std::size_t count = std::stoul(args.at(2));
+  const auto at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  std::vector<std::size_t> starts;  // of NAL units, after their start codes
+  for (std::size_t i = 0; i + 3 < bytes.size(); ++i) {
+    if (at(i) == 0 && at(i + 1) == 0 && at(i + 2) == 1) {
+      starts.push_back(i + 3);
+    }
+  }
+  std::size_t best = 0;
+  std::size_t bestSize = 0;
+  bool first = true;
+  for (std::size_t n = 0; n < starts.size(); ++n) {
+    const std::size_t end = n + 1 < starts.size() ? starts[n + 1] - 3 : bytes.size();
+    if (((at(starts[n]) >> 1) & 0x3f) >= 32) {
+      continue;
+    }
+    if (!first && end - starts[n] > bestSize) {
+      best = starts[n];
+      bestSize = end - starts[n];
+    }
+    first = false;
+  }
+  if (bestSize < 8 * count) {
+    throw std::runtime_error("no slice of " + std::to_string(8 * count) + " bytes to damage");
+  }
+  const std::size_t from = best + bestSize / 4;
+  const std::size_t step = (bestSize - bestSize / 4) / count;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t position = from + i * step;
+    while (at(position) <= 3 || at(position) >= 0xFC || at(position - 1) <= 3 ||
+           at(position + 1) <= 3) {
+      ++position;
+    }
+    bytes[position] = static_cast<char>(~at(position));
+  }
   Save(args.at(1), bytes);
   return EXIT_SUCCESS;
 }
@@ -462,6 +508,9 @@ int main(int argc, char** argv) {
     }
     if (command == "damage") {
       return Damage(args);
+    }
+    if (command == "flip") {
+      return Flip(args);
     }
     if (command == "wav") {
       return Wav(args);

@@ -172,15 +172,16 @@ void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
             }
           },
           "make NAME fail at its open (NAME@open), or when it would deliver (a decoder) or "
-          "take (an encoder) frame N, from 0 (NAME@frame=N), to rehearse a fallback; "
-          "repeatable; at most " +
+          "take (an encoder) frame N, from 0 (NAME@frame=N), or make a decoder give its "
+          "frames from N on with the chroma zeroed (NAME@frame=N:garble), to rehearse a "
+          "fallback; repeatable; at most " +
               std::to_string(FailureInjections::kLongestText) + " bytes each")
       ->type_name("NAME@WHERE")
       ->allow_extra_args(false);
 }
 
 // The options of the commands that decode: --stream, --max-pixels,
-// --strict, --no-autorotate and those of the fallback.
+// --strict, --verify, --no-autorotate and those of the fallback.
 void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
   command
       .add_option("--stream", decode.m_stream,
@@ -192,8 +193,20 @@ void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
                   "refuse frames of more pixels than this, before they are allocated")
       ->capture_default_str()
       ->transform(Tools::WholeNumber(1, std::int64_t{1} << 32));
-  command.add_flag("--strict", decode.m_strict,
-                   "fail on a damaged stream: any decoding error is a failure");
+  command.add_flag(
+      "--strict", decode.m_strict,
+      "fail on a damaged stream: any decoding error, or a frame of the reference decoder "
+      "that does not match its picture hash, is a failure");
+  command
+      .add_option_function<std::string>(
+          "--verify",
+          [&decode](const std::string& mode) { decode.m_verifyHashes = mode == "hashes"; },
+          "check every frame against the picture hash that the stream carries for it (HEVC) "
+          "before it is delivered: a frame that does not match fails a decoder that is not the "
+          "codec's reference, and is damage of the stream in the reference decoder (hashes, the "
+          "default); or not (none)")
+      ->type_name("MODE")
+      ->check(CLI::IsMember({"hashes", "none"}));
   command.add_flag_callback(
       "--no-autorotate", [&decode] { decode.m_autorotate = false; },
       "keep the pictures as decoded where the stream's display matrix turns them; a transcode "

@@ -53,12 +53,12 @@ void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
 // TranscodeCommand.cpp says for a transcode: a field added to DecodeRequest
 // does not compile here until it is placed. m_input is the job's file;
 // m_stream and m_maxPixels go to MediaInput (m_maxPixels to PrepareDecode
-// and FallbackDecoder too), m_threads, m_fallbackBufferBytes and
-// m_injections to FallbackDecoder, m_strict to CheckUndamaged, m_autorotate
-// to DecodeFrames.
+// and FallbackDecoder too), m_threads, m_fallbackBufferBytes,
+// m_verifyHashes and m_injections to FallbackDecoder, m_strict to
+// CheckUndamaged, m_autorotate to DecodeFrames.
 [[maybe_unused]] void PlaceEveryField(const DecodeRequest& decode) {
   const auto& [input, stream, threads, maxPixels, strict, autorotate, fallbackBufferBytes,
-               injections] = decode;
+               verifyHashes, injections] = decode;
   static_cast<void>(input);
   static_cast<void>(stream);
   static_cast<void>(threads);
@@ -66,6 +66,7 @@ void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
   static_cast<void>(strict);
   static_cast<void>(autorotate);
   static_cast<void>(fallbackBufferBytes);
+  static_cast<void>(verifyHashes);
   static_cast<void>(injections);
 }
 

@@ -30,6 +30,9 @@ struct DecodeRequest {
   bool m_autorotate = true;
   // The packets kept so that the next decoder can take over.
   std::size_t m_fallbackBufferBytes = PacketFeed::kKeptBytesLimit;
+  // Every frame is checked against the picture hash that the stream carries
+  // for it, if any (PictureHash), before it is delivered (--verify).
+  bool m_verifyHashes = true;
   FailureInjections m_injections;
 };
 

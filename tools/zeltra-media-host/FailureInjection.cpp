@@ -7,7 +7,7 @@ namespace Zeltra {
 namespace MediaHost {
 namespace {
 
-constexpr const char* kForm = "is not NAME@open or NAME@frame=N";
+constexpr const char* kForm = "is not NAME@open, NAME@frame=N or NAME@frame=N:garble";
 constexpr std::size_t kLongestFrameDigits = 15;
 
 bool IsDigits(const std::string& text) {
@@ -29,9 +29,15 @@ std::string FailureInjections::Add(const std::string& text) {
     return "'" + text + "' " + kForm;
   }
   const std::string name = text.substr(0, at);
-  const std::string where = text.substr(at + 1);
+  std::string where = text.substr(at + 1);
+  const std::string garble = ":garble";
+  const bool garbles = where.size() > garble.size() &&
+                       where.compare(where.size() - garble.size(), garble.size(), garble) == 0;
+  if (garbles) {
+    where.resize(where.size() - garble.size());
+  }
   std::int64_t frame = kAtOpen;
-  if (where != "open") {
+  if (where != "open" || garbles) {
     const std::string prefix = "frame=";
     const std::string digits = where.substr(std::min(prefix.size(), where.size()));
     if (where.compare(0, prefix.size(), prefix) != 0 || !IsDigits(digits) ||
@@ -40,7 +46,7 @@ std::string FailureInjections::Add(const std::string& text) {
     }
     frame = std::stoll(digits);
   }
-  if (!m_failures.emplace(name, frame).second) {
+  if (!m_failures.emplace(name, Failure{frame, garbles}).second) {
     return "a failure of " + name + " is injected twice";
   }
   return {};
@@ -57,12 +63,19 @@ std::vector<std::string> FailureInjections::Names() const {
 
 bool FailureInjections::FailsAtOpen(const std::string& name) const {
   const auto found = m_failures.find(name);
-  return found != m_failures.end() && found->second == kAtOpen;
+  return found != m_failures.end() && found->second.m_where == kAtOpen;
 }
 
 std::int64_t FailureInjections::FailingFrame(const std::string& name) const {
   const auto found = m_failures.find(name);
-  return found == m_failures.end() || found->second == kAtOpen ? kNoFrame : found->second;
+  return found == m_failures.end() || found->second.m_where == kAtOpen || found->second.m_garble
+             ? kNoFrame
+             : found->second.m_where;
+}
+
+std::int64_t FailureInjections::GarblingFrame(const std::string& name) const {
+  const auto found = m_failures.find(name);
+  return found == m_failures.end() || !found->second.m_garble ? kNoFrame : found->second.m_where;
 }
 
 }  // namespace MediaHost

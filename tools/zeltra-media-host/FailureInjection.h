@@ -8,8 +8,11 @@
 //
 // "NAME@open" fails the implementation's open; "NAME@frame=N" fails it when
 // it would deliver the stream's frame N (counted from 0), which it then
-// does not deliver. NAME is the text before the first '@'; N has at most
-// 15 decimal digits; the whole text at most kLongestText bytes.
+// does not deliver. "NAME@frame=N:garble" makes a decoder lie instead: from
+// frame N on its frames come out with their chroma planes zeroed, as a
+// green picture does, and it reports no failure. NAME is the text before
+// the first '@'; N has at most 15 decimal digits; the whole text at most
+// kLongestText bytes.
 #ifndef ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
 #define ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
 
@@ -27,8 +30,8 @@ class FailureInjections {
   static constexpr std::int64_t kNoFrame = -1;
   static constexpr std::size_t kLongestText = 4096;
 
-  // Adds one "NAME@open" or "NAME@frame=N"; returns what is wrong with it,
-  // or an empty string.
+  // Adds one "NAME@open", "NAME@frame=N" or "NAME@frame=N:garble"; returns
+  // what is wrong with it, or an empty string.
   std::string Add(const std::string& text);
 
   // The names given a failure, ascending.
@@ -37,12 +40,19 @@ class FailureInjections {
   bool FailsAtOpen(const std::string& name) const;
   // The frame at which `name` fails, or kNoFrame.
   std::int64_t FailingFrame(const std::string& name) const;
+  // The frame from which `name` garbles its frames, or kNoFrame.
+  std::int64_t GarblingFrame(const std::string& name) const;
   bool Empty() const noexcept { return m_failures.empty(); }
 
  private:
-  // Per implementation name: kAtOpen or the frame number.
+  // Per implementation name: kAtOpen or the frame number, and whether the
+  // frames are garbled from there instead.
   static constexpr std::int64_t kAtOpen = -2;
-  std::map<std::string, std::int64_t> m_failures;
+  struct Failure {
+    std::int64_t m_where;
+    bool m_garble;
+  };
+  std::map<std::string, Failure> m_failures;
 };
 
 }  // namespace MediaHost

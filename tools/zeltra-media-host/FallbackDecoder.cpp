@@ -1,22 +1,43 @@
 #include "FallbackDecoder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <future>
+#include <map>
 #include <new>
+#include <thread>
 
 #include "FfmpegInputTimestamps.h"
+#include "ReferenceDecoders.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
 
 namespace Zeltra {
 namespace MediaHost {
 
 // An opened decoder fed from the input, one frame at a time, its frames
-// timed as the ffmpeg program times them.
+// timed as the ffmpeg program times them. With `layout`, the picture hash
+// of every packet is read and kept until its frame comes out, which names
+// its packet by its tag.
 class DecoderRun {
  public:
-  DecoderRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context)
+  DecoderRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context,
+             const NalLayout* layout)
       : m_feed(feed),
         m_context(std::move(context)),
         m_packet(AllocatePacket()),
-        m_timestamps(input.Format(), input.Stream()) {}
+        m_timestamps(input.Format(), input.Stream()),
+        m_layout(layout) {}
+
+  // The picture hash read from the packet of `frame`, or null when that
+  // packet had none.
+  const HashSearch* HashOf(const AVFrame& frame) const {
+    const auto found = m_hashes.find(Tag(frame));
+    return found == m_hashes.end() ? nullptr : &found->second;
+  }
 
   // Puts the next frame into `frame` and returns 1, returns 0 when the
   // stream is over, or returns FFmpeg's negative error code. Invalid data
@@ -51,6 +72,9 @@ class DecoderRun {
         // packet, in output order and across frame threads.
         m_context->reordered_opaque = tag;
         m_lastTag = tag;
+        if (m_layout != nullptr) {
+          KeepHash(*m_packet);
+        }
         sent = avcodec_send_packet(m_context.get(), m_packet.get());
         av_packet_unref(m_packet.get());
         ++m_packetsSent;
@@ -79,6 +103,20 @@ class DecoderRun {
   std::int64_t Refused() const noexcept { return m_refused; }
 
  private:
+  // A decoder holds no more pictures than this back: the hashes of older
+  // packets belong to pictures that it dropped.
+  static constexpr std::int64_t kHashesKept = 64;
+
+  // The hash of the packet tagged m_lastTag.
+  void KeepHash(const AVPacket& packet) {
+    HashSearch found =
+        FindPictureHash(packet.data, static_cast<std::size_t>(packet.size), *m_layout);
+    if (found.m_status != HashSearch::kNone) {
+      m_hashes[m_lastTag] = std::move(found);
+    }
+    m_hashes.erase(m_hashes.begin(), m_hashes.lower_bound(m_lastTag - kHashesKept));
+  }
+
   PacketFeed& m_feed;
   CodecContextPtr m_context;
   PacketPtr m_packet;
@@ -87,6 +125,8 @@ class DecoderRun {
   std::int64_t m_refused = 0;
   bool m_flushed = false;
   FfmpegInputTimestamps m_timestamps;
+  const NalLayout* m_layout;
+  std::map<std::int64_t, HashSearch> m_hashes;  // by the packet's tag
 };
 
 namespace {
@@ -94,7 +134,7 @@ namespace {
 // `codec` opened on the input's stream with `threads`, or null with
 // FFmpeg's error code in `result`.
 CodecContextPtr OpenDecoder(const MediaInput& input, const AVCodec& codec, int threads,
-                            std::int64_t maxPixels, int& result) {
+                            std::int64_t maxPixels, bool uncropped, int& result) {
   CodecContextPtr context(avcodec_alloc_context3(&codec));
   if (!context) {
     throw std::bad_alloc();
@@ -104,6 +144,7 @@ CodecContextPtr OpenDecoder(const MediaInput& input, const AVCodec& codec, int t
     context->pkt_timebase = input.Stream().time_base;
     context->thread_count = threads;
     context->max_pixels = maxPixels;
+    context->apply_cropping = uncropped ? 0 : 1;
     result = avcodec_open2(context.get(), &codec, nullptr);
   }
   return result < 0 ? nullptr : std::move(context);
@@ -159,6 +200,20 @@ FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request
       m_order.emplace_back(name, codec);
     }
   }
+  // HEVC is the codec whose streams carry picture hashes that libavcodec
+  // reads past.
+  job.m_verifyHashes = request.m_verifyHashes;
+  job.m_hashes = HashChecks();
+  m_verifying = request.m_verifyHashes && input.Stream().codecpar->codec_id == AV_CODEC_ID_HEVC;
+  if (m_verifying) {
+    const AVCodecParameters& parameters = *input.Stream().codecpar;
+    m_layout =
+        HevcNalLayout(parameters.extradata, static_cast<std::size_t>(parameters.extradata_size));
+    m_md5.reset(av_md5_alloc());
+    if (!m_md5) {
+      throw std::bad_alloc();
+    }
+  }
   // Until the serving decoder runs on its threads (Rethread).
   m_feed.Hold();
 }
@@ -198,35 +253,91 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
     if (m_delivered > 0) {
       m_feed.EndHold();  // no decoder is opened again from the start
     }
-    int got = 1;
-    if (m_pending) {
-      av_frame_move_ref(&frame, m_pending.get());
-      m_pending.reset();
-    } else {
-      got = m_run->NextFrame(frame);
+    const std::size_t lookahead = Lookahead();
+    while (m_ahead.empty() ||
+           (m_ahead.size() < lookahead && m_ahead.back().m_frame && !m_ahead.back().m_fails)) {
+      DecodeAhead();
     }
-    if (got == 1 && AlreadyDelivered(*m_run, frame)) {
-      av_frame_unref(&frame);
-      continue;
-    }
-    const std::string& name = m_order[m_current].first;
-    if (got == 1 && m_request.m_injections.FailingFrame(name) == m_delivered) {
-      av_frame_unref(&frame);
+    Ahead next = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    if (next.m_fails) {
       Fail("injected failure at frame " + std::to_string(m_delivered), true);
       continue;
     }
-    if (got == 1) {
-      Deliver(frame);
-      return true;
+    if (!next.m_frame) {
+      // The frames decoded before a picture refused for its size come first.
+      RefuseOversized(m_input.Path(), m_log, m_request.m_maxPixels, m_delivered);
+      if (next.m_got == 0 && m_delivered > 0) {
+        CloseAttempt();
+        return false;
+      }
+      Fail(next.m_got == 0 ? EndedReason(*m_run, m_log) : FailureReason(next.m_got, m_log), false);
+      continue;
     }
-    // The frames decoded before a picture refused for its size come first.
-    RefuseOversized(m_input.Path(), m_log, m_request.m_maxPixels, m_delivered);
-    if (got == 0 && m_delivered > 0) {
-      CloseAttempt();
-      return false;
+    if (m_verifying) {
+      if (!Verify(next)) {
+        continue;
+      }
+      const int cropped = av_frame_apply_cropping(next.m_frame.get(), 0);
+      if (cropped < 0) {
+        Fail("frame " + std::to_string(m_delivered) +
+                 " cannot be cropped: " + FailureReason(cropped, m_log),
+             false);
+        continue;
+      }
     }
-    Fail(got == 0 ? EndedReason(*m_run, m_log) : FailureReason(got, m_log), false);
+    av_frame_move_ref(&frame, next.m_frame.get());
+    Deliver(frame);
+    return true;
   }
+}
+
+std::size_t FallbackDecoder::Lookahead() const {
+  // Until the first frame, and where nothing is checked, frames go out as
+  // they come; after it, the hashes of the next few are computed on as many
+  // threads while the decoder goes on, within a bound on the frames held.
+  constexpr std::size_t kMostAhead = 8;
+  constexpr std::size_t kHeldBytes = std::size_t{256} << 20;
+  if (!m_verifying || m_delivered == 0 || m_frameBytes == 0) {
+    return 0;
+  }
+  const std::size_t threads = std::max(1U, std::thread::hardware_concurrency() / 2);
+  return std::max<std::size_t>(1, std::min({kMostAhead, threads, kHeldBytes / m_frameBytes}));
+}
+
+void FallbackDecoder::DecodeAhead() {
+  Ahead ahead;
+  ahead.m_frame = AllocateFrame();
+  AVFrame& frame = *ahead.m_frame;
+  if (m_pending) {
+    av_frame_move_ref(&frame, m_pending.get());
+    m_pending.reset();
+    ahead.m_got = 1;
+  } else {
+    ahead.m_got = m_run->NextFrame(frame);
+  }
+  if (ahead.m_got != 1) {
+    ahead.m_frame.reset();
+    m_ahead.push_back(std::move(ahead));
+    return;
+  }
+  if (AlreadyDelivered(*m_run, frame)) {
+    return;
+  }
+  // The number that the frame will have when it is delivered.
+  const std::int64_t number = m_delivered + static_cast<std::int64_t>(m_ahead.size());
+  const std::string& name = m_order[m_current].first;
+  if (m_request.m_injections.FailingFrame(name) == number) {
+    ahead.m_frame.reset();
+    ahead.m_fails = true;
+    m_ahead.push_back(std::move(ahead));
+    return;
+  }
+  ahead.m_garbled = Garble(frame, number);
+  if (m_verifying) {
+    StartCheck(ahead);
+  }
+  m_ahead.push_back(std::move(ahead));
 }
 
 void FallbackDecoder::OpenNext() {
@@ -250,11 +361,12 @@ void FallbackDecoder::OpenNext() {
       const int threads = m_delivered == 0 && m_feed.Keeps() ? 1 : m_request.m_threads;
       int result = 0;
       CodecContextPtr context =
-          OpenDecoder(m_input, *codec, threads, m_request.m_maxPixels, result);
+          OpenDecoder(m_input, *codec, threads, m_request.m_maxPixels, m_verifying, result);
       attempt.m_openMs = m_attemptWatch.ElapsedMs();
       if (context) {
         attempt.m_threads = context->thread_count;
-        m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
+        m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context),
+                                             m_verifying ? &m_layout : nullptr);
         if (m_delivered > 0) {
           BeginCatchUp();
         }
@@ -303,6 +415,7 @@ void FallbackDecoder::Fail(std::string reason, bool injected) {
     m_switchWatch = Stopwatch();
   }
   attempt.m_reason = std::move(reason);
+  m_ahead.clear();  // waits for the hashes being computed
   m_run.reset();
   m_pending.reset();
   m_rethreadDue = false;
@@ -331,7 +444,7 @@ void FallbackDecoder::Rethread() {
   }
   int result = 0;
   CodecContextPtr context =
-      OpenDecoder(m_input, codec, m_request.m_threads, m_request.m_maxPixels, result);
+      OpenDecoder(m_input, codec, m_request.m_threads, m_request.m_maxPixels, m_verifying, result);
   if (!context) {
     return;
   }
@@ -342,7 +455,8 @@ void FallbackDecoder::Rethread() {
     return;  // the one-thread decoder goes on
   }
   const int threads = context->thread_count;
-  auto threaded = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
+  auto threaded = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context),
+                                               m_verifying ? &m_layout : nullptr);
   FramePtr frame = AllocateFrame();
   BeginCatchUp();
   m_log.Reset();  // the packets so far are decoded again
@@ -413,6 +527,109 @@ bool FallbackDecoder::AlreadyDelivered(const DecoderRun& run, const AVFrame& fra
   }
   m_catchingUp = false;
   m_toSkip.clear();
+  return false;
+}
+
+bool FallbackDecoder::Garble(AVFrame& frame, std::int64_t number) {
+  const std::int64_t from = m_request.m_injections.GarblingFrame(m_order[m_current].first);
+  const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+  if (from == FailureInjections::kNoFrame || number < from || format == nullptr ||
+      (format->flags & AV_PIX_FMT_FLAG_HWACCEL) != 0) {
+    return false;
+  }
+  // The decoder may still refer to the picture: garble a copy of it.
+  if (av_frame_make_writable(&frame) < 0) {
+    throw std::bad_alloc();
+  }
+  const bool subsampled = (format->flags & AV_PIX_FMT_FLAG_RGB) == 0;
+  for (int plane = 1; plane < AV_NUM_DATA_POINTERS && frame.data[plane] != nullptr; ++plane) {
+    const int bytes =
+        av_image_get_linesize(static_cast<AVPixelFormat>(frame.format), frame.width, plane);
+    const int rows =
+        subsampled ? AV_CEIL_RSHIFT(frame.height, format->log2_chroma_h) : frame.height;
+    for (int row = 0; row < rows && bytes > 0; ++row) {
+      std::memset(frame.data[plane] + static_cast<std::ptrdiff_t>(row) * frame.linesize[plane], 0,
+                  static_cast<std::size_t>(bytes));
+    }
+  }
+  return true;
+}
+
+void FallbackDecoder::StartCheck(Ahead& ahead) {
+  // Frames smaller than this are hashed at once: a thread of their own
+  // would cost more than it saves.
+  constexpr std::size_t kBytesForAThread = std::size_t{256} << 10;
+  const AVFrame& frame = *ahead.m_frame;
+  const HashSearch* found = m_run->HashOf(frame);
+  ahead.m_hash = found == nullptr ? HashSearch() : *found;
+  if (ahead.m_hash.m_status != HashSearch::kFound) {
+    return;
+  }
+  const int bytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(frame.format), frame.width,
+                                             frame.height, 1);
+  m_frameBytes = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+  if (Lookahead() == 0 || m_frameBytes < kBytesForAThread) {
+    ahead.m_check = CheckPictureHash(frame, ahead.m_hash.m_hash, *m_md5);
+    return;
+  }
+  const int components = HashableComponents(frame);
+  if (components != ahead.m_hash.m_hash.m_components) {
+    ahead.m_check = components == 0 ? HashCheck::kNotCheckable : HashCheck::kDiffers;
+    return;
+  }
+  for (int component = 0; component < components; ++component) {
+    ahead.m_pendingComponents.push_back(
+        std::async(std::launch::async, [&frame, hash = ahead.m_hash.m_hash, component]() -> bool {
+          const std::unique_ptr<AVMD5, void (*)(void*)> md5(av_md5_alloc(), av_free);
+          if (!md5) {
+            throw std::bad_alloc();
+          }
+          return ComponentMatches(frame, hash, component, *md5);
+        }));
+  }
+}
+
+bool FallbackDecoder::Verify(Ahead& ahead) {
+  HashChecks& checks = m_job.m_hashes;
+  const HashSearch& found = ahead.m_hash;
+  if (found.m_status != HashSearch::kFound) {
+    ++checks.m_unchecked;
+    if (found.m_status != HashSearch::kNone && checks.m_problem.empty()) {
+      checks.m_problem = found.m_status == HashSearch::kAmbiguous
+                             ? "a packet carries the hashes of more than one picture"
+                             : found.m_problem;
+    }
+    return true;
+  }
+  HashCheck check = ahead.m_check;
+  for (std::future<bool>& component : ahead.m_pendingComponents) {
+    if (!component.get()) {
+      check = HashCheck::kDiffers;
+    }
+  }
+  if (check == HashCheck::kNotCheckable) {
+    ++checks.m_unchecked;
+    return true;
+  }
+  if (checks.m_kind.empty()) {
+    checks.m_kind = PictureHashKindName(found.m_hash.m_kind);
+  }
+  if (check == HashCheck::kMatches) {
+    ++checks.m_checked;
+    return true;
+  }
+  const std::string& name = m_order[m_current].first;
+  if (MismatchIsDamage(m_codecId, name)) {
+    ++checks.m_checked;
+    ++checks.m_mismatched;
+    if (checks.m_mismatchedFrames.size() < HashChecks::kListedFrames) {
+      checks.m_mismatchedFrames.push_back(m_delivered);
+    }
+    return true;
+  }
+  // A frame refused is not delivered, nor counted as checked.
+  Fail("frame " + std::to_string(m_delivered) + " does not match its picture hash",
+       ahead.m_garbled);
   return false;
 }
 

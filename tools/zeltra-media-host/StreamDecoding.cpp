@@ -83,6 +83,13 @@ void CheckUndamaged(const DecodeRequest& request, const Job& job) {
     throw MediaError(job.m_file + ": damaged: " + std::to_string(errors) +
                      (errors == 1 ? " decoding error" : " decoding errors") + " (--strict)");
   }
+  const std::int64_t mismatched = job.m_hashes.m_mismatched;
+  if (request.m_strict && mismatched > 0) {
+    throw MediaError(job.m_file + ": damaged: " + std::to_string(mismatched) +
+                     (mismatched == 1 ? " frame does" : " frames do") +
+                     " not match their picture hashes, the first at frame " +
+                     std::to_string(job.m_hashes.m_mismatchedFrames.front()) + " (--strict)");
+  }
 }
 
 CandidateSet PrepareDecode(Proc::PolicyDefault& policy, const PolicyOptions& options,

@@ -89,7 +89,7 @@ std::map<int, int> CopyAudio(const MediaInput& input, MediaOutput& output, Job& 
 // CheckUndamaged and the request to PrepareDecode and FallbackDecoder.
 [[maybe_unused]] void PlaceEveryField(const DecodeRequest& decode) {
   const auto& [input, stream, threads, maxPixels, strict, autorotate, fallbackBufferBytes,
-               injections] = decode;
+               verifyHashes, injections] = decode;
   static_cast<void>(input);
   static_cast<void>(stream);
   static_cast<void>(threads);
@@ -97,6 +97,7 @@ std::map<int, int> CopyAudio(const MediaInput& input, MediaOutput& output, Job& 
   static_cast<void>(strict);
   static_cast<void>(autorotate);
   static_cast<void>(fallbackBufferBytes);
+  static_cast<void>(verifyHashes);
   static_cast<void>(injections);
 }
 
