@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "CodecKind.h"
+
 extern "C" {
 #include <libavcodec/codec.h>
 #include <libavcodec/codec_id.h>
@@ -38,11 +40,6 @@ extern "C" {
 
 namespace Zeltra {
 namespace MediaHost {
-
-enum class CodecKind { kDecoder, kEncoder };
-
-// "decoder" or "encoder".
-const char* KindName(CodecKind kind) noexcept;
 
 // The policy's implementation name for `codec` used as a `kind`.
 std::string ImplementationName(CodecKind kind, const AVCodec& codec);

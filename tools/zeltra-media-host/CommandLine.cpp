@@ -23,6 +23,7 @@
 #include <core/Property.h>
 
 #include "Candidates.h"
+#include "CodecTable.h"
 #include "DecodeCommand.h"
 #include "DisplayName.h"
 #include "EncodeTrials.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Candidates.h"
-#include "CodecTable.h"
+#include "CodecKind.h"
 #include "MediaInput.h"
 #include "PolicySelection.h"
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CodecTable.h"
 #include "PolicySelection.h"
 
 extern "C" {
