@@ -28,9 +28,9 @@
 
 #include "Candidates.h"
 #include "DecodeRequest.h"
+#include "JobLog.h"
 #include "MediaInput.h"
 #include "PolicySelection.h"
-#include "Report.h"
 
 namespace Zeltra {
 namespace MediaHost {

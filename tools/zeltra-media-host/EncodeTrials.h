@@ -24,8 +24,8 @@
 #include "Candidates.h"
 #include "FailureInjection.h"
 #include "FrameSource.h"
+#include "JobLog.h"
 #include "MediaOutput.h"
-#include "Report.h"
 
 namespace Zeltra {
 namespace MediaHost {

@@ -60,10 +60,10 @@ extern "C" {
 #include "DecodeRequest.h"
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
+#include "JobLog.h"
 #include "MediaInput.h"
 #include "PacketFeed.h"
 #include "PictureHash.h"
-#include "Report.h"
 #include "Stopwatch.h"
 
 namespace Zeltra {

@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Candidates.h"
+#include "JobLog.h"
 #include "PolicySelection.h"
-#include "Report.h"
 
 namespace Zeltra {
 namespace MediaHost {

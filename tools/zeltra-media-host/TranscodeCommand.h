@@ -22,8 +22,8 @@
 #include "DecodeCommand.h"
 #include "DecodeRequest.h"
 #include "EncodeTrials.h"
+#include "JobLog.h"
 #include "PolicySelection.h"
-#include "Report.h"
 
 namespace Zeltra {
 namespace MediaHost {

@@ -1,8 +1,8 @@
 // What a run did, for the text and JSON printers: per stream the candidates,
 // the policy's trial order and accounts, every attempt, which
 // implementation served, the frames, the passes and the times.
-#ifndef ZELTRA_MEDIA_HOST_REPORT_H
-#define ZELTRA_MEDIA_HOST_REPORT_H
+#ifndef ZELTRA_MEDIA_HOST_JOBLOG_H
+#define ZELTRA_MEDIA_HOST_JOBLOG_H
 
 #include <cstddef>
 #include <cstdint>
@@ -167,4 +167,4 @@ const char* OutcomeKey(AttemptOutcome outcome, CodecKind kind) noexcept;
 }  // namespace MediaHost
 }  // namespace Zeltra
 
-#endif  // ZELTRA_MEDIA_HOST_REPORT_H
+#endif  // ZELTRA_MEDIA_HOST_JOBLOG_H

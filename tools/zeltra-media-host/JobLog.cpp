@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "JobLog.h"
 
 #include <algorithm>
 #include <iomanip>
