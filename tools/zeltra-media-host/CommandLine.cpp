@@ -24,6 +24,7 @@
 
 #include "Candidates.h"
 #include "CodecTable.h"
+#include "CommandReports.h"
 #include "DecodeCommand.h"
 #include "DisplayName.h"
 #include "EncodeTrials.h"
@@ -258,12 +259,8 @@ class Session {
   const CandidateLookup& Lookup() const noexcept { return m_lookup; }
   std::ostream& Err() const noexcept { return m_err; }
 
-  // Runs one job, prints its report (text mode) and, when `showError`, its
-  // failure.
-  template <typename Work>
-  void RunJob(RunReport& report, Work work, bool showError = true) const {
-    report.m_jobs.push_back(work());
-    const Job& job = report.m_jobs.back();
+  // Prints a job that ended (text mode) and, when `showError`, its failure.
+  void Show(const Job& job, bool showError = true) const {
     if (!m_json) {
       PrintText(m_out, job);
       m_out.flush();
@@ -273,9 +270,10 @@ class Session {
     }
   }
 
-  int FinishRun(const RunReport& report) const {
-    if (!report.m_error.empty()) {
-      PrintMessage(m_err, report.m_error);
+  template <typename Report>
+  int FinishRun(const Report& report) const {
+    if (!report.m_run.m_error.empty()) {
+      PrintMessage(m_err, report.m_run.m_error);
     }
     if (m_json) {
       m_out << JsonText(report) << "\n";
@@ -415,23 +413,22 @@ DefinedCommand DefineDecode(CLI::App& command) {
                                std::ostream& err) {
     const Session session(lookup, out, err, arguments->m_json);
     WarnAboutNames(arguments->m_policy, arguments->m_request.m_decode.m_injections, lookup, err);
-    RunReport report;
-    report.m_command = "decode";
+    DecodeReport report;
     try {
       const auto policy =
-          CreateConfiguredPolicy(CodecKind::kDecoder, arguments->m_policy, report.m_policy);
+          CreateConfiguredPolicy(CodecKind::kDecoder, arguments->m_policy, report.m_run.m_policy);
       for (const std::string& input : arguments->m_inputs) {
         DecodeCommandRequest request = arguments->m_request;
         request.m_decode.m_input = input;
-        session.RunJob(report, [&] {
-          return DecodeInput(*policy, arguments->m_policy, request, lookup.m_findCandidates);
-        });
-        if (!report.m_jobs.back().m_error.empty()) {
+        report.m_inputs.push_back(
+            DecodeInput(*policy, arguments->m_policy, request, lookup.m_findCandidates));
+        session.Show(report.m_inputs.back());
+        if (!report.m_inputs.back().m_error.empty()) {
           ExplainMissingInput(input, lookup, err);
         }
       }
     } catch (const MediaError& error) {
-      report.m_error = error.what();
+      report.m_run.m_error = error.what();
     }
     return session.FinishRun(report);
   };
@@ -471,20 +468,17 @@ DefinedCommand DefineEncode(CLI::App& command) {
     const Session session(lookup, out, err, arguments->m_json);
     const EncodeCommandRequest& request = arguments->m_request;
     WarnAboutNames(arguments->m_policy, request.m_encode.m_injections, lookup, err);
-    RunReport report;
-    report.m_command = "encode";
+    EncodeReport report;
     try {
       const auto policy =
-          CreateConfiguredPolicy(CodecKind::kEncoder, arguments->m_policy, report.m_policy);
+          CreateConfiguredPolicy(CodecKind::kEncoder, arguments->m_policy, report.m_run.m_policy);
       const double optionsMs =
           ApplyOptions(*policy, request.m_encode.m_codecId, arguments->m_policy);
-      session.RunJob(report, [&] {
-        Job job = EncodeOutput(*policy, request, lookup.m_findCandidates);
-        job.m_optionsMs = optionsMs;
-        return job;
-      });
+      report.m_output = EncodeOutput(*policy, request, lookup.m_findCandidates);
+      report.m_output->m_optionsMs = optionsMs;
+      session.Show(*report.m_output);
     } catch (const MediaError& error) {
-      report.m_error = error.what();
+      report.m_run.m_error = error.what();
     }
     return session.FinishRun(report);
   };
@@ -526,14 +520,14 @@ DefinedCommand DefineTranscode(CLI::App& command) {
     const TranscodeRequest& request = arguments->m_request;
     const PolicyOptions& options = arguments->m_policy;
     WarnAboutNames(options, arguments->m_injections, lookup, err);
-    RunReport report;
-    report.m_command = "transcode";
+    TranscodeReport report;
     try {
-      const auto decoders = CreateConfiguredPolicy(CodecKind::kDecoder, options, report.m_policy);
+      const auto decoders =
+          CreateConfiguredPolicy(CodecKind::kDecoder, options, report.m_run.m_policy);
       PolicyTimings encoderTimings;
       const auto encoders = CreateConfiguredPolicy(CodecKind::kEncoder, options, encoderTimings);
-      report.m_policy.m_createMs += encoderTimings.m_createMs;
-      report.m_policy.m_settingsMs += encoderTimings.m_settingsMs;
+      report.m_run.m_policy.m_createMs += encoderTimings.m_createMs;
+      report.m_run.m_policy.m_settingsMs += encoderTimings.m_settingsMs;
       const double optionsMs = ApplyOptions(*encoders, request.m_encode.m_codecId, options);
       TranscodeJobs jobs =
           TranscodeInput(*decoders, *encoders, options, request, lookup.m_findCandidates);
@@ -542,13 +536,14 @@ DefinedCommand DefineTranscode(CLI::App& command) {
       // One line on standard error for a failed transcode: the input's
       // failure, which is also the output's, or the output's own.
       const bool decodingFailed = !jobs.m_decode.m_error.empty();
-      session.RunJob(report, [&] { return std::move(jobs.m_decode); });
+      report.m_decode = std::move(jobs.m_decode);
+      session.Show(*report.m_decode);
       if (encodingBegan) {
-        session.RunJob(
-            report, [&] { return std::move(jobs.m_encode); }, !decodingFailed);
+        report.m_encode = std::move(jobs.m_encode);
+        session.Show(*report.m_encode, !decodingFailed);
       }
     } catch (const MediaError& error) {
-      report.m_error = error.what();
+      report.m_run.m_error = error.what();
     }
     return session.FinishRun(report);
   };
