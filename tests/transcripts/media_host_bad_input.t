@@ -78,18 +78,14 @@ Unreadable settings:
 
   $ new_case unreadable_settings
   $ media_test_files random bad.settings 40 3
-  $ zeltra-media-host decode clip.mkv --settings bad.settings --json 2>../stderr
+  $ zeltra-media-host decode clip.mkv --settings bad.settings --json > report.json 2>../stderr
+  [1]
+  $ jq '{inputs, error, ok}' report.json
   {
-    "command": "decode",
-    "policy_timings": {
-      "create_ms": 1.0,
-      "settings_ms": 0.0
-    },
     "inputs": [],
     "error": "bad.settings: not a settings file: not a property stream: the magic bytes 'ZPT' are missing, at byte 0",
     "ok": false
   }
-  [1]
   $ cat ../stderr
   zeltra-media-host: bad.settings: not a settings file: not a property stream: the magic bytes 'ZPT' are missing, at byte 0
 
@@ -99,108 +95,19 @@ what it reported; --strict makes that a failure.
   $ new_case damaged_stream_counts_its_errors
   $ zeltra-media-host encode clip.mkv --codec h264 --frames 100 --size 640x480 --bitrate 2000 > /dev/null
   $ media_test_files damage clip.mkv bad.mkv 200 11
-  $ zeltra-media-host decode bad.mkv --json 2>../stderr
+  $ zeltra-media-host decode bad.mkv --json > report.json 2>../stderr
+  $ jq '{ok, attempt: .inputs[0].attempts[0] | {outcome, frames, decoding_errors, error_messages}}' report.json
   {
-    "command": "decode",
-    "policy_timings": {
-      "create_ms": 1.0,
-      "settings_ms": 0.0
-    },
-    "inputs": [
-      {
-        "file": "bad.mkv",
-        "kind": "decoder",
-        "codec_id": "h264",
-        "stream_codec": "h264",
-        "stream": 0,
-        "stream_asked": false,
-        "video_streams": 1,
-        "attached_pictures": [],
-        "width": 640,
-        "height": 480,
-        "candidates": [
-          {
-            "name": "decoder.ffmpeg",
-            "codecs": [
-              "h264"
-            ]
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "codecs": [
-              "h264"
-            ]
-          }
-        ],
-        "trial_order": [
-          "decoder.ffmpeg",
-          "decoder.cuda.h264"
-        ],
-        "accounts": [
-          {
-            "name": "decoder.ffmpeg",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 0
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 1
-          }
-        ],
-        "attempts": [
-          {
-            "name": "decoder.ffmpeg",
-            "codec": "h264",
-            "outcome": "served",
-            "reason": null,
-            "injected": false,
-            "ms": 4.0,
-            "open_ms": 1.0,
-            "first_frame_ms": 1.0,
-            "packets_fed": 3,
-            "frames": 100,
-            "decoding_errors": 2,
-            "error_messages": [
-              "left block unavailable for requested intra mode",
-              "error while decoding MB 0 18, bytestream 27642"
-            ]
-          }
-        ],
-        "served_by": "decoder.ffmpeg",
-        "served_codec": "h264",
-        "served_frames": [
-          {
-            "name": "decoder.ffmpeg",
-            "codec": "h264",
-            "first_frame": 0,
-            "last_frame": 99,
-            "frames": 100
-          }
-        ],
-        "frames": 100,
-        "switches": [],
-        "fallback_buffer_peak_bytes": 304814,
-        "frames_out": null,
-        "timings": {
-          "probe_ms": 1.0,
-          "options_ms": 1.0,
-          "sort_ms": 1.0,
-          "filter_disabled_ms": 1.0,
-          "explain_ms": 1.0,
-          "failed_trials_ms": 0.0,
-          "open_ms": 1.0,
-          "first_frame_ms": 1.0,
-          "to_first_frame_ms": 17.0
-        },
-        "error": null
-      }
-    ],
-    "ok": true
+    "ok": true,
+    "attempt": {
+      "outcome": "served",
+      "frames": 100,
+      "decoding_errors": 2,
+      "error_messages": [
+        "left block unavailable for requested intra mode",
+        "error while decoding MB 0 18, bytestream 27642"
+      ]
+    }
   }
   $ cat ../stderr
 

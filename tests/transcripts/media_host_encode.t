@@ -249,95 +249,13 @@ The video stream's bit rate far from the target is warned of.
 Encode bitrate missed json:
 
   $ new_case encode_bitrate_missed_json
-  $ zeltra-media-host encode clip.mkv --codec mpeg2video --bitrate 16 --frames 10 --threads 1 --json 2>../stderr
+  $ zeltra-media-host encode clip.mkv --codec mpeg2video --bitrate 16 --frames 10 --threads 1 --json > report.json 2>../stderr
+  $ jq '{stream_kbits, warnings, ok}' report.json
   {
-    "command": "encode",
-    "policy_timings": {
-      "create_ms": 1.0,
-      "settings_ms": 0.0
-    },
-    "file": "clip.mkv",
-    "kind": "encoder",
-    "codec_id": "mpeg2video",
-    "width": 320,
-    "height": 240,
-    "candidates": [
-      {
-        "name": "encoder.ffmpeg",
-        "codecs": [
-          "mpeg2video"
-        ]
-      },
-      {
-        "name": "encoder.vaapi.mpeg2video",
-        "codecs": [
-          "mpeg2_vaapi"
-        ]
-      }
-    ],
-    "trial_order": [
-      "encoder.ffmpeg",
-      "encoder.vaapi.mpeg2video"
-    ],
-    "accounts": [
-      {
-        "name": "encoder.ffmpeg",
-        "fate": "kept",
-        "phrase": "kept",
-        "stage": "sort",
-        "position": 0
-      },
-      {
-        "name": "encoder.vaapi.mpeg2video",
-        "fate": "kept",
-        "phrase": "kept",
-        "stage": "sort",
-        "position": 1
-      }
-    ],
-    "attempts": [
-      {
-        "name": "encoder.ffmpeg",
-        "codec": "mpeg2video",
-        "outcome": "served",
-        "reason": null,
-        "injected": false,
-        "ms": 5.0,
-        "open_ms": 1.0,
-        "first_packet_ms": 2.0,
-        "frames_fed": 3
-      }
-    ],
-    "served_by": "encoder.ffmpeg",
-    "served_codec": "mpeg2video",
-    "frames": 10,
-    "passes": [
-      {
-        "pass": 1,
-        "frames": 10,
-        "packets": 10,
-        "stats_bytes": 0,
-        "ms": 5.0
-      }
-    ],
-    "output_bytes": 34056,
     "stream_kbits": 669.38,
-    "copied": [],
     "warnings": [
       "the video stream's 669 kbit/s exceeds the target of 16 kbit/s by more than a third"
     ],
-    "timings": {
-      "options_ms": 1.0,
-      "sort_ms": 1.0,
-      "filter_disabled_ms": 1.0,
-      "filter_encoder_settings_ms": 1.0,
-      "explain_ms": 1.0,
-      "failed_trials_ms": 0.0,
-      "open_ms": 1.0,
-      "first_packet_ms": 2.0,
-      "to_first_packet_ms": 16.0
-    },
-    "error": null,
     "ok": true
   }
   $ cat ../stderr

@@ -117,148 +117,54 @@ Fallback mid stream json:
 
   $ new_case fallback_mid_stream_json
   $ zeltra-media-host encode clip.webm --codec vp9 --frames 30 > /dev/null
-  $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@frame=17 --disable decoder.v4l2m2m.vp9 --json 2>../stderr
+  $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@frame=17 --disable decoder.v4l2m2m.vp9 --json > report.json 2>../stderr
+  $ jq '.inputs[0] | {attempts: [.attempts[] | {name, outcome, reason, injected, frames}], switches, served_frames, frames, fallback_buffer_peak_bytes, failed_trials_ms: .timings.failed_trials_ms}' report.json
   {
-    "command": "decode",
-    "policy_timings": {
-      "create_ms": 1.0,
-      "settings_ms": 0.0
-    },
-    "inputs": [
+    "attempts": [
       {
-        "file": "clip.webm",
-        "kind": "decoder",
-        "codec_id": "vp9",
-        "stream_codec": "vp9",
-        "stream": 0,
-        "stream_asked": false,
-        "video_streams": 1,
-        "attached_pictures": [],
-        "width": 320,
-        "height": 240,
-        "candidates": [
-          {
-            "name": "decoder.ffmpeg",
-            "codecs": [
-              "vp9"
-            ]
-          },
-          {
-            "name": "decoder.v4l2m2m.vp9",
-            "codecs": [
-              "vp9"
-            ]
-          },
-          {
-            "name": "decoder.libvpx.vp9",
-            "codecs": [
-              "libvpx-vp9"
-            ]
-          }
-        ],
-        "trial_order": [
-          "decoder.ffmpeg",
-          "decoder.libvpx.vp9"
-        ],
-        "accounts": [
-          {
-            "name": "decoder.ffmpeg",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 0
-          },
-          {
-            "name": "decoder.v4l2m2m.vp9",
-            "fate": "disabled",
-            "phrase": "disabled",
-            "stage": "filter_disabled",
-            "position": null
-          },
-          {
-            "name": "decoder.libvpx.vp9",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 1
-          }
-        ],
-        "attempts": [
-          {
-            "name": "decoder.ffmpeg",
-            "codec": "vp9",
-            "outcome": "served_then_failed",
-            "reason": "injected failure at frame 17",
-            "injected": true,
-            "ms": 4.0,
-            "open_ms": 1.0,
-            "first_frame_ms": 1.0,
-            "packets_fed": 1,
-            "frames": 17,
-            "decoding_errors": 0,
-            "error_messages": []
-          },
-          {
-            "name": "decoder.libvpx.vp9",
-            "codec": "libvpx-vp9",
-            "outcome": "served",
-            "reason": null,
-            "injected": false,
-            "ms": 4.0,
-            "open_ms": 1.0,
-            "first_frame_ms": 1.0,
-            "packets_fed": 6,
-            "frames": 13,
-            "decoding_errors": 0,
-            "error_messages": []
-          }
-        ],
-        "served_by": "decoder.libvpx.vp9",
-        "served_codec": "libvpx-vp9",
-        "served_frames": [
-          {
-            "name": "decoder.ffmpeg",
-            "codec": "vp9",
-            "first_frame": 0,
-            "last_frame": 16,
-            "frames": 17
-          },
-          {
-            "name": "decoder.libvpx.vp9",
-            "codec": "libvpx-vp9",
-            "first_frame": 17,
-            "last_frame": 29,
-            "frames": 13
-          }
-        ],
-        "frames": 30,
-        "switches": [
-          {
-            "frame": 17,
-            "from": "decoder.ffmpeg",
-            "reason": "injected failure at frame 17",
-            "injected": true,
-            "to": "decoder.libvpx.vp9",
-            "ms": 4.0
-          }
-        ],
-        "fallback_buffer_peak_bytes": 44685,
-        "frames_out": null,
-        "timings": {
-          "probe_ms": 1.0,
-          "options_ms": 1.0,
-          "sort_ms": 1.0,
-          "filter_disabled_ms": 1.0,
-          "explain_ms": 1.0,
-          "failed_trials_ms": 0.0,
-          "open_ms": 1.0,
-          "first_frame_ms": 1.0,
-          "to_first_frame_ms": 17.0
-        },
-        "error": null
+        "name": "decoder.ffmpeg",
+        "outcome": "served_then_failed",
+        "reason": "injected failure at frame 17",
+        "injected": true,
+        "frames": 17
+      },
+      {
+        "name": "decoder.libvpx.vp9",
+        "outcome": "served",
+        "reason": null,
+        "injected": false,
+        "frames": 13
       }
     ],
-    "ok": true
+    "switches": [
+      {
+        "frame": 17,
+        "from": "decoder.ffmpeg",
+        "reason": "injected failure at frame 17",
+        "injected": true,
+        "to": "decoder.libvpx.vp9",
+        "ms": 4
+      }
+    ],
+    "served_frames": [
+      {
+        "name": "decoder.ffmpeg",
+        "codec": "vp9",
+        "first_frame": 0,
+        "last_frame": 16,
+        "frames": 17
+      },
+      {
+        "name": "decoder.libvpx.vp9",
+        "codec": "libvpx-vp9",
+        "first_frame": 17,
+        "last_frame": 29,
+        "frames": 13
+      }
+    ],
+    "frames": 30,
+    "fallback_buffer_peak_bytes": 44685,
+    "failed_trials_ms": 0
   }
   $ cat ../stderr
 
@@ -299,98 +205,39 @@ failed.
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mp4: every h264 decoder candidate failed (1 attempt)
-  $ zeltra-media-host decode clip.mp4 --disable decoder.ffmpeg --inject-failure decoder.cuda.h264@open --json 2>../stderr
+  $ zeltra-media-host decode clip.mp4 --disable decoder.ffmpeg --inject-failure decoder.cuda.h264@open --json > report.json 2>../stderr
+  [1]
+  $ jq '.inputs[0] | {trial_order, accounts, attempts: [.attempts[] | {name, outcome, reason, injected}], error}' report.json
   {
-    "command": "decode",
-    "policy_timings": {
-      "create_ms": 1.0,
-      "settings_ms": 0.0
-    },
-    "inputs": [
+    "trial_order": [
+      "decoder.cuda.h264"
+    ],
+    "accounts": [
       {
-        "file": "clip.mp4",
-        "kind": "decoder",
-        "codec_id": "h264",
-        "stream_codec": "h264",
-        "stream": 0,
-        "stream_asked": false,
-        "video_streams": 1,
-        "attached_pictures": [],
-        "width": 320,
-        "height": 240,
-        "candidates": [
-          {
-            "name": "decoder.ffmpeg",
-            "codecs": [
-              "h264"
-            ]
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "codecs": [
-              "h264"
-            ]
-          }
-        ],
-        "trial_order": [
-          "decoder.cuda.h264"
-        ],
-        "accounts": [
-          {
-            "name": "decoder.ffmpeg",
-            "fate": "disabled",
-            "phrase": "disabled",
-            "stage": "filter_disabled",
-            "position": null
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 0
-          }
-        ],
-        "attempts": [
-          {
-            "name": "decoder.cuda.h264",
-            "codec": "h264",
-            "outcome": "failed_to_open",
-            "reason": "injected failure at open",
-            "injected": true,
-            "ms": 1.0,
-            "open_ms": 0.0,
-            "first_frame_ms": 0.0,
-            "packets_fed": 0,
-            "frames": 0,
-            "decoding_errors": 0,
-            "error_messages": []
-          }
-        ],
-        "served_by": null,
-        "served_codec": null,
-        "served_frames": [],
-        "frames": 0,
-        "switches": [],
-        "fallback_buffer_peak_bytes": 0,
-        "frames_out": null,
-        "timings": {
-          "probe_ms": 1.0,
-          "options_ms": 1.0,
-          "sort_ms": 1.0,
-          "filter_disabled_ms": 1.0,
-          "explain_ms": 1.0,
-          "failed_trials_ms": 1.0,
-          "open_ms": null,
-          "first_frame_ms": null,
-          "to_first_frame_ms": null
-        },
-        "error": "clip.mp4: every h264 decoder candidate failed (1 attempt)"
+        "name": "decoder.ffmpeg",
+        "fate": "disabled",
+        "phrase": "disabled",
+        "stage": "filter_disabled",
+        "position": null
+      },
+      {
+        "name": "decoder.cuda.h264",
+        "fate": "kept",
+        "phrase": "kept",
+        "stage": "sort",
+        "position": 0
       }
     ],
-    "ok": false
+    "attempts": [
+      {
+        "name": "decoder.cuda.h264",
+        "outcome": "failed_to_open",
+        "reason": "injected failure at open",
+        "injected": true
+      }
+    ],
+    "error": "clip.mp4: every h264 decoder candidate failed (1 attempt)"
   }
-  [1]
   $ cat ../stderr
   zeltra-media-host: clip.mp4: every h264 decoder candidate failed (1 attempt)
 

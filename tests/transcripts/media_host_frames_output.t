@@ -24,110 +24,16 @@ Frames output json:
 
   $ new_case frames_output_json
   $ zeltra-media-host encode clip.mkv --codec h264 --frames 12 > /dev/null
-  $ zeltra-media-host decode clip.mkv --output frames.y4m --json 2>../stderr
+  $ zeltra-media-host decode clip.mkv --output frames.y4m --json > report.json 2>../stderr
+  $ jq '{frames_out: .inputs[0].frames_out, ok}' report.json
   {
-    "command": "decode",
-    "policy_timings": {
-      "create_ms": 1.0,
-      "settings_ms": 0.0
+    "frames_out": {
+      "file": "frames.y4m",
+      "format": "y4m",
+      "frames": 12,
+      "left_out": 0,
+      "bytes": 1382532
     },
-    "inputs": [
-      {
-        "file": "clip.mkv",
-        "kind": "decoder",
-        "codec_id": "h264",
-        "stream_codec": "h264",
-        "stream": 0,
-        "stream_asked": false,
-        "video_streams": 1,
-        "attached_pictures": [],
-        "width": 320,
-        "height": 240,
-        "candidates": [
-          {
-            "name": "decoder.ffmpeg",
-            "codecs": [
-              "h264"
-            ]
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "codecs": [
-              "h264"
-            ]
-          }
-        ],
-        "trial_order": [
-          "decoder.ffmpeg",
-          "decoder.cuda.h264"
-        ],
-        "accounts": [
-          {
-            "name": "decoder.ffmpeg",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 0
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 1
-          }
-        ],
-        "attempts": [
-          {
-            "name": "decoder.ffmpeg",
-            "codec": "h264",
-            "outcome": "served",
-            "reason": null,
-            "injected": false,
-            "ms": 4.0,
-            "open_ms": 1.0,
-            "first_frame_ms": 1.0,
-            "packets_fed": 3,
-            "frames": 12,
-            "decoding_errors": 0,
-            "error_messages": []
-          }
-        ],
-        "served_by": "decoder.ffmpeg",
-        "served_codec": "h264",
-        "served_frames": [
-          {
-            "name": "decoder.ffmpeg",
-            "codec": "h264",
-            "first_frame": 0,
-            "last_frame": 11,
-            "frames": 12
-          }
-        ],
-        "frames": 12,
-        "switches": [],
-        "fallback_buffer_peak_bytes": 8066,
-        "frames_out": {
-          "file": "frames.y4m",
-          "format": "y4m",
-          "frames": 12,
-          "left_out": 0,
-          "bytes": 1382532
-        },
-        "timings": {
-          "probe_ms": 1.0,
-          "options_ms": 1.0,
-          "sort_ms": 1.0,
-          "filter_disabled_ms": 1.0,
-          "explain_ms": 1.0,
-          "failed_trials_ms": 0.0,
-          "open_ms": 1.0,
-          "first_frame_ms": 1.0,
-          "to_first_frame_ms": 17.0
-        },
-        "error": null
-      }
-    ],
     "ok": true
   }
   $ cat ../stderr

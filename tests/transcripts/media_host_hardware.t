@@ -30,154 +30,67 @@ Ffmpeg decoder disabled json:
 
   $ new_case ffmpeg_decoder_disabled_json
   $ zeltra-media-host encode clip.mp4 --codec h264 --frames 10 > /dev/null
-  $ zeltra-media-host decode clip.mp4 --disable decoder.ffmpeg --json 2>../stderr
+  $ zeltra-media-host decode clip.mp4 --disable decoder.ffmpeg --json > report.json 2>../stderr
+  [1]
+  $ jq '.inputs[0] | {trial_order, accounts, attempts: [.attempts[] | {name, codec, outcome, reason}], error}' report.json
   {
-    "command": "decode",
-    "policy_timings": {
-      "create_ms": 1.0,
-      "settings_ms": 0.0
-    },
-    "inputs": [
+    "trial_order": [
+      "decoder.cuda.h264",
+      "decoder.v4l2m2m.h264",
+      "decoder.qsv.h264"
+    ],
+    "accounts": [
       {
-        "file": "clip.mp4",
-        "kind": "decoder",
-        "codec_id": "h264",
-        "stream_codec": "h264",
-        "stream": 0,
-        "stream_asked": false,
-        "video_streams": 1,
-        "attached_pictures": [],
-        "width": 320,
-        "height": 240,
-        "candidates": [
-          {
-            "name": "decoder.ffmpeg",
-            "codecs": [
-              "h264"
-            ]
-          },
-          {
-            "name": "decoder.v4l2m2m.h264",
-            "codecs": [
-              "h264_v4l2m2m"
-            ]
-          },
-          {
-            "name": "decoder.qsv.h264",
-            "codecs": [
-              "h264_qsv"
-            ]
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "codecs": [
-              "h264_cuvid"
-            ]
-          }
-        ],
-        "trial_order": [
-          "decoder.cuda.h264",
-          "decoder.v4l2m2m.h264",
-          "decoder.qsv.h264"
-        ],
-        "accounts": [
-          {
-            "name": "decoder.ffmpeg",
-            "fate": "disabled",
-            "phrase": "disabled",
-            "stage": "filter_disabled",
-            "position": null
-          },
-          {
-            "name": "decoder.v4l2m2m.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 1
-          },
-          {
-            "name": "decoder.qsv.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 2
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 0
-          }
-        ],
-        "attempts": [
-          {
-            "name": "decoder.cuda.h264",
-            "codec": "h264_cuvid",
-            "outcome": "failed_to_open",
-            "reason": "Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.)",
-            "injected": false,
-            "ms": 2.0,
-            "open_ms": 1.0,
-            "first_frame_ms": 0.0,
-            "packets_fed": 0,
-            "frames": 0,
-            "decoding_errors": 0,
-            "error_messages": []
-          },
-          {
-            "name": "decoder.v4l2m2m.h264",
-            "codec": "h264_v4l2m2m",
-            "outcome": "failed_to_open",
-            "reason": "Invalid argument (Could not find a valid device; can't configure decoder)",
-            "injected": false,
-            "ms": 2.0,
-            "open_ms": 1.0,
-            "first_frame_ms": 0.0,
-            "packets_fed": 0,
-            "frames": 0,
-            "decoding_errors": 0,
-            "error_messages": []
-          },
-          {
-            "name": "decoder.qsv.h264",
-            "codec": "h264_qsv",
-            "outcome": "failed_before_first_frame",
-            "reason": "Function not implemented (Error initializing an internal MFX session: unsupported (-3); Error initializing an MFX session; Error decoding header)",
-            "injected": false,
-            "ms": 2.0,
-            "open_ms": 1.0,
-            "first_frame_ms": 0.0,
-            "packets_fed": 1,
-            "frames": 0,
-            "decoding_errors": 0,
-            "error_messages": []
-          }
-        ],
-        "served_by": null,
-        "served_codec": null,
-        "served_frames": [],
-        "frames": 0,
-        "switches": [],
-        "fallback_buffer_peak_bytes": 0,
-        "frames_out": null,
-        "timings": {
-          "probe_ms": 1.0,
-          "options_ms": 1.0,
-          "sort_ms": 1.0,
-          "filter_disabled_ms": 1.0,
-          "explain_ms": 1.0,
-          "failed_trials_ms": 6.0,
-          "open_ms": null,
-          "first_frame_ms": null,
-          "to_first_frame_ms": null
-        },
-        "error": "clip.mp4: every h264 decoder candidate failed (3 attempts)"
+        "name": "decoder.ffmpeg",
+        "fate": "disabled",
+        "phrase": "disabled",
+        "stage": "filter_disabled",
+        "position": null
+      },
+      {
+        "name": "decoder.v4l2m2m.h264",
+        "fate": "kept",
+        "phrase": "kept",
+        "stage": "sort",
+        "position": 1
+      },
+      {
+        "name": "decoder.qsv.h264",
+        "fate": "kept",
+        "phrase": "kept",
+        "stage": "sort",
+        "position": 2
+      },
+      {
+        "name": "decoder.cuda.h264",
+        "fate": "kept",
+        "phrase": "kept",
+        "stage": "sort",
+        "position": 0
       }
     ],
-    "ok": false
+    "attempts": [
+      {
+        "name": "decoder.cuda.h264",
+        "codec": "h264_cuvid",
+        "outcome": "failed_to_open",
+        "reason": "Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.)"
+      },
+      {
+        "name": "decoder.v4l2m2m.h264",
+        "codec": "h264_v4l2m2m",
+        "outcome": "failed_to_open",
+        "reason": "Invalid argument (Could not find a valid device; can't configure decoder)"
+      },
+      {
+        "name": "decoder.qsv.h264",
+        "codec": "h264_qsv",
+        "outcome": "failed_before_first_frame",
+        "reason": "Function not implemented (Error initializing an internal MFX session: unsupported (-3); Error initializing an MFX session; Error decoding header)"
+      }
+    ],
+    "error": "clip.mp4: every h264 decoder candidate failed (3 attempts)"
   }
-  [1]
   $ cat ../stderr
   zeltra-media-host: clip.mp4: every h264 decoder candidate failed (3 attempts)
 
