@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <exception>
@@ -559,14 +560,14 @@ struct CommandEntry {
   DefinedCommand (*m_define)(CLI::App& command);
 };
 
-constexpr CommandEntry kCommands[] = {
+constexpr std::array<CommandEntry, 4> kCommands = {{
     {"candidates", "list what this machine's libavcodec offers for a codec, by the policy's name",
      DefineCandidates},
     {"decode", "decode each INPUT in the trial order", DefineDecode},
     {"encode", "encode a moving test pattern into OUTPUT in the trial order", DefineEncode},
     {"transcode", "decode INPUT and encode its video into OUTPUT, each in its trial order",
      DefineTranscode},
-};
+}};
 
 int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         const CandidateLookup& lookup) {
