@@ -5,7 +5,7 @@
 //
 //   DecodeReport report;
 //   report.m_inputs.push_back(DecodeInput(*policy, options, request));
-//   PrintText(std::cout, report);
+//   std::cout << ToJson(report).dump(2) << "\n";
 //
 // Only the commands and the printers include this header, so that a change
 // to a report rebuilds them alone, never the pipeline.

@@ -1,6 +1,7 @@
-// The reports as text for people and as one JSON document for programs.
+// The reports as text for people and as one JSON document for programs:
+// the text of each job as it ends, the JSON of the whole run at its end.
 //
-//   PrintText(std::cout, report);
+//   PrintText(std::cout, report.m_inputs.back());  // a DecodeReport's last input
 //   std::cout << ToJson(report).dump(2) << "\n";
 //
 // Both carry the same facts: the candidates, the trial order, one line or
