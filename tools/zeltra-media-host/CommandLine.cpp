@@ -250,15 +250,11 @@ void ExplainMissingInput(const std::string& input, const CandidateLookup& lookup
   }
 }
 
-// Where a command looks its candidates up and writes its report, and how:
-// text as each job ends, or JSON once at the end.
+// Where a command writes its report, and how: text as each job ends, or
+// JSON once at the end; and the exit status that follows.
 class Session {
  public:
-  Session(const CandidateLookup& lookup, std::ostream& out, std::ostream& err, bool json)
-      : m_lookup(lookup), m_out(out), m_err(err), m_json(json) {}
-
-  const CandidateLookup& Lookup() const noexcept { return m_lookup; }
-  std::ostream& Err() const noexcept { return m_err; }
+  Session(std::ostream& out, std::ostream& err, bool json) : m_out(out), m_err(err), m_json(json) {}
 
   // Prints a job that ended (text mode) and, when `showError`, its failure.
   void Show(const Job& job, bool showError = true) const {
@@ -304,7 +300,6 @@ class Session {
     return succeeded ? kExitSuccess : kExitFailure;
   }
 
-  const CandidateLookup& m_lookup;
   std::ostream& m_out;
   std::ostream& m_err;
   bool m_json;
@@ -347,7 +342,7 @@ DefinedCommand DefineCandidates(CLI::App& command) {
   command.add_flag("--json", arguments->m_json, "print the list as one JSON document");
   return {[] {},
           [arguments](const CandidateLookup& lookup, std::ostream& out, std::ostream& err) {
-            const Session session(lookup, out, err, arguments->m_json);
+            const Session session(out, err, arguments->m_json);
             CandidatesReport report;
             report.m_kind =
                 arguments->m_kind == "decoder" ? CodecKind::kDecoder : CodecKind::kEncoder;
@@ -412,7 +407,7 @@ DefinedCommand DefineDecode(CLI::App& command) {
   };
   const auto run = [arguments](const CandidateLookup& lookup, std::ostream& out,
                                std::ostream& err) {
-    const Session session(lookup, out, err, arguments->m_json);
+    const Session session(out, err, arguments->m_json);
     WarnAboutNames(arguments->m_policy, arguments->m_request.m_decode.m_injections, lookup, err);
     DecodeReport report;
     try {
@@ -466,7 +461,7 @@ DefinedCommand DefineEncode(CLI::App& command) {
   };
   const auto run = [arguments](const CandidateLookup& lookup, std::ostream& out,
                                std::ostream& err) {
-    const Session session(lookup, out, err, arguments->m_json);
+    const Session session(out, err, arguments->m_json);
     const EncodeCommandRequest& request = arguments->m_request;
     WarnAboutNames(arguments->m_policy, request.m_encode.m_injections, lookup, err);
     EncodeReport report;
@@ -517,7 +512,7 @@ DefinedCommand DefineTranscode(CLI::App& command) {
   };
   const auto run = [arguments](const CandidateLookup& lookup, std::ostream& out,
                                std::ostream& err) {
-    const Session session(lookup, out, err, arguments->m_json);
+    const Session session(out, err, arguments->m_json);
     const TranscodeRequest& request = arguments->m_request;
     const PolicyOptions& options = arguments->m_policy;
     WarnAboutNames(options, arguments->m_injections, lookup, err);
