@@ -26,7 +26,7 @@ extern "C" {
 }
 
 #include "DecodeCommand.h"
-#include "EncodeTrials.h"
+#include "EncoderTrials.h"
 #include "MediaInput.h"
 #include "PacketFeed.h"
 

@@ -29,7 +29,7 @@ extern "C" {
 }
 
 #include "DecodeCommand.h"
-#include "EncodeTrials.h"
+#include "EncoderTrials.h"
 #include "FallbackDecoder.h"
 #include "MediaInput.h"
 

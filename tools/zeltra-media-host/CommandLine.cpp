@@ -28,7 +28,7 @@
 #include "CommandReports.h"
 #include "DecodeCommand.h"
 #include "DisplayName.h"
-#include "EncodeTrials.h"
+#include "EncoderTrials.h"
 #include "ExitStatus.h"
 #include "FailureInjection.h"
 #include "FfmpegHandles.h"

@@ -21,7 +21,7 @@
 
 #include "DecodeCommand.h"
 #include "DecodeRequest.h"
-#include "EncodeTrials.h"
+#include "EncoderTrials.h"
 #include "JobLog.h"
 #include "PolicySelection.h"
 

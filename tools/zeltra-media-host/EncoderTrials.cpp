@@ -1,4 +1,4 @@
-#include "EncodeTrials.h"
+#include "EncoderTrials.h"
 
 #include <cmath>
 #include <filesystem>

@@ -13,8 +13,8 @@
 // statistics (libx264: to a file in a scratch directory; FFmpeg's own
 // encoders: as text from each packet), pass 2 reads them and produces the
 // output.
-#ifndef ZELTRA_MEDIA_HOST_ENCODETRIALS_H
-#define ZELTRA_MEDIA_HOST_ENCODETRIALS_H
+#ifndef ZELTRA_MEDIA_HOST_ENCODERTRIALS_H
+#define ZELTRA_MEDIA_HOST_ENCODERTRIALS_H
 
 #include <cstdint>
 #include <string>
@@ -75,4 +75,4 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
 }  // namespace MediaHost
 }  // namespace Zeltra
 
-#endif  // ZELTRA_MEDIA_HOST_ENCODETRIALS_H
+#endif  // ZELTRA_MEDIA_HOST_ENCODERTRIALS_H
