@@ -26,6 +26,7 @@ extern "C" {
 }
 
 #include "DecodeCommand.h"
+#include "EncodeCommand.h"
 #include "EncoderTrials.h"
 #include "MediaInput.h"
 #include "PacketFeed.h"

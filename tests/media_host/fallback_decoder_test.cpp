@@ -29,6 +29,7 @@ extern "C" {
 }
 
 #include "DecodeCommand.h"
+#include "EncodeCommand.h"
 #include "EncoderTrials.h"
 #include "FallbackDecoder.h"
 #include "MediaInput.h"

@@ -28,6 +28,7 @@
 #include "CommandReports.h"
 #include "DecodeCommand.h"
 #include "DisplayName.h"
+#include "EncodeCommand.h"
 #include "EncoderTrials.h"
 #include "ExitStatus.h"
 #include "FailureInjection.h"

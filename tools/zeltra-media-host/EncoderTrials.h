@@ -1,10 +1,11 @@
-// Encoding the test pattern in the encoder policy's trial order.
+// Encoding frames in the encoder policy's trial order, for the encode
+// command (EncodeCommand.h) and for a transcode.
 //
-//   EncodeCommandRequest request;
-//   request.m_encode.m_output = "clip.mp4";
-//   request.m_encode.m_codecId = "h264";
-//   request.m_encode.m_multipass = true;
-//   const Job job = EncodeOutput(*policy, request);
+//   EncodeRequest request;
+//   request.m_output = "clip.mp4";
+//   request.m_codecId = "h264";
+//   request.m_multipass = true;
+//   EncodeFrames(*policy, request, source, output, job);
 //
 // The encoder settings handed to the policy carry the pass mode, so that a
 // multi-pass request drops the encoders that cannot serve it. Each
@@ -45,24 +46,6 @@ struct EncodeRequest {
   // Encoders made to fail at their open or when they would take frame N.
   FailureInjections m_injections;
 };
-
-// What the encode command is asked to do: the test pattern's frames and
-// size, encoded as `m_encode` says.
-struct EncodeCommandRequest {
-  EncodeRequest m_encode;
-  std::int64_t m_frames = 50;
-  int m_width = 320;   // even
-  int m_height = 240;  // even
-};
-
-// The frame rate of the test pattern.
-constexpr int kFramesPerSecond = 25;
-
-// Encodes the request's frames into its output; failures end up in the
-// job's m_error, never thrown (except std::bad_alloc). The output file
-// exists afterwards only when the job succeeded.
-Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeCommandRequest& request,
-                 const CandidateFinder& findCandidates = FindCandidates);
 
 // Encodes the frames of `source` into `output` in the trial order, for
 // `job` (m_file, m_codecId, ... set): each candidate is fed from the first
