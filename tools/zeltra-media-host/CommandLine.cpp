@@ -194,6 +194,12 @@ void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
       ->allow_extra_args(false);
 }
 
+// `text` quoted for a message, cut short when it is long.
+std::string Shown(const std::string& text) {
+  constexpr std::size_t kLongestShown = 24;
+  return "'" + (text.size() <= kLongestShown ? text : text.substr(0, kLongestShown) + "...") + "'";
+}
+
 // One mode of --verify: hashes, start, every=K or none.
 CLI::Validator VerifyMode() {
   return CLI::Validator(
@@ -208,9 +214,10 @@ CLI::Validator VerifyMode() {
             mode = "every=" + std::to_string(*every);
             return std::string();
           }
-          return "every=K needs a whole number K from 1 to " + std::to_string(kMostGroupsApart);
+          return Shown(mode) + ": K is not a whole number from 1 to " +
+                 std::to_string(kMostGroupsApart);
         }
-        return std::string("a mode is hashes, start, every=K or none");
+        return Shown(mode) + " is not a mode: hashes, start, every=K or none";
       },
       "hashes|start|every=K|none");
 }
