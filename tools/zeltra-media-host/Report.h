@@ -119,8 +119,9 @@ struct StartChecks {
   // The frames delivered unchecked before that difference was found; -1 for none.
   std::int64_t m_uncheckedFrom = -1;
   std::int64_t m_uncheckedTo = -1;
-  std::string m_problem;  // why the reference stopped, when it failed
-  double m_ms = 0;        // the reference's decoding and the comparisons
+  std::string m_problem;    // why the reference stopped, when it failed
+  double m_ms = 0;          // the reference's decoding, on a thread of its own
+  double m_comparedMs = 0;  // the comparisons, while the frames were held
 };
 
 // The work on one input (decode) or the output (encode).

@@ -192,8 +192,9 @@ void PrintStartChecks(std::ostream& out, const Job& job) {
       << checks.m_groups << (checks.m_groups == 1 ? " group" : " groups")
       << (checks.m_every > 0 ? " (one in every " + std::to_string(checks.m_every) + ")"
                              : std::string())
-      << " compared with " << checks.m_reference << " (" << checks.m_referenceCodec << "), "
-      << Milliseconds(checks.m_ms);
+      << " compared with " << checks.m_reference << " (" << checks.m_referenceCodec
+      << "), its decoding " << Milliseconds(checks.m_ms)
+      << " on a thread of its own, the comparisons " << Milliseconds(checks.m_comparedMs);
   if (checks.m_unchecked > 0) {
     out << ", " << checks.m_unchecked << " delivered unchecked";
   }
@@ -459,7 +460,8 @@ void AddJob(Json& json, const Job& job) {
       }
       start["delivered_unchecked_before"] = unchecked;
       start["problem"] = OrNull(checks.m_problem);
-      start["ms"] = checks.m_ms;
+      start["reference_ms"] = checks.m_ms;
+      start["compare_ms"] = checks.m_comparedMs;
       json["start_check"] = start;
     }
   } else {

@@ -1,6 +1,7 @@
 #include "StartCheck.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "Stopwatch.h"
@@ -62,10 +63,24 @@ StartCheck::StartCheck(const MediaInput& input, const ReferenceDecoder& referenc
       m_reference(reference),
       m_every(every),
       m_maxPixels(maxPixels),
-      m_report(report) {
+      m_report(report),
+      m_thread([this] { Run(); }) {
   m_report.m_reference = reference.m_implementation;
   m_report.m_referenceCodec = reference.m_codec;
   m_report.m_every = every;
+}
+
+StartCheck::~StartCheck() {
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = true;
+  }
+  m_changed.notify_all();
+  m_thread.join();
+  m_report.m_ms = m_ms;
+  if (m_report.m_problem.empty()) {
+    m_report.m_problem = m_problem;
+  }
 }
 
 bool StartCheck::Checked(std::int64_t group) const noexcept {
@@ -80,13 +95,27 @@ std::int64_t StartCheck::GroupOf(std::int64_t tag) const {
   return (--start)->second;
 }
 
+void StartCheck::Queue(Work::Kind kind, const AVPacket* packet, std::int64_t tag) {
+  Work work{kind, nullptr, tag};
+  if (packet != nullptr) {
+    work.m_packet = AllocatePacket();
+    if (av_packet_ref(work.m_packet.get(), packet) < 0) {
+      throw std::bad_alloc();
+    }
+  }
+  {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_work.push_back(std::move(work));
+  }
+  m_changed.notify_all();
+}
+
 void StartCheck::Sent(const AVPacket* packet, std::int64_t tag) {
   if (packet == nullptr) {
-    if (m_context) {
-      const Stopwatch watch;
-      Feed(nullptr, 0);
-      Close();
-      m_report.m_ms += watch.ElapsedMs();
+    if (m_referenceOpen) {
+      Queue(Work::kFeed, nullptr, 0);  // its last frames
+      Queue(Work::kClose, nullptr, 0);
+      m_referenceOpen = false;
     }
     return;
   }
@@ -94,7 +123,6 @@ void StartCheck::Sent(const AVPacket* packet, std::int64_t tag) {
     return;  // fed again: the reference has had it
   }
   m_lastTag = tag;
-  const Stopwatch watch;
   if (tag == 1 || (packet->flags & AV_PKT_FLAG_KEY) != 0) {
     const std::int64_t group = tag == 1 ? 0 : m_groups;
     m_groups = group + 1;
@@ -103,22 +131,135 @@ void StartCheck::Sent(const AVPacket* packet, std::int64_t tag) {
       m_groupStarts.erase(m_groupStarts.begin());
     }
     if (!Checked(group) || !m_comparing) {
-      if (m_context) {
-        Feed(nullptr, 0);  // its group's last frames
-        Close();
+      if (m_referenceOpen) {
+        Queue(Work::kFeed, nullptr, 0);
+        Queue(Work::kClose, nullptr, 0);
+        m_referenceOpen = false;
       }
-    } else if (m_report.m_problem.empty()) {
-      if (!m_context) {
-        Open();
+    } else {
+      if (!m_referenceOpen) {
+        Queue(Work::kOpen, nullptr, 0);
+        m_referenceOpen = true;
       }
-      m_report.m_groups += m_context ? 1 : 0;
+      ++m_report.m_groups;
     }
   }
-  if (m_context) {
-    Feed(packet, tag);
+  if (m_referenceOpen) {
+    Queue(Work::kFeed, packet, tag);
   }
+  const std::lock_guard<std::mutex> lock(m_mutex);
   m_frames.erase(m_frames.begin(), m_frames.lower_bound(tag - kTagsKept));
-  m_report.m_ms += watch.ElapsedMs();
+}
+
+void StartCheck::WaitFor(std::unique_lock<std::mutex>& lock, std::int64_t tag) {
+  m_changed.wait(lock, [this, tag] {
+    return (m_work.empty() && !m_working) || (tag != 0 && m_frames.count(tag) != 0);
+  });
+  m_report.m_ms = m_ms;
+  if (m_report.m_problem.empty()) {
+    m_report.m_problem = m_problem;
+  }
+}
+
+bool StartCheck::Waits(std::int64_t tag) {
+  const std::int64_t group = GroupOf(tag);
+  // Only the latest group is being fed to the reference: the frames of an
+  // earlier one have all come out.
+  if (!m_comparing || !m_referenceOpen || group < 0 || group != m_groups - 1) {
+    return false;
+  }
+  std::unique_lock<std::mutex> lock(m_mutex);
+  WaitFor(lock, tag);
+  return !m_failed && m_frames.count(tag) == 0;
+}
+
+StartCheck::Result StartCheck::Compare(const AVFrame& frame, std::int64_t tag,
+                                       std::int64_t number) {
+  if (!m_comparing) {
+    return Result::kNotChecked;
+  }
+  const std::int64_t group = GroupOf(tag);
+  FramePtr reference;
+  if (group >= 0 && Checked(group) && !Hardware(frame)) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    WaitFor(lock, tag);
+    const auto kept = m_frames.find(tag);
+    if (kept != m_frames.end()) {
+      reference = std::move(kept->second.front());
+      kept->second.pop_front();
+      if (kept->second.empty()) {
+        m_frames.erase(kept);
+      }
+    }
+  }
+  if (!reference) {
+    ++m_report.m_unchecked;
+    return Result::kNotChecked;
+  }
+  const Stopwatch watch;
+  const Result result = SamePicture(frame, *reference) ? Result::kMatches : Result::kDiffers;
+  m_report.m_comparedMs += watch.ElapsedMs();
+  ++m_report.m_checked;
+  if (result == Result::kMatches) {
+    m_lastCompared = number;
+  } else if (m_report.m_differingFrame < 0) {
+    m_report.m_differingFrame = number;
+    // The frames delivered since the last one that matched: any of them
+    // may be wrong too.
+    if (m_lastCompared + 1 < number) {
+      m_report.m_uncheckedFrom = m_lastCompared + 1;
+      m_report.m_uncheckedTo = number - 1;
+    }
+  }
+  return result;
+}
+
+void StartCheck::SetComparing(bool comparing) {
+  m_comparing = comparing;
+  if (!comparing && m_referenceOpen) {
+    Queue(Work::kClose, nullptr, 0);
+    m_referenceOpen = false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    WaitFor(lock, 0);
+    m_frames.clear();
+  }
+}
+
+void StartCheck::Run() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    m_changed.wait(lock, [this] { return m_stopping || !m_work.empty(); });
+    if (m_stopping) {
+      return;
+    }
+    Work work = std::move(m_work.front());
+    m_work.pop_front();
+    if (m_failed) {
+      continue;
+    }
+    m_working = true;
+    lock.unlock();
+    const Stopwatch watch;
+    try {
+      if (work.m_kind == Work::kOpen) {
+        Open();
+      } else if (work.m_kind == Work::kFeed) {
+        if (m_context) {
+          Feed(work.m_packet.get(), work.m_tag);
+        }
+      } else {
+        m_context.reset();
+      }
+    } catch (const std::exception&) {
+      m_context.reset();
+      GiveUp("out of memory");
+    }
+    work.m_packet.reset();
+    lock.lock();
+    m_ms += watch.ElapsedMs();
+    m_working = false;
+    m_changed.notify_all();
+  }
 }
 
 void StartCheck::Open() {
@@ -165,12 +306,15 @@ void StartCheck::Feed(const AVPacket* packet, std::int64_t tag) {
         continue;
       }
       if (received < 0) {
+        m_context.reset();
         GiveUp(std::string("the reference decoder ") + m_reference.m_codec + " failed");
         return;
       }
       const std::int64_t from = frame->reordered_opaque;
-      if (from >= 1 && from <= m_lastTag) {
+      if (from >= 1) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
         m_frames[from].push_back(std::move(frame));
+        m_changed.notify_all();
       }
     }
     if (sent != AVERROR(EAGAIN)) {
@@ -179,67 +323,11 @@ void StartCheck::Feed(const AVPacket* packet, std::int64_t tag) {
   }
 }
 
-void StartCheck::Close() { m_context.reset(); }
-
 void StartCheck::GiveUp(const std::string& why) {
-  if (m_report.m_problem.empty()) {
-    m_report.m_problem = why;
-  }
-  Close();
-}
-
-bool StartCheck::Waits(std::int64_t tag) const {
-  if (!m_comparing || !m_context || m_frames.count(tag) != 0) {
-    return false;
-  }
-  const std::int64_t group = GroupOf(tag);
-  // The reference is fed the latest group: its frames may be still to come.
-  return group >= 0 && group == m_groups - 1;
-}
-
-StartCheck::Result StartCheck::Compare(const AVFrame& frame, std::int64_t tag,
-                                       std::int64_t number) {
-  if (!m_comparing) {
-    return Result::kNotChecked;
-  }
-  const Stopwatch watch;
-  Result result = Result::kNotChecked;
-  const std::int64_t group = GroupOf(tag);
-  const auto kept = m_frames.find(tag);
-  if (group >= 0 && Checked(group) && kept != m_frames.end() && !Hardware(frame)) {
-    FramePtr reference = std::move(kept->second.front());
-    kept->second.pop_front();
-    if (kept->second.empty()) {
-      m_frames.erase(kept);
-    }
-    result = SamePicture(frame, *reference) ? Result::kMatches : Result::kDiffers;
-  }
-  if (result == Result::kNotChecked) {
-    ++m_report.m_unchecked;
-  } else {
-    ++m_report.m_checked;
-    if (result == Result::kDiffers && m_report.m_differingFrame < 0) {
-      m_report.m_differingFrame = number;
-      // The frames delivered since the last one compared: any of them may
-      // be wrong too.
-      if (m_lastCompared + 1 < number) {
-        m_report.m_uncheckedFrom = m_lastCompared + 1;
-        m_report.m_uncheckedTo = number - 1;
-      }
-    }
-    if (result == Result::kMatches) {
-      m_lastCompared = number;
-    }
-  }
-  m_report.m_ms += watch.ElapsedMs();
-  return result;
-}
-
-void StartCheck::SetComparing(bool comparing) {
-  m_comparing = comparing;
-  if (!comparing) {
-    Close();
-    m_frames.clear();
+  const std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_failed) {
+    m_failed = true;
+    m_problem = why;
   }
 }
 
