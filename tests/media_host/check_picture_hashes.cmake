@@ -71,6 +71,9 @@ expect("${err}" "clip.hevc: damaged: 45 frames do not match their picture hashes
 # The reference decoder serving has nothing to be compared with.
 host(0 clip.hevc --verify hashes,start)
 expect("${out}" "Picture hashes: 50 frames checked \\(MD5\\), every one matches\n  Start check: nothing compared: decoder.ffmpeg, the reference, decoded every frame\n")
+host(0 --json clip.hevc --verify start)
+expect("${out}" "\"start_check\": {[^}]*\"reference\": \"decoder.ffmpeg\",[^}]*\"checked\": 0,[^}]*\"differing_frame\": null")
+expect("${out}" "\"picture_hashes\"" NOT)
 
 host(0 clip.hevc ${garble} --verify none)
 expect("${out}" "Picture hashes" NOT)
