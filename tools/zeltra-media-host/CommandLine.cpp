@@ -202,7 +202,7 @@ std::string Shown(const std::string& text) {
 
 // One mode of --verify: hashes, start, every=K or none.
 CLI::Validator VerifyMode() {
-  return CLI::Validator(
+  CLI::Validator validator(
       [](std::string& mode) {
         if (mode == "hashes" || mode == "start" || mode == "none") {
           return std::string();
@@ -220,6 +220,7 @@ CLI::Validator VerifyMode() {
         return Shown(mode) + " is not a mode: hashes, start, every=K or none";
       },
       "hashes|start|every=K|none");
+  return validator;
 }
 
 // The checks that the --verify modes ask for, in place of the default.
