@@ -114,7 +114,7 @@ struct StartChecks {
   int m_every = 0;                     // every K-th group of pictures; 0: the first only
   std::int64_t m_groups = 0;           // groups that the reference decoded
   std::int64_t m_checked = 0;          // frames compared, differing or not
-  std::int64_t m_unchecked = 0;        // frames of the serving decoder delivered without
+  std::int64_t m_unchecked = 0;        // frames of a non-reference decoder not compared
   std::int64_t m_differingFrame = -1;  // the first frame that differs, from 0
   // The frames delivered unchecked before that difference was found; -1 for none.
   std::int64_t m_uncheckedFrom = -1;
