@@ -684,7 +684,7 @@ bool FallbackDecoder::CompareWithReference(Ahead& ahead) {
   const StartChecks& checks = m_job.m_startChecks;
   std::string reason = "frame " + std::to_string(m_delivered) +
                        " differs from the reference decoder's (" + checks.m_referenceCodec + ")";
-  if (checks.m_uncheckedFrom >= 0) {
+  if (checks.m_differingFrame == m_delivered && checks.m_uncheckedFrom >= 0) {
     reason += "; frames " + std::to_string(checks.m_uncheckedFrom) + " to " +
               std::to_string(checks.m_uncheckedTo) + " were delivered unchecked before it";
   }

@@ -179,9 +179,11 @@ class FallbackDecoder {
   bool m_verifying = false;
   NalLayout m_layout;
   std::unique_ptr<AVMD5, void (*)(void*)> m_md5{nullptr, av_free};
-  std::size_t m_frameBytes = 0;                         // of the last frame checked
-  std::deque<Ahead> m_ahead;                            // the frames to deliver next, in order
-  std::unique_ptr<MediaHost::StartCheck> m_startCheck;  // with --verify start and a reference
+  std::size_t m_frameBytes = 0;  // of the last frame checked
+  std::deque<Ahead> m_ahead;     // the frames to deliver next, in order
+
+  // With --verify start, where the codec has a reference decoder.
+  std::unique_ptr<MediaHost::StartCheck> m_startCheck;
 };
 
 }  // namespace MediaHost
