@@ -21,7 +21,10 @@
 # is one more option of the program's, before its input. -DAUDIO_FIRST=SECONDS
 # gives the clip an MP2 audio stream that starts that long before the video
 # (made as MPEG-TS, then copied into CLIP). The frames the host reports
-# decoded must be as many as ffprobe's -count_frames reads.
+# decoded must be as many as ffprobe's -count_frames reads. With
+# -DORDER=CODEC;NAME... and -DFILES=media_test_files, the host runs with a
+# settings file that puts those implementations first; HOST_OPTION may then
+# be a list of options. With -DEXPECT=REGEX the host's report must match it.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -45,6 +48,10 @@ endfunction()
 set(host_options "")
 if(DEFINED HOST_OPTION AND NOT HOST_OPTION STREQUAL "-")
   set(host_options "${HOST_OPTION}")
+endif()
+if(DEFINED ORDER)
+  run("the settings file" "${FILES}" order order.settings ${ORDER})
+  list(APPEND host_options --settings order.settings)
 endif()
 set(ffmpeg "${FFMPEG}" -nostdin -hide_banner -loglevel error -y)
 if(DEFINED AUDIO_FIRST)
@@ -100,6 +107,17 @@ foreach(muxer IN LISTS muxers)
   if(host_options MATCHES "@frame=([0-9]+)$" AND
      NOT last_output MATCHES "injected failure at frame ${CMAKE_MATCH_1}")
     string(APPEND problems "The host's ${extension} run shows no injected failure:\n${last_output}")
+  endif()
+  if(host_options MATCHES "@frame=([0-9]+):garble")
+    set(garbled "${CMAKE_MATCH_1}")
+    if(NOT last_output MATCHES "Switch at frame ${garbled}: ")
+      string(APPEND problems "The host's ${extension} run shows no switch at the garble:\n"
+                             "${last_output}")
+    endif()
+  endif()
+  if(DEFINED EXPECT AND NOT last_output MATCHES "${EXPECT}")
+    string(APPEND problems "The host's ${extension} run does not say '${EXPECT}':\n"
+                           "${last_output}")
   endif()
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "ffmpeg.${extension}"
                           "host.${extension}"

@@ -54,11 +54,12 @@ void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
 // does not compile here until it is placed. m_input is the job's file;
 // m_stream and m_maxPixels go to MediaInput (m_maxPixels to PrepareDecode
 // and FallbackDecoder too), m_threads, m_fallbackBufferBytes,
-// m_verifyHashes and m_injections to FallbackDecoder, m_strict to
-// CheckUndamaged, m_autorotate to DecodeFrames.
+// m_verifyHashes, m_verifyStart, m_verifyEvery and m_injections to
+// FallbackDecoder, m_strict to CheckUndamaged, m_autorotate to
+// DecodeFrames.
 [[maybe_unused]] void PlaceEveryField(const DecodeRequest& decode) {
   const auto& [input, stream, threads, maxPixels, strict, autorotate, fallbackBufferBytes,
-               verifyHashes, injections] = decode;
+               verifyHashes, verifyStart, verifyEvery, injections] = decode;
   static_cast<void>(input);
   static_cast<void>(stream);
   static_cast<void>(threads);
@@ -67,6 +68,8 @@ void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
   static_cast<void>(autorotate);
   static_cast<void>(fallbackBufferBytes);
   static_cast<void>(verifyHashes);
+  static_cast<void>(verifyStart);
+  static_cast<void>(verifyEvery);
   static_cast<void>(injections);
 }
 

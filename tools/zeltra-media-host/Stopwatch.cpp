@@ -3,7 +3,6 @@
 #include <chrono>
 
 #ifdef ZELTRA_MEDIA_HOST_TEST_CLOCK
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #endif
@@ -36,10 +35,13 @@ std::int64_t TestClockStepMs() noexcept {
 
 double ClockMs() noexcept {
 #ifdef ZELTRA_MEDIA_HOST_TEST_CLOCK
+  // Each thread counts its own readings, so that a thread of its own (such
+  // as StartCheck's) does not make the main thread's times depend on how
+  // the two interleave; a stopwatch is started and read on one thread.
   static const std::int64_t step = TestClockStepMs();
-  static std::atomic<std::int64_t> readings{0};
+  static thread_local std::int64_t readings = 0;
   if (step > 0) {
-    return static_cast<double>(step * readings.fetch_add(1, std::memory_order_relaxed));
+    return static_cast<double>(step * readings++);
   }
 #endif
   return SteadyClockMs();

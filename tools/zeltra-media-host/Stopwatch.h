@@ -7,8 +7,9 @@
 // A build with the tests (ZELTRA_POLICY_BUILD_TESTS) reads the environment
 // variable ZELTRA_MEDIA_HOST_TEST_CLOCK_STEP_MS: set to a number of
 // milliseconds, the clock starts at zero and every reading of it moves it on
-// by that step, so that the times in a report are the same on every run and
-// the transcripts hold them exactly. Other builds never read it.
+// by that step (each thread's clock apart), so that the times in a report
+// are the same on every run and the transcripts hold them exactly. Other
+// builds never read it.
 #ifndef ZELTRA_MEDIA_HOST_STOPWATCH_H
 #define ZELTRA_MEDIA_HOST_STOPWATCH_H
 

@@ -89,7 +89,7 @@ std::map<int, int> CopyAudio(const MediaInput& input, MediaOutput& output, Job& 
 // CheckUndamaged and the request to PrepareDecode and FallbackDecoder.
 [[maybe_unused]] void PlaceEveryField(const DecodeRequest& decode) {
   const auto& [input, stream, threads, maxPixels, strict, autorotate, fallbackBufferBytes,
-               verifyHashes, injections] = decode;
+               verifyHashes, verifyStart, verifyEvery, injections] = decode;
   static_cast<void>(input);
   static_cast<void>(stream);
   static_cast<void>(threads);
@@ -98,6 +98,8 @@ std::map<int, int> CopyAudio(const MediaInput& input, MediaOutput& output, Job& 
   static_cast<void>(autorotate);
   static_cast<void>(fallbackBufferBytes);
   static_cast<void>(verifyHashes);
+  static_cast<void>(verifyStart);
+  static_cast<void>(verifyEvery);
   static_cast<void>(injections);
 }
 
