@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <new>
 
+#include "CodecTable.h"
 #include "FfmpegInputTimestamps.h"
+#include "IsolatedDecoderRun.h"
 
 namespace Zeltra {
 namespace MediaHost {
 
-// An opened decoder fed from the input, one frame at a time, its frames
-// timed as the ffmpeg program times them.
-class DecoderRun {
+// An opened decoder in the host's process fed from the input, one frame at
+// a time, its frames timed as the ffmpeg program times them.
+class DecoderRun : public DecoderSession {
  public:
   DecoderRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context)
       : m_feed(feed),
@@ -21,7 +23,7 @@ class DecoderRun {
   // Puts the next frame into `frame` and returns 1, returns 0 when the
   // stream is over, or returns FFmpeg's negative error code. Invalid data
   // is counted and skipped.
-  int NextFrame(AVFrame& frame) {
+  int NextFrame(AVFrame& frame) override {
     for (;;) {
       const int received = avcodec_receive_frame(m_context.get(), &frame);
       if (received == 0) {
@@ -67,16 +69,19 @@ class DecoderRun {
     }
   }
 
-  std::int64_t PacketsSent() const noexcept { return m_packetsSent; }
-  // The number, from 1 in the order read, of the packet that `frame` was
-  // decoded from; 0 when the decoder did not say.
-  std::int64_t Tag(const AVFrame& frame) const noexcept {
+  std::int64_t PacketsSent() const noexcept override { return m_packetsSent; }
+  std::int64_t Tag(const AVFrame& frame) const noexcept override {
     return frame.reordered_opaque >= 1 && frame.reordered_opaque <= m_lastTag
                ? frame.reordered_opaque
                : 0;
   }
-  // Packets and frames that libavcodec refused as invalid data.
-  std::int64_t Refused() const noexcept { return m_refused; }
+  std::int64_t Refused() const noexcept override { return m_refused; }
+  std::string Failure(int code, const LogCapture& log) const override {
+    return FailureReason(code, log);
+  }
+  // Faults other than a reported failure need a worker: never asked for.
+  int Inject(WorkerFault /*fault*/, int /*ms*/) override { return 1; }
+  WorkerOutcome Close() override { return {}; }
 
  private:
   PacketFeed& m_feed;
@@ -116,7 +121,7 @@ bool TakesThreads(const AVCodec& codec) {
 }
 
 // Why a decoder gave no frame before the stream ended.
-std::string EndedReason(const DecoderRun& run, const LogCapture& log) {
+std::string EndedReason(const DecoderSession& run, const LogCapture& log) {
   std::string reason = "the stream ended";
   if (run.Refused() > 0) {
     const std::string logged = log.Reason();
@@ -193,6 +198,19 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
       Fail("injected failure at frame " + std::to_string(m_delivered), true);
       continue;
     }
+    const FailureInjections::Injection* injection = m_request.m_injections.Find(name);
+    if (got == 1 && injection != nullptr && !injection->m_atOpen &&
+        injection->m_fault != WorkerFault::kNone && injection->m_frame == m_delivered) {
+      // The fault happens in the worker as it hands over this frame.
+      const int injected = m_run->Inject(injection->m_fault, injection->m_ms);
+      if (injected == 1 && injection->m_fault == WorkerFault::kSlow) {
+        m_slowMs = injection->m_ms;
+      } else {
+        av_frame_unref(&frame);
+        Fail(m_run->Failure(injected == 1 ? DecoderSession::kWorkerFailed : injected, m_log), true);
+        continue;
+      }
+    }
     if (got == 1) {
       Deliver(frame);
       return true;
@@ -201,7 +219,7 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
       CloseAttempt();
       return false;
     }
-    Fail(got == 0 ? EndedReason(*m_run, m_log) : FailureReason(got, m_log), false);
+    Fail(got == 0 ? EndedReason(*m_run, m_log) : m_run->Failure(got, m_log), false);
   }
 }
 
@@ -215,6 +233,7 @@ void FallbackDecoder::OpenNext() {
     attempt.m_pass = m_pass;
     m_attemptWatch = Stopwatch();
     m_log.Reset();
+    const FailureInjections::Injection* injection = m_request.m_injections.Find(name);
     if (m_request.m_injections.FailsAtOpen(name)) {
       attempt.m_injected = true;
       attempt.m_reason = "injected failure at open";
@@ -224,19 +243,22 @@ void FallbackDecoder::OpenNext() {
       // packets the serving codec cannot be opened again on more threads
       // (Rethread), so it gets them from the start.
       const int threads = m_delivered == 0 && m_feed.Keeps() ? 1 : m_request.m_threads;
-      int result = 0;
-      CodecContextPtr context =
-          OpenDecoder(m_input, *codec, threads, m_request.m_maxPixels, result);
+      const WorkerFault fault =
+          injection != nullptr && injection->m_atOpen ? injection->m_fault : WorkerFault::kNone;
+      m_slowMs = fault == WorkerFault::kSlow ? injection->m_ms : 0;
+      attempt.m_injected = fault != WorkerFault::kNone && fault != WorkerFault::kSlow;
+      std::string reason;
+      m_run = OpenSession(name, *codec, threads, fault, reason, attempt.m_worker);
       attempt.m_openMs = m_attemptWatch.ElapsedMs();
-      if (context) {
-        m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
+      if (m_run) {
+        attempt.m_injected = false;
         if (m_delivered > 0) {
           BeginCatchUp();
         }
         m_attemptOpen = true;
         return;
       }
-      attempt.m_reason = FailureReason(result, m_log);
+      attempt.m_reason = reason;
     }
     attempt.m_outcome = AttemptOutcome::kFailedToOpen;
     attempt.m_ms = m_attemptWatch.ElapsedMs();
@@ -288,9 +310,54 @@ void FallbackDecoder::Fail(std::string reason, bool injected) {
   }
 }
 
+std::unique_ptr<DecoderSession> FallbackDecoder::OpenSession(const std::string& name,
+                                                             const AVCodec& codec, int threads,
+                                                             WorkerFault fault, std::string& reason,
+                                                             WorkerOutcome& outcome) {
+  if (Isolates(name, codec)) {
+    IsolatedDecoderRun::Settings settings;
+    settings.m_codec = &codec;
+    settings.m_threads = threads;
+    settings.m_maxPixels = m_request.m_maxPixels;
+    settings.m_fault = fault;
+    settings.m_faultMs = m_slowMs;
+    settings.m_verbose = m_request.m_verbose;
+    settings.m_memoryBytes = m_request.m_workerMemoryMiB << 20;
+    settings.m_watchdogMs = m_request.m_watchdogMs;
+    settings.m_delivered = &m_delivered;
+    return IsolatedDecoderRun::Open(m_input, m_feed, settings, m_log, reason, outcome);
+  }
+  int result = 0;
+  CodecContextPtr context = OpenDecoder(m_input, codec, threads, m_request.m_maxPixels, result);
+  if (!context) {
+    reason = FailureReason(result, m_log);
+    return nullptr;
+  }
+  return std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
+}
+
+bool FallbackDecoder::Isolates(const std::string& name, const AVCodec& codec) const {
+  const FailureInjections::Injection* injection = m_request.m_injections.Find(name);
+  if (injection != nullptr && injection->m_fault != WorkerFault::kNone) {
+    return true;
+  }
+  switch (m_request.m_isolation) {
+    case Isolation::kAll:
+      return true;
+    case Isolation::kHardware:
+      return IsHardwareCodec(codec);
+    case Isolation::kNone:
+      break;
+  }
+  return false;
+}
+
 void FallbackDecoder::CloseAttempt() {
   m_attemptOpen = false;
   Attempt& attempt = Serving();
+  if (m_run) {
+    attempt.m_worker = m_run->Close();
+  }
   attempt.m_ms = m_attemptWatch.ElapsedMs();
   if (attempt.m_frames == 0) {
     return;  // what it logged is in its reason
@@ -304,10 +371,12 @@ void FallbackDecoder::Rethread() {
   if (m_request.m_threads == 1 || !TakesThreads(codec) || !m_feed.Keeps()) {
     return;
   }
-  int result = 0;
-  CodecContextPtr context =
-      OpenDecoder(m_input, codec, m_request.m_threads, m_request.m_maxPixels, result);
-  if (!context) {
+  std::string reason;
+  WorkerOutcome outcome;
+  std::unique_ptr<DecoderSession> threaded =
+      OpenSession(m_order[m_current].first, codec, m_request.m_threads,
+                  m_slowMs > 0 ? WorkerFault::kSlow : WorkerFault::kNone, reason, outcome);
+  if (!threaded) {
     return;
   }
   const std::uint64_t position = m_feed.Position();
@@ -316,7 +385,6 @@ void FallbackDecoder::Rethread() {
   } catch (const MediaError&) {
     return;  // the one-thread decoder goes on
   }
-  auto threaded = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
   FramePtr frame = AllocateFrame();
   BeginCatchUp();
   m_log.Reset();  // the packets so far are decoded again
@@ -351,7 +419,7 @@ void FallbackDecoder::BeginCatchUp() {
   m_toSkip.insert(m_deliveredTags.lower_bound(fedAgain), m_deliveredTags.end());
 }
 
-bool FallbackDecoder::AlreadyDelivered(const DecoderRun& run, const AVFrame& frame) noexcept {
+bool FallbackDecoder::AlreadyDelivered(const DecoderSession& run, const AVFrame& frame) noexcept {
   if (!m_catchingUp) {
     return false;
   }

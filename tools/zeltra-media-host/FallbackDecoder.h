@@ -37,6 +37,7 @@
 
 #include "Candidates.h"
 #include "DecodeRequest.h"
+#include "DecoderSession.h"
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
 #include "MediaInput.h"
@@ -46,8 +47,6 @@
 
 namespace Zeltra {
 namespace MediaHost {
-
-class DecoderRun;
 
 class FallbackDecoder {
  public:
@@ -79,7 +78,14 @@ class FallbackDecoder {
   void Rethread();
   // After a restart: which delivered frames the packets fed again give.
   void BeginCatchUp();
-  bool AlreadyDelivered(const DecoderRun& run, const AVFrame& frame) noexcept;
+  bool AlreadyDelivered(const DecoderSession& run, const AVFrame& frame) noexcept;
+  // `codec` of the implementation `name` opened on `threads`, in a worker
+  // when it is isolated; null with the reason when it failed.
+  std::unique_ptr<DecoderSession> OpenSession(const std::string& name, const AVCodec& codec,
+                                              int threads, WorkerFault fault, std::string& reason,
+                                              WorkerOutcome& outcome);
+  // Whether the attempts of `name` with `codec` run in a worker.
+  bool Isolates(const std::string& name, const AVCodec& codec) const;
   void Deliver(const AVFrame& frame);
   void CloseAttempt();
   // Restricts the serving implementation when no codec of its is left.
@@ -95,7 +101,8 @@ class FallbackDecoder {
   std::size_t m_current = 0;  // into m_order
   PacketFeed m_feed;
   LogCapture m_log;
-  std::unique_ptr<DecoderRun> m_run;
+  std::unique_ptr<DecoderSession> m_run;
+  int m_slowMs = 0;    // a rehearsed slow decoder: how late each frame is
   FramePtr m_pending;  // a frame decoded ahead, not yet delivered
   Stopwatch m_attemptWatch;
   bool m_attemptOpen = false;  // the serving attempt is not closed yet
