@@ -196,7 +196,8 @@ Fallback mid stream json:
             "packets_fed": 1,
             "frames": 17,
             "decoding_errors": 0,
-            "error_messages": []
+            "error_messages": [],
+            "isolated": false
           },
           {
             "name": "decoder.libvpx.vp9",
@@ -210,7 +211,8 @@ Fallback mid stream json:
             "packets_fed": 6,
             "frames": 13,
             "decoding_errors": 0,
-            "error_messages": []
+            "error_messages": [],
+            "isolated": false
           }
         ],
         "served_by": "decoder.libvpx.vp9",
@@ -364,7 +366,8 @@ failed.
             "packets_fed": 0,
             "frames": 0,
             "decoding_errors": 0,
-            "error_messages": []
+            "error_messages": [],
+            "isolated": false
           }
         ],
         "served_by": null,

@@ -130,7 +130,8 @@ Transcode leaves out audio:
           "packets_fed": 3,
           "frames": 50,
           "decoding_errors": 0,
-          "error_messages": []
+          "error_messages": [],
+          "isolated": false
         }
       ],
       "served_by": "decoder.ffmpeg",

@@ -173,7 +173,9 @@ std::unique_ptr<IsolatedDecoderRun> IsolatedDecoderRun::Open(
     return nullptr;
   }
   if (reply.m_code < 0) {
-    reason = FailureReason(reply.m_code, log);
+    reason = reply.m_code == AVERROR(ENOMEM) && settings.m_memoryBytes > 0
+                 ? run->OutOfMemory(Phase::kOpen)
+                 : FailureReason(reply.m_code, log);
     outcome = run->Close();
     return nullptr;
   }
@@ -487,6 +489,11 @@ int IsolatedDecoderRun::NextFrame(AVFrame& frame) {
   }
 }
 
+std::string IsolatedDecoderRun::OutOfMemory(Phase phase) const {
+  return "out of memory " + Where(phase) + " (the worker's limit is " +
+         std::to_string(m_settings.m_memoryBytes >> 20) + " MiB, --worker-memory)";
+}
+
 std::int64_t IsolatedDecoderRun::Tag(const AVFrame& frame) const noexcept {
   return frame.reordered_opaque >= 1 && frame.reordered_opaque <= m_lastTag ? frame.reordered_opaque
                                                                             : 0;
@@ -497,9 +504,7 @@ std::string IsolatedDecoderRun::Failure(int code, const LogCapture& log) const {
     return m_failure;
   }
   if (code == AVERROR(ENOMEM) && m_settings.m_memoryBytes > 0) {
-    return "out of memory " + Where(m_flushed ? Phase::kDrain : Phase::kFrames) +
-           " (the worker's limit is " + std::to_string(m_settings.m_memoryBytes >> 20) +
-           " MiB; --worker-memory)";
+    return OutOfMemory(m_flushed ? Phase::kDrain : Phase::kFrames);
   }
   return FailureReason(code, log);
 }

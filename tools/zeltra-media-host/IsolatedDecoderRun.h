@@ -85,6 +85,7 @@ class IsolatedDecoderRun : public DecoderSession {
   // The worker is ended: killed unless it has ended, and waited for.
   void EndWorker(Phase phase, const std::string& what);
   std::string Where(Phase phase) const;
+  std::string OutOfMemory(Phase phase) const;
 
   PacketFeed& m_feed;
   Settings m_settings;
