@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,15 @@ namespace {
 int gSocket = -1;
 std::mutex gLogMutex;
 bool gVerbose = false;
+// The answer "out of memory", made before it can be needed: when the
+// worker's own allocations fail (its address space is bounded), it is sent
+// as it is and the worker ends.
+std::string gOutOfMemory;
+
+void OnOutOfMemory() {
+  const ssize_t written = write(gSocket, gOutOfMemory.data(), gOutOfMemory.size());
+  _exit(written < 0 ? 6 : 4);
+}
 
 // FFmpeg's log inside the worker: error-level lines to the host, from any
 // of FFmpeg's threads; everything to standard error too when verbose.
@@ -171,7 +181,12 @@ class Worker {
   bool SendPacket(const std::string& body) {
     std::int64_t tag = 0;
     av_packet_unref(m_packet);
-    if (!ParsePacket(body, *m_packet, tag) || m_context == nullptr) {
+    const int parsed = ParsePacket(body, *m_packet, tag);
+    if (parsed == AVERROR(ENOMEM)) {
+      Reply(ReplyKind::kError, parsed);
+      return true;
+    }
+    if (parsed < 0 || m_context == nullptr) {
       return false;
     }
     // libavcodec hands the value on to the frames decoded from the packet.
@@ -402,6 +417,15 @@ class Worker {
 
 int RunDecoderWorker(int socket) {
   gSocket = socket;
+  WorkerReply outOfMemory;
+  outOfMemory.m_kind = ReplyKind::kError;
+  outOfMemory.m_code = AVERROR(ENOMEM);
+  const std::string body = EncodeReply(outOfMemory);
+  const std::uint32_t header[2] = {static_cast<std::uint32_t>(MessageType::kReply),
+                                   static_cast<std::uint32_t>(body.size())};
+  gOutOfMemory.assign(reinterpret_cast<const char*>(header), sizeof header);
+  gOutOfMemory += body;
+  std::set_new_handler(OnOutOfMemory);
   av_log_set_level(AV_LOG_ERROR);
   av_log_set_callback(ForwardLog);
   return Worker(socket).Run();

@@ -231,7 +231,7 @@ std::string EncodePacket(const AVPacket& packet, std::int64_t tag) {
   return writer.Body();
 }
 
-bool ParsePacket(const std::string& body, AVPacket& packet, std::int64_t& tag) {
+int ParsePacket(const std::string& body, AVPacket& packet, std::int64_t& tag) {
   MessageReader reader(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
   auto get = [&reader](auto& value) { reader.Get(value); };
   // av_new_packet sets the fields to their defaults: they are read after it.
@@ -240,9 +240,11 @@ bool ParsePacket(const std::string& body, AVPacket& packet, std::int64_t& tag) {
   std::string data;
   std::uint32_t sideCount = 0;
   if (!reader.GetBytes(data, kLongestHostMessage) || !reader.Get(sideCount) || sideCount > 64 ||
-      data.size() > static_cast<std::size_t>(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE ||
-      av_new_packet(&packet, static_cast<int>(data.size())) < 0) {
-    return false;
+      data.size() > static_cast<std::size_t>(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE) {
+    return AVERROR_INVALIDDATA;
+  }
+  if (av_new_packet(&packet, static_cast<int>(data.size())) < 0) {
+    return AVERROR(ENOMEM);
   }
   auto getAgain = [&fields](auto& value) { fields.Get(value); };
   VisitPacketFields(packet, tag, getAgain);
@@ -254,16 +256,16 @@ bool ParsePacket(const std::string& body, AVPacket& packet, std::int64_t& tag) {
     std::string bytes;
     if (!reader.Get(type) || !reader.GetBytes(bytes, kLongestHostMessage) || type < 0 ||
         type >= AV_PKT_DATA_NB) {
-      return false;
+      return AVERROR_INVALIDDATA;
     }
     std::uint8_t* side =
         av_packet_new_side_data(&packet, static_cast<AVPacketSideDataType>(type), bytes.size());
     if (side == nullptr) {
-      return false;
+      return AVERROR(ENOMEM);
     }
     std::memcpy(side, bytes.data(), bytes.size());
   }
-  return reader.AtEnd();
+  return reader.AtEnd() ? 0 : AVERROR_INVALIDDATA;
 }
 
 std::string EncodeInject(WorkerFault fault, std::int32_t ms) {

@@ -196,7 +196,8 @@ std::string EncodeOpen(const OpenRequest& request, const AVCodecParameters& para
 bool ParseOpen(const std::string& body, OpenRequest& request, AVCodecParameters& parameters);
 // `tag`: the packet's number, which the decoder hands on to its frames.
 std::string EncodePacket(const AVPacket& packet, std::int64_t tag);
-bool ParsePacket(const std::string& body, AVPacket& packet, std::int64_t& tag);
+// 0, AVERROR_INVALIDDATA for a malformed body, or AVERROR(ENOMEM).
+int ParsePacket(const std::string& body, AVPacket& packet, std::int64_t& tag);
 // A kInject's body.
 std::string EncodeInject(WorkerFault fault, std::int32_t ms);
 bool ParseInject(const std::string& body, WorkerFault& fault, std::int32_t& ms);
