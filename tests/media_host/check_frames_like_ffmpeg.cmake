@@ -21,7 +21,9 @@
 # is one more option of the program's, before its input. -DAUDIO_FIRST=SECONDS
 # gives the clip an MP2 audio stream that starts that long before the video
 # (made as MPEG-TS, then copied into CLIP). The frames the host reports
-# decoded must be as many as ffprobe's -count_frames reads.
+# decoded must be as many as ffprobe's -count_frames reads. With
+# -DHOST_EXPECT=REGEX the host's report must match REGEX (the failure it was
+# made to have); -DHOST_WATCHDOG=MS is its --watchdog.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -45,6 +47,16 @@ endfunction()
 set(host_options "")
 if(DEFINED HOST_OPTION AND NOT HOST_OPTION STREQUAL "-")
   set(host_options "${HOST_OPTION}")
+endif()
+set(injected_pattern "")
+if(host_options MATCHES "@frame=([0-9]+)$")
+  set(injected_pattern "injected failure at frame ${CMAKE_MATCH_1}")
+endif()
+if(DEFINED HOST_EXPECT)
+  set(injected_pattern "${HOST_EXPECT}")
+endif()
+if(DEFINED HOST_WATCHDOG)
+  list(APPEND host_options --watchdog "${HOST_WATCHDOG}")
 endif()
 set(ffmpeg "${FFMPEG}" -nostdin -hide_banner -loglevel error -y)
 if(DEFINED AUDIO_FIRST)
@@ -97,8 +109,7 @@ foreach(muxer IN LISTS muxers)
                            "frames that ffprobe counts:\n${last_output}")
   endif()
   # An injected failure must have happened, or the comparison proves nothing.
-  if(host_options MATCHES "@frame=([0-9]+)$" AND
-     NOT last_output MATCHES "injected failure at frame ${CMAKE_MATCH_1}")
+  if(NOT injected_pattern STREQUAL "" AND NOT last_output MATCHES "${injected_pattern}")
     string(APPEND problems "The host's ${extension} run shows no injected failure:\n${last_output}")
   endif()
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "ffmpeg.${extension}"
