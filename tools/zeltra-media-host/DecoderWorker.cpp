@@ -305,12 +305,10 @@ class Worker {
       return;
     }
     FrameBuffer& buffer = m_buffers[static_cast<std::size_t>(index)];
+    frame.m_format = source->format;
+    frame.m_height = source->height;
     std::uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
-    for (int plane = 0; plane < 4; ++plane) {
-      if (frame.m_linesizes[plane] != 0 || frame.m_offsets[plane] != 0) {
-        planes[plane] = static_cast<std::uint8_t*>(buffer.m_map) + frame.m_offsets[plane];
-      }
-    }
+    PlanePointers(frame, static_cast<std::uint8_t*>(buffer.m_map), planes);
     av_image_copy(planes, frame.m_linesizes, const_cast<const std::uint8_t**>(source->data),
                   source->linesize, static_cast<AVPixelFormat>(source->format), source->width,
                   source->height);

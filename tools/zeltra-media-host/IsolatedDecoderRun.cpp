@@ -372,11 +372,7 @@ bool IsolatedDecoderRun::TakeFrame(const WorkerFrame& shared, AVFrame& frame) {
   frame.height = shared.m_height;
   frame.format = shared.m_format;
   std::uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
-  for (int plane = 0; plane < 4; ++plane) {
-    if (shared.m_linesizes[plane] != 0 || shared.m_offsets[plane] != 0) {
-      planes[plane] = base + shared.m_offsets[plane];
-    }
-  }
+  PlanePointers(shared, base, planes);
   m_pool->Hold(shared.m_buffer);
   if (m_pool->HeldCount() > kMostFrameBuffers / 2) {
     // The host holds many frames (an encoder's look-ahead): this one is

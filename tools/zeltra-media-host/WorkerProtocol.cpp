@@ -396,6 +396,19 @@ std::uint64_t LayOutFrame(int format, int width, int height, std::uint64_t offse
   return total;
 }
 
+void PlanePointers(const WorkerFrame& frame, std::uint8_t* base, std::uint8_t* planes[4]) {
+  std::ptrdiff_t lines[4] = {0, 0, 0, 0};
+  for (int plane = 0; plane < 4; ++plane) {
+    lines[plane] = frame.m_linesizes[plane];
+  }
+  std::size_t sizes[4] = {0, 0, 0, 0};
+  const bool laidOut = av_image_fill_plane_sizes(sizes, static_cast<AVPixelFormat>(frame.m_format),
+                                                 frame.m_height, lines) >= 0;
+  for (int plane = 0; plane < 4; ++plane) {
+    planes[plane] = laidOut && sizes[plane] > 0 ? base + frame.m_offsets[plane] : nullptr;
+  }
+}
+
 std::string CheckFrameBuffer(const WorkerFrame& frame, std::uint64_t bufferBytes,
                              std::int64_t maxPixels) {
   if (static_cast<std::int64_t>(frame.m_width) * frame.m_height > maxPixels) {

@@ -217,6 +217,10 @@ std::string ParseWorkerMessage(std::uint32_t type, const std::uint8_t* body, std
 std::string CheckFrameBuffer(const WorkerFrame& frame, std::uint64_t bufferBytes,
                              std::int64_t maxPixels);
 
+// The planes of `frame` in a buffer mapped at `base`: null for those its
+// pixel format does not have. A palette is a plane of its own.
+void PlanePointers(const WorkerFrame& frame, std::uint8_t* base, std::uint8_t* planes[4]);
+
 // The planes of a frame of `format` and the size in a buffer laid out as a
 // worker lays it out: each line and each plane at kPlaneAlignment. Returns
 // the bytes needed, or 0 when the format has no such layout.
