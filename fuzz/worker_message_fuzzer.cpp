@@ -4,6 +4,7 @@
 // 3) and its body. Whatever the parser accepts, the planes of a frame it
 // accepts must lie within its buffer: the fuzzer reads every one of them
 // from a buffer of that size, where AddressSanitizer sees a read beyond it.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,16 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::vector<std::uint8_t> buffer(bytes);
-  std::uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
+  std::array<std::uint8_t*, 4> planes{};
   PlanePointers(frame, buffer.data(), planes);
   AVFrame* copy = av_frame_alloc();
   copy->width = frame.m_width;
   copy->height = frame.m_height;
   copy->format = frame.m_format;
   if (av_frame_get_buffer(copy, 0) == 0) {
-    av_image_copy(copy->data, copy->linesize, const_cast<const std::uint8_t**>(planes),
-                  frame.m_linesizes, static_cast<AVPixelFormat>(frame.m_format), frame.m_width,
-                  frame.m_height);
+    av_image_copy(copy->data, copy->linesize, const_cast<const std::uint8_t**>(planes.data()),
+                  frame.m_linesizes.data(), static_cast<AVPixelFormat>(frame.m_format),
+                  frame.m_width, frame.m_height);
   }
   av_frame_free(&copy);
   return 0;

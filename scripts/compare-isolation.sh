@@ -48,7 +48,8 @@ for _ in range(rounds):
             run = subprocess.run([host] + arguments + ["--isolation", mode, "--json"],
                                  check=True, capture_output=True, text=True)
             seconds = time.perf_counter() - start
-            job = json.loads(run.stdout)["inputs"][0]
+            report = json.loads(run.stdout)
+            job = report["decode"] if "decode" in report else report["inputs"][0]
             results[(name, mode)].append((job["frames"] / seconds, job["timings"]["to_first_frame_ms"]))
 
 print("| case | in process, frames/s | isolated, frames/s | isolated / in process "

@@ -1,6 +1,7 @@
 #include "DecoderWorker.h"
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdarg>
 #include <cstdlib>
@@ -52,13 +53,14 @@ void ForwardLog(void* context, int level, const char* format, va_list arguments)
   if (level > AV_LOG_ERROR) {
     return;
   }
-  char line[kLongestLogLine] = {};
+  std::array<char, kLongestLogLine> line{};
   int prefix = 0;
-  if (av_log_format_line2(context, level, format, arguments, line, sizeof line, &prefix) < 0) {
+  if (av_log_format_line2(context, level, format, arguments, line.data(),
+                          static_cast<int>(line.size()), &prefix) < 0) {
     return;
   }
   MessageWriter writer;
-  writer.PutBytes(line, std::strlen(line));
+  writer.PutBytes(line.data(), std::strlen(line.data()));
   const std::lock_guard<std::mutex> lock(gLogMutex);
   SendToHost(gSocket, MessageType::kLog, writer.Body());
 }
@@ -307,11 +309,11 @@ class Worker {
     FrameBuffer& buffer = m_buffers[static_cast<std::size_t>(index)];
     frame.m_format = source->format;
     frame.m_height = source->height;
-    std::uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
+    std::array<std::uint8_t*, 4> planes{};
     PlanePointers(frame, static_cast<std::uint8_t*>(buffer.m_map), planes);
-    av_image_copy(planes, frame.m_linesizes, const_cast<const std::uint8_t**>(source->data),
-                  source->linesize, static_cast<AVPixelFormat>(source->format), source->width,
-                  source->height);
+    av_image_copy(planes.data(), frame.m_linesizes.data(),
+                  const_cast<const std::uint8_t**>(source->data), source->linesize,
+                  static_cast<AVPixelFormat>(source->format), source->width, source->height);
     frame.m_buffer = static_cast<std::uint32_t>(index);
     frame.m_bufferBytes = fresh ? buffer.m_bytes : 0;
     frame.m_width = source->width;
@@ -419,9 +421,9 @@ int RunDecoderWorker(int socket) {
   outOfMemory.m_kind = ReplyKind::kError;
   outOfMemory.m_code = AVERROR(ENOMEM);
   const std::string body = EncodeReply(outOfMemory);
-  const std::uint32_t header[2] = {static_cast<std::uint32_t>(MessageType::kReply),
-                                   static_cast<std::uint32_t>(body.size())};
-  gOutOfMemory.assign(reinterpret_cast<const char*>(header), sizeof header);
+  const std::array<std::uint32_t, 2> header = {static_cast<std::uint32_t>(MessageType::kReply),
+                                               static_cast<std::uint32_t>(body.size())};
+  gOutOfMemory.assign(reinterpret_cast<const char*>(header.data()), sizeof header);
   gOutOfMemory += body;
   std::set_new_handler(OnOutOfMemory);
   av_log_set_level(AV_LOG_ERROR);

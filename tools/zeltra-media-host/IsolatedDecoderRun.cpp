@@ -1,6 +1,8 @@
 #include "IsolatedDecoderRun.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -121,7 +123,7 @@ std::string SignalName(int signal) {
   return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
 }
 
-std::string FormatMs(double ms) { return std::to_string(static_cast<long long>(ms + 0.5)); }
+std::string FormatMs(double ms) { return std::to_string(std::llround(ms)); }
 
 }  // namespace
 
@@ -371,7 +373,7 @@ bool IsolatedDecoderRun::TakeFrame(const WorkerFrame& shared, AVFrame& frame) {
   frame.width = shared.m_width;
   frame.height = shared.m_height;
   frame.format = shared.m_format;
-  std::uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
+  std::array<std::uint8_t*, 4> planes{};
   PlanePointers(shared, base, planes);
   m_pool->Hold(shared.m_buffer);
   if (m_pool->HeldCount() > kMostFrameBuffers / 2) {
@@ -379,9 +381,9 @@ bool IsolatedDecoderRun::TakeFrame(const WorkerFrame& shared, AVFrame& frame) {
     // copied out, so that the worker always has a buffer to decode into.
     const int allocated = av_frame_get_buffer(&frame, 0);
     if (allocated >= 0) {
-      av_image_copy(frame.data, frame.linesize, const_cast<const std::uint8_t**>(planes),
-                    shared.m_linesizes, static_cast<AVPixelFormat>(shared.m_format), shared.m_width,
-                    shared.m_height);
+      av_image_copy(frame.data, frame.linesize, const_cast<const std::uint8_t**>(planes.data()),
+                    shared.m_linesizes.data(), static_cast<AVPixelFormat>(shared.m_format),
+                    shared.m_width, shared.m_height);
     }
     m_pool->Release(shared.m_buffer);
     if (allocated < 0) {
@@ -396,7 +398,7 @@ bool IsolatedDecoderRun::TakeFrame(const WorkerFrame& shared, AVFrame& frame) {
       m_pool->Release(shared.m_buffer);
       throw std::bad_alloc();
     }
-    for (int plane = 0; plane < 4; ++plane) {
+    for (std::size_t plane = 0; plane < 4; ++plane) {
       frame.data[plane] = planes[plane];
       frame.linesize[plane] = shared.m_linesizes[plane];
     }

@@ -43,25 +43,25 @@ bool WaitFor(int fd, short events, double endMs) {
 std::string Header(MessageType type, std::size_t size) {
   const auto words = std::array<std::uint32_t, 2>{static_cast<std::uint32_t>(type),
                                                   static_cast<std::uint32_t>(size)};
-  return std::string(reinterpret_cast<const char*>(words.data()), kHeaderBytes);
+  return {reinterpret_cast<const char*>(words.data()), kHeaderBytes};
 }
 
 // Reads exactly `size` bytes into `data`, taking the descriptors that come
 // with them; blocking when `endMs` is negative.
-ChannelResult ReadExactly(int fd, std::uint8_t* data, std::size_t size, double endMs,
+ChannelResult ReadExactly(int fd, void* data, std::size_t size, double endMs,
                           std::vector<int>* fds) {
   std::size_t done = 0;
   while (done < size) {
     if (endMs >= 0 && !WaitFor(fd, POLLIN, endMs)) {
       return ChannelResult::kTimedOut;
     }
-    iovec part{data + done, size - done};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+    iovec part{static_cast<char*>(data) + done, size - done};
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int) * 4)> control{};
     msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
+    message.msg_control = control.data();
+    message.msg_controllen = control.size();
     const ssize_t got = recvmsg(fd, &message, MSG_CMSG_CLOEXEC | (endMs >= 0 ? MSG_DONTWAIT : 0));
     if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
       continue;
@@ -104,7 +104,8 @@ void HostChannel::Close() noexcept {
   }
 }
 
-ChannelResult HostChannel::Send(MessageType type, const std::string& body, double deadlineMs) {
+ChannelResult HostChannel::Send(MessageType type, const std::string& body,
+                                double deadlineMs) const {
   if (m_fd < 0) {
     return ChannelResult::kClosed;
   }
@@ -130,7 +131,7 @@ ChannelResult HostChannel::Send(MessageType type, const std::string& body, doubl
   return ChannelResult::kDone;
 }
 
-ChannelResult HostChannel::Receive(ReceivedMessage& message, double deadlineMs) {
+ChannelResult HostChannel::Receive(ReceivedMessage& message, double deadlineMs) const {
   message.m_body.clear();
   message.m_fds.clear();
   if (m_fd < 0) {
@@ -138,8 +139,7 @@ ChannelResult HostChannel::Receive(ReceivedMessage& message, double deadlineMs) 
   }
   const double endMs = NowMs() + deadlineMs;
   std::array<std::uint32_t, 2> words{};
-  ChannelResult result = ReadExactly(m_fd, reinterpret_cast<std::uint8_t*>(words.data()),
-                                     kHeaderBytes, endMs, &message.m_fds);
+  ChannelResult result = ReadExactly(m_fd, words.data(), kHeaderBytes, endMs, &message.m_fds);
   if (result != ChannelResult::kDone) {
     return result;
   }
@@ -157,13 +157,13 @@ bool SendToHost(int fd, MessageType type, const std::string& body, int passFd) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     iovec part{bytes.data() + done, bytes.size() - done};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
     msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
     if (done == 0 && passFd >= 0) {
-      message.msg_control = control;
-      message.msg_controllen = sizeof control;
+      message.msg_control = control.data();
+      message.msg_controllen = control.size();
       cmsghdr* header = CMSG_FIRSTHDR(&message);
       header->cmsg_level = SOL_SOCKET;
       header->cmsg_type = SCM_RIGHTS;
@@ -184,15 +184,13 @@ bool SendToHost(int fd, MessageType type, const std::string& body, int passFd) {
 
 bool ReceiveFromHost(int fd, std::uint32_t& type, std::string& body) {
   std::array<std::uint32_t, 2> words{};
-  if (ReadExactly(fd, reinterpret_cast<std::uint8_t*>(words.data()), kHeaderBytes, -1, nullptr) !=
-          ChannelResult::kDone ||
+  if (ReadExactly(fd, words.data(), kHeaderBytes, -1, nullptr) != ChannelResult::kDone ||
       words[1] > kLongestHostMessage) {
     return false;
   }
   type = words[0];
   body.resize(words[1]);
-  return ReadExactly(fd, reinterpret_cast<std::uint8_t*>(body.data()), body.size(), -1, nullptr) ==
-         ChannelResult::kDone;
+  return ReadExactly(fd, body.data(), body.size(), -1, nullptr) == ChannelResult::kDone;
 }
 
 }  // namespace MediaHost

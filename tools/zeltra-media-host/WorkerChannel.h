@@ -43,9 +43,9 @@ class HostChannel {
   HostChannel(const HostChannel&) = delete;
   HostChannel& operator=(const HostChannel&) = delete;
 
-  ChannelResult Send(MessageType type, const std::string& body, double deadlineMs);
+  ChannelResult Send(MessageType type, const std::string& body, double deadlineMs) const;
   // One message from the worker, its body at most kLongestWorkerMessage.
-  ChannelResult Receive(ReceivedMessage& message, double deadlineMs);
+  ChannelResult Receive(ReceivedMessage& message, double deadlineMs) const;
   void Close() noexcept;
 
  private:

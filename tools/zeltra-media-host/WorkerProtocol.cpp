@@ -1,5 +1,6 @@
 #include "WorkerProtocol.h"
 
+#include <algorithm>
 #include <limits>
 
 extern "C" {
@@ -212,7 +213,7 @@ bool ParseOpen(const std::string& body, OpenRequest& request, AVCodecParameters&
     if (parameters.extradata == nullptr) {
       return false;
     }
-    std::memcpy(parameters.extradata, extradata.data(), extradata.size());
+    std::copy(extradata.begin(), extradata.end(), parameters.extradata);
     parameters.extradata_size = static_cast<int>(extradata.size());
   }
   return true;
@@ -263,7 +264,7 @@ int ParsePacket(const std::string& body, AVPacket& packet, std::int64_t& tag) {
     if (side == nullptr) {
       return AVERROR(ENOMEM);
     }
-    std::memcpy(side, bytes.data(), bytes.size());
+    std::copy(bytes.begin(), bytes.end(), side);
   }
   return reader.AtEnd() ? 0 : AVERROR_INVALIDDATA;
 }
@@ -369,13 +370,13 @@ std::string ParseWorkerMessage(std::uint32_t type, const std::uint8_t* body, std
   return CheckFrameFields(reply.m_frame);
 }
 
-std::uint64_t LayOutFrame(int format, int width, int height, std::uint64_t offsets[4],
-                          std::int32_t linesizes[4]) {
-  int lines[4] = {0, 0, 0, 0};
-  if (av_image_fill_linesizes(lines, static_cast<AVPixelFormat>(format), width) < 0) {
+std::uint64_t LayOutFrame(int format, int width, int height, std::array<std::uint64_t, 4>& offsets,
+                          std::array<std::int32_t, 4>& linesizes) {
+  std::array<int, 4> lines{};
+  if (av_image_fill_linesizes(lines.data(), static_cast<AVPixelFormat>(format), width) < 0) {
     return 0;
   }
-  std::ptrdiff_t aligned[4] = {0, 0, 0, 0};
+  std::array<std::ptrdiff_t, 4> aligned{};
   for (int plane = 0; plane < 4; ++plane) {
     aligned[plane] = static_cast<std::ptrdiff_t>(
         (static_cast<std::uint64_t>(lines[plane]) + kPlaneAlignment - 1) & ~(kPlaneAlignment - 1));
@@ -383,8 +384,9 @@ std::uint64_t LayOutFrame(int format, int width, int height, std::uint64_t offse
       return 0;
     }
   }
-  std::size_t sizes[4] = {0, 0, 0, 0};
-  if (av_image_fill_plane_sizes(sizes, static_cast<AVPixelFormat>(format), height, aligned) < 0) {
+  std::array<std::size_t, 4> sizes{};
+  if (av_image_fill_plane_sizes(sizes.data(), static_cast<AVPixelFormat>(format), height,
+                                aligned.data()) < 0) {
     return 0;
   }
   std::uint64_t total = 0;
@@ -396,14 +398,24 @@ std::uint64_t LayOutFrame(int format, int width, int height, std::uint64_t offse
   return total;
 }
 
-void PlanePointers(const WorkerFrame& frame, std::uint8_t* base, std::uint8_t* planes[4]) {
-  std::ptrdiff_t lines[4] = {0, 0, 0, 0};
-  for (int plane = 0; plane < 4; ++plane) {
+namespace {
+
+// The sizes of a frame's planes by its own lines; false when they have none.
+bool PlaneSizes(const WorkerFrame& frame, std::array<std::size_t, 4>& sizes) {
+  std::array<std::ptrdiff_t, 4> lines{};
+  for (std::size_t plane = 0; plane < 4; ++plane) {
     lines[plane] = frame.m_linesizes[plane];
   }
-  std::size_t sizes[4] = {0, 0, 0, 0};
-  const bool laidOut = av_image_fill_plane_sizes(sizes, static_cast<AVPixelFormat>(frame.m_format),
-                                                 frame.m_height, lines) >= 0;
+  return av_image_fill_plane_sizes(sizes.data(), static_cast<AVPixelFormat>(frame.m_format),
+                                   frame.m_height, lines.data()) >= 0;
+}
+
+}  // namespace
+
+void PlanePointers(const WorkerFrame& frame, std::uint8_t* base,
+                   std::array<std::uint8_t*, 4>& planes) {
+  std::array<std::size_t, 4> sizes{};
+  const bool laidOut = PlaneSizes(frame, sizes);
   for (int plane = 0; plane < 4; ++plane) {
     planes[plane] = laidOut && sizes[plane] > 0 ? base + frame.m_offsets[plane] : nullptr;
   }
@@ -416,12 +428,8 @@ std::string CheckFrameBuffer(const WorkerFrame& frame, std::uint64_t bufferBytes
            ", more pixels than " + std::to_string(maxPixels);
   }
   const auto format = static_cast<AVPixelFormat>(frame.m_format);
-  std::ptrdiff_t lines[4] = {0, 0, 0, 0};
-  for (int plane = 0; plane < 4; ++plane) {
-    lines[plane] = frame.m_linesizes[plane];
-  }
-  std::size_t sizes[4] = {0, 0, 0, 0};
-  if (av_image_fill_plane_sizes(sizes, format, frame.m_height, lines) < 0) {
+  std::array<std::size_t, 4> sizes{};
+  if (!PlaneSizes(frame, sizes)) {
     return "planes that do not fit the pixel format";
   }
   for (int plane = 0; plane < 4; ++plane) {

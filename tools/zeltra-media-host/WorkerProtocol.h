@@ -25,6 +25,7 @@
 #ifndef ZELTRA_MEDIA_HOST_WORKERPROTOCOL_H
 #define ZELTRA_MEDIA_HOST_WORKERPROTOCOL_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -122,8 +123,8 @@ struct WorkerFrame {
   std::int32_t m_colorTrc = 2;
   std::int32_t m_colorSpace = 2;
   std::int32_t m_chromaLocation = 0;
-  std::uint64_t m_offsets[4] = {0, 0, 0, 0};
-  std::int32_t m_linesizes[4] = {0, 0, 0, 0};
+  std::array<std::uint64_t, 4> m_offsets{};
+  std::array<std::int32_t, 4> m_linesizes{};
   std::vector<std::pair<std::int32_t, std::string>> m_sideData;  // AVFrameSideDataType, bytes
 };
 
@@ -219,13 +220,14 @@ std::string CheckFrameBuffer(const WorkerFrame& frame, std::uint64_t bufferBytes
 
 // The planes of `frame` in a buffer mapped at `base`: null for those its
 // pixel format does not have. A palette is a plane of its own.
-void PlanePointers(const WorkerFrame& frame, std::uint8_t* base, std::uint8_t* planes[4]);
+void PlanePointers(const WorkerFrame& frame, std::uint8_t* base,
+                   std::array<std::uint8_t*, 4>& planes);
 
 // The planes of a frame of `format` and the size in a buffer laid out as a
 // worker lays it out: each line and each plane at kPlaneAlignment. Returns
 // the bytes needed, or 0 when the format has no such layout.
-std::uint64_t LayOutFrame(int format, int width, int height, std::uint64_t offsets[4],
-                          std::int32_t linesizes[4]);
+std::uint64_t LayOutFrame(int format, int width, int height, std::array<std::uint64_t, 4>& offsets,
+                          std::array<std::int32_t, 4>& linesizes);
 
 }  // namespace MediaHost
 }  // namespace Zeltra

@@ -1,5 +1,6 @@
 #include "WorkerZygote.h"
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -44,13 +45,13 @@ double NowMs() {
 
 bool SendMessage(int fd, const ZygoteMessage& message, int passFd = -1) {
   iovec part{const_cast<ZygoteMessage*>(&message), sizeof message};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+  alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
   msghdr header{};
   header.msg_iov = &part;
   header.msg_iovlen = 1;
   if (passFd >= 0) {
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
+    header.msg_control = control.data();
+    header.msg_controllen = control.size();
     cmsghdr* rights = CMSG_FIRSTHDR(&header);
     rights->cmsg_level = SOL_SOCKET;
     rights->cmsg_type = SCM_RIGHTS;
@@ -68,12 +69,12 @@ bool SendMessage(int fd, const ZygoteMessage& message, int passFd = -1) {
 int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
   passedFd = -1;
   iovec part{&message, sizeof message};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)];
+  alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int) * 4)> control{};
   msghdr header{};
   header.msg_iov = &part;
   header.msg_iovlen = 1;
-  header.msg_control = control;
-  header.msg_controllen = sizeof control;
+  header.msg_control = control.data();
+  header.msg_controllen = control.size();
   ssize_t got = 0;
   do {
     got = recvmsg(fd, &header, MSG_CMSG_CLOEXEC);
@@ -133,8 +134,8 @@ int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
   const int signals = signalfd(-1, &children, SFD_CLOEXEC | SFD_NONBLOCK);
   std::set<pid_t> live;
   for (;;) {
-    pollfd entries[2] = {{control, POLLIN, 0}, {signals, POLLIN, 0}};
-    if (poll(entries, 2, -1) < 0) {
+    std::array<pollfd, 2> entries = {{{control, POLLIN, 0}, {signals, POLLIN, 0}}};
+    if (poll(entries.data(), entries.size(), -1) < 0) {
       continue;
     }
     if ((entries[1].revents & POLLIN) != 0) {
@@ -243,8 +244,8 @@ void StartWorkerZygote() noexcept {
   if (gControl >= 0) {
     return;
   }
-  int ends[2] = {-1, -1};
-  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+  std::array<int, 2> ends = {-1, -1};
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) != 0) {
     return;
   }
   const pid_t host = getpid();
@@ -281,8 +282,8 @@ bool SpawnWorker(std::uint64_t memoryBytes, double deadlineMs, WorkerProcess& wo
     problem = "no worker can be started: the worker zygote is not running";
     return false;
   }
-  int ends[2] = {-1, -1};
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+  std::array<int, 2> ends = {-1, -1};
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
     problem = std::string("no worker can be started: ") + std::strerror(errno);
     return false;
   }
