@@ -236,6 +236,9 @@ TEST_F(WorkerTest, ASlowButSteadyWorkerIsNotCutOffWithEveryCoreBusy) {
 }
 
 TEST_F(WorkerTest, AWorkerBeyondItsMemoryFailsAsOutOfMemory) {
+  if (!CanBoundWorkerMemory()) {
+    GTEST_SKIP() << "a sanitizer's shadow memory leaves no address space to bound";
+  }
   DecodeRequest request;
   // Too little to decode a frame in, whether the open still fits or not.
   request.m_workerMemoryMiB = 16;

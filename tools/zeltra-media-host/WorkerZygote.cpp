@@ -118,7 +118,7 @@ int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
   if (getppid() != zygote) {
     _exit(1);
   }
-  if (memoryBytes > 0) {
+  if (memoryBytes > 0 && CanBoundWorkerMemory()) {
     const rlimit limit{memoryBytes, memoryBytes};
     setrlimit(RLIMIT_AS, &limit);
   }
@@ -275,6 +275,20 @@ void StartWorkerZygote() noexcept {
 }
 
 bool WorkerZygoteRunning() noexcept { return gControl >= 0; }
+
+bool CanBoundWorkerMemory() noexcept {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  return false;
+#else
+  return true;
+#endif
+#else
+  return true;
+#endif
+}
 
 bool SpawnWorker(std::uint64_t memoryBytes, double deadlineMs, WorkerProcess& worker,
                  std::string& problem) {

@@ -53,6 +53,11 @@ void KillWorker(int pid) noexcept;
 // not within `deadlineMs`.
 bool WaitForWorker(int pid, double deadlineMs, int& status);
 
+// Whether a worker's address space can be bounded: not in a build with
+// AddressSanitizer or ThreadSanitizer, whose shadow memory takes terabytes
+// of it from the start.
+bool CanBoundWorkerMemory() noexcept;
+
 // The workers of the zygote that have not been waited for: for tests.
 int LiveWorkers() noexcept;
 
