@@ -21,6 +21,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include "ExitStatus.h"
 #include "WorkerChannel.h"
 #include "WorkerProtocol.h"
 
@@ -38,7 +39,7 @@ std::string gOutOfMemory;
 
 void OnOutOfMemory() {
   const ssize_t written = write(gSocket, gOutOfMemory.data(), gOutOfMemory.size());
-  _exit(written < 0 ? 6 : 4);
+  _exit(written < 0 ? kWorkerExitSilent : kWorkerExitOutOfMemory);
 }
 
 // FFmpeg's log inside the worker: error-level lines to the host, from any
@@ -74,7 +75,7 @@ void ForwardLog(void* context, int level, const char* format, va_list arguments)
     case WorkerFault::kAbort:
       std::abort();
     case WorkerFault::kExit:
-      _exit(3);
+      _exit(kWorkerExitRehearsed);
     case WorkerFault::kHang:
       for (;;) {
         pause();
@@ -101,7 +102,7 @@ class Worker {
 
   int Run() {
     if (m_packet == nullptr || m_frame == nullptr) {
-      return 4;
+      return kWorkerExitBadRequest;
     }
     std::uint32_t type = 0;
     std::string body;
@@ -109,12 +110,12 @@ class Worker {
       switch (static_cast<MessageType>(type)) {
         case MessageType::kOpen:
           if (!Open(body)) {
-            return 5;
+            return kWorkerExitBadRequest;
           }
           break;
         case MessageType::kPacket:
           if (!SendPacket(body)) {
-            return 5;
+            return kWorkerExitBadRequest;
           }
           break;
         case MessageType::kFlush:
@@ -136,12 +137,12 @@ class Worker {
         case MessageType::kClose:
           avcodec_free_context(&m_context);
           Reply(ReplyKind::kDone);
-          return 0;
+          return kExitSuccess;
         default:
-          return 5;
+          return kWorkerExitBadRequest;
       }
     }
-    return 0;  // the host is gone
+    return kExitSuccess;  // the host is gone
   }
 
  private:

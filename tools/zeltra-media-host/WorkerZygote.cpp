@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "DecoderWorker.h"
+#include "ExitStatus.h"
 
 namespace Zeltra {
 namespace MediaHost {
@@ -116,7 +117,7 @@ int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != zygote) {
-    _exit(1);
+    _exit(kWorkerExitOrphaned);
   }
   if (memoryBytes > 0 && CanBoundWorkerMemory()) {
     const rlimit limit{memoryBytes, memoryBytes};
