@@ -35,12 +35,12 @@ using Zeltra::Core::MemoryDataInput;
 using Zeltra::Core::MemoryDataOutput;
 using Zeltra::Core::Property;
 using Zeltra::Core::PropertySerializer;
-using Zeltra::PolicyTool::Failure;
-using Zeltra::PolicyTool::FindSettingsTreeProblem;
-using Zeltra::PolicyTool::MakePolicy;
-using Zeltra::PolicyTool::Settings;
 using Zeltra::PolicyTool::SettingsFromJson;
 using Zeltra::PolicyTool::SettingsToJson;
+using Zeltra::Tools::Failure;
+using Zeltra::Tools::FindSettingsTreeProblem;
+using Zeltra::Tools::MakePolicy;
+using Zeltra::Tools::Settings;
 
 const std::string kSource = "in.json";
 
@@ -98,7 +98,7 @@ void CheckSettings(const Settings& settings) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // import reads no more than this; a longer document is refused unread.
-  if (size > Zeltra::PolicyTool::kJsonDocument.m_limit) {
+  if (size > Zeltra::Tools::kJsonDocument.m_limit) {
     return 0;
   }
   const std::string text(reinterpret_cast<const char*>(data), size);

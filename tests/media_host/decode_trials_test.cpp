@@ -357,6 +357,34 @@ TEST_F(DecodeTrialsTest, AFeedPastItsLimitCannotRestartUntilAKeyframeQualifies) 
   EXPECT_EQ(Feed(feed, 1).front(), third);
 }
 
+// A held feed keeps the packets from its start past its limit, so that the
+// serving decoder can be opened again on its threads from them; once the
+// hold ends, what was fed past the limit goes as the limit would have it.
+TEST_F(DecodeTrialsTest, AHeldFeedKeepsItsStartPastTheLimitUntilTheHoldEnds) {
+  std::vector<FedPacket> all;
+  {
+    MediaInput input(Clip(), MediaInput::kBestStream);
+    PacketFeed feed(input);
+    all = Feed(feed, 3);
+  }
+  MediaInput input(Clip(), MediaInput::kBestStream);
+  PacketFeed feed(input, 1);  // a byte: less than any packet
+  feed.Hold();
+  Feed(feed, 3);
+  feed.Restart();
+  EXPECT_EQ(Feed(feed, 3), all);
+  EXPECT_GT(feed.PeakKeptBytes(), 1U);
+
+  feed.EndHold();
+  try {
+    feed.Restart();
+    ADD_FAILURE() << "restarted past the limit after the hold";
+  } catch (const MediaError& error) {
+    EXPECT_NE(std::string(error.what()).find("outgrew the 1 bytes"), std::string::npos)
+        << error.what();
+  }
+}
+
 TEST_F(DecodeTrialsTest, AFeedRewindsToAPacketItStillKeeps) {
   MediaInput input(Clip(), MediaInput::kBestStream);
   PacketFeed feed(input);

@@ -359,6 +359,85 @@ TEST_F(FallbackDecoderTest, WithNoPacketsKeptTheDecoderHasItsThreadsFromTheStart
   }
 }
 
+// However small the fallback buffer, even smaller than one packet, the
+// serving decoder ends up on the threads asked for: the packets from the
+// start are kept until it is opened again on them. With none kept it has
+// them from its first packet.
+TEST_F(FallbackDecoderTest, TheServingDecoderHasItsThreadsWhateverTheBuffer) {
+  constexpr int kThreads = 4;
+  const Clip& clip = kClips[0];
+  Job plain;
+  const Pictures expected = Decode(clip, s_scratch->File(clip.m_file), DecodeRequest(), plain);
+  for (const std::size_t kept : {DecodeRequest().m_fallbackBufferBytes, std::size_t{1} << 20,
+                                 std::size_t{64}, std::size_t{0}}) {
+    for (const int threads : {kThreads, 1}) {
+      SCOPED_TRACE("fallback buffer " + std::to_string(kept) + ", threads " +
+                   std::to_string(threads));
+      DecodeRequest request;
+      request.m_threads = threads;
+      request.m_fallbackBufferBytes = kept;
+      Job job;
+      const Pictures pictures = Decode(clip, s_scratch->File(clip.m_file), request, job);
+      EXPECT_TRUE(pictures == expected) << pictures.size() << " frames";
+      ASSERT_EQ(job.m_attempts.size(), 1U);
+      EXPECT_EQ(job.m_attempts[0].m_threads, threads);
+    }
+  }
+}
+
+// The bytes of packets let go no longer count against the limit: in a long
+// stream whose every group of pictures fits the buffer, but not two of them
+// together, the decoder that fails at the last frame of any group hands
+// over to the next.
+TEST_F(FallbackDecoderTest, PacketsLetGoNoLongerCountAgainstTheBuffer) {
+  constexpr std::int64_t kLongFrames = 120;  // ten groups of 12 pictures
+  const std::string path = s_scratch->File("long.mp4");
+  EncodeRequest encode;
+  encode.m_output = path;
+  encode.m_codecId = "h264";
+  encode.m_frames = kLongFrames;
+  encode.m_width = 176;
+  encode.m_height = 144;
+  ASSERT_EQ(EncodeOutput(*PolicyDefault::CreateEncoderPolicy(), encode).m_error, "");
+
+  std::vector<std::size_t> groups;  // the bytes of each group
+  {
+    MediaInput input(path, MediaInput::kBestStream);
+    const PacketPtr packet = AllocatePacket();
+    while (input.ReadPacket(*packet)) {
+      if ((packet->flags & AV_PKT_FLAG_KEY) != 0 || groups.empty()) {
+        groups.push_back(0);
+      }
+      groups.back() += static_cast<std::size_t>(packet->size);
+      av_packet_unref(packet.get());
+    }
+  }
+  ASSERT_EQ(groups.size(), 10U);
+  // Room for the largest group and the packets read ahead into the next.
+  std::size_t largestPair = 0;
+  for (std::size_t index = 0; index + 1 < groups.size(); ++index) {
+    largestPair = std::max(largestPair, groups[index] + groups[index + 1]);
+  }
+  const std::size_t limit = largestPair - 1;
+  ASSERT_GT(limit, *std::max_element(groups.begin(), groups.end()));
+
+  const Clip& clip = kClips[0];
+  Job plain;
+  const Pictures expected = Decode(clip, path, DecodeRequest(), plain);
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(kLongFrames));
+  for (std::int64_t failing = 11; failing < kLongFrames; failing += 12) {
+    SCOPED_TRACE("failing at frame " + std::to_string(failing));
+    DecodeRequest request = Failing(failing, 1);
+    request.m_fallbackBufferBytes = limit;
+    Job job;
+    const Pictures pictures = Decode(clip, path, request, job);
+    EXPECT_TRUE(pictures == expected) << pictures.size() << " frames";
+    ASSERT_EQ(job.m_switches.size(), 1U);
+    EXPECT_EQ(job.m_switches[0].m_to, kSecond);
+    EXPECT_LE(job.m_peakKeptBytes, limit);
+  }
+}
+
 TEST_F(FallbackDecoderTest, AFailureAtOpenIsTheNextCandidatesTurn) {
   const Clip& clip = kClips[2];
   DecodeRequest request;

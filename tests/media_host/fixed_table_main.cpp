@@ -97,7 +97,7 @@ CandidateSet FindInTable(CodecKind kind, const std::string& codecId) {
 }
 
 bool IsKnownInTable(const std::string& name) {
-  return Zeltra::PolicyTool::IsKnownImplementationName(name) ||
+  return Zeltra::Tools::IsKnownImplementationName(name) ||
          std::any_of(Table().begin(), Table().end(),
                      [&name](const Row& row) { return row.m_name == name; });
 }

@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Testing::FileBytes;
 using Testing::FuzzInputFiles;
+using Tools::Failure;
 
 const fs::path kFuzzDirectory = ZELTRA_FUZZ_DIR;
 

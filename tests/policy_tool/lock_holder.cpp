@@ -17,12 +17,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const Zeltra::PolicyTool::SettingsLock lock(argv[1], std::chrono::seconds(10));
+    const Zeltra::Tools::SettingsLock lock(argv[1], std::chrono::seconds(10));
     std::ofstream(argv[2]) << "locked\n";
     for (;;) {
       ::pause();
     }
-  } catch (const Zeltra::PolicyTool::Failure& error) {
+  } catch (const Zeltra::Tools::Failure& error) {
     std::cerr << "lock_holder: " << error.what() << "\n";
     return 1;
   }

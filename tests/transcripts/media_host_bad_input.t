@@ -222,6 +222,68 @@ Damaged stream strict:
   $ cat ../stderr
   zeltra-media-host: bad.mkv: damaged: 2 decoding errors (--strict)
 
+One decoding error is enough for --strict: a raw stream cut in the middle
+of a frame (a raw stream announces no length, so it is not truncated) has
+exactly one; without --strict it decodes.
+
+  $ new_case one_decoding_error_strict
+  $ zeltra-media-host encode clip.h264 --codec h264 --frames 10 > /dev/null
+  $ media_test_files truncate clip.h264 cut.h264 85
+  $ zeltra-media-host decode cut.h264 2>../stderr | tail -n 2
+    Decoding errors: 1, the first: error while decoding MB 18 14, bytestream -6
+    Frames decoded: 6
+  $ cat ../stderr
+  $ zeltra-media-host decode cut.h264 --strict > /dev/null 2>../stderr
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: cut.h264: damaged: 1 decoding error (--strict)
+
+Under --strict, --output of a damaged stream is not written, and a file
+that was there stays as it was:
+
+  $ zeltra-media-host decode cut.h264 --strict --output frames.y4m > /dev/null 2>&1
+  [1]
+  $ ls
+  clip.h264
+  cut.h264
+  $ echo earlier > frames.y4m
+  $ zeltra-media-host decode cut.h264 --strict --output frames.y4m > /dev/null 2>&1
+  [1]
+  $ cat frames.y4m
+  earlier
+
+Damage in the last packets of a complete file is decoding errors, not a
+cut: the decoder refuses the three zeroed packets, and the file decodes
+with the frames before them, as the ffmpeg program decodes it; the frames
+are written.
+
+  $ new_case damage_in_the_last_packets
+  $ zeltra-media-host encode clip.mkv --codec h264 --frames 40 > /dev/null
+  $ media_test_files zero-packets clip.mkv zeroed.mkv 3
+  $ zeltra-media-host decode zeroed.mkv --output frames.framemd5 2>../stderr | tail -n 3
+    Decoding errors: 15, the first: Invalid NAL unit size (0 > 724).
+    Frames decoded: 37
+    Wrote frames.framemd5 (framemd5): 37 frames, 3175 bytes
+  $ cat ../stderr
+  $ grep -c '^0,' frames.framemd5
+  37
+
+A file that ends early is truncated: one cut a packet short (its last
+frame of 40 ms is missing) ends 40 ms before the 2.00 s that Matroska
+announces, more than the half frame that its millisecond durations allow;
+the whole file is not truncated.
+
+  $ new_case cut_a_packet_short
+  $ zeltra-media-host encode clip.mkv --codec mpeg2video --frames 50 > /dev/null
+  $ media_test_files cut-packets clip.mkv cut.mkv 1
+  $ zeltra-media-host decode cut.mkv > /dev/null 2>../stderr
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: cut.mkv: truncated: 49 frames decoded, up to 1.96 s of the 2.00 s that the container announces
+  $ zeltra-media-host decode clip.mkv 2>../stderr | tail -n 1
+    Frames decoded: 50
+  $ cat ../stderr
+
 Frames beyond the pixel limit are refused before any decoder opens.
 
   $ new_case frames_beyond_the_pixel_limit
@@ -246,6 +308,21 @@ Frames at the pixel limit:
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 5
   $ cat ../stderr
+
+A raw stream whose sequence parameter set declares 16000x16000 pictures
+(its slices are of 320x240): the decoders that read the stream information
+are held to the limit as well, so that it is refused at once, without the
+gigabytes of its pictures.
+
+  $ new_case declared_beyond_the_pixel_limit
+  $ zeltra-media-host encode clip.h264 --codec h264 --frames 5 > /dev/null
+  $ media_test_files sps-size clip.h264 huge.h264 16000 16000
+  $ zeltra-media-host decode huge.h264 2>../stderr
+  huge.h264: h264 video, 16000x16000
+    Stream: #0, the only video stream
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: huge.h264: frames of 16000x16000 (256000000 pixels) are beyond the limit of 35389440 pixels (--max-pixels)
 
 No such stream:
 

@@ -155,6 +155,10 @@ An injection is NAME, up to the first '@', then open or frame= with at most
   > decoder.ffmpeg@frame=1234567890123456
   > decoder.ffmpeg@open@open
   > decoder.ffmpeg@frame=3x
+  > decoder.ffmpeg@open:garble
+  > decoder.ffmpeg@frame=:garble
+  > decoder.ffmpeg@frame=3:garble:garble
+  > decoder.ffmpeg@frame=3:green
   > $long@open
   > EOF
   [2] zeltra-media-host: --inject-failure: '@open' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
@@ -165,6 +169,10 @@ An injection is NAME, up to the first '@', then open or frame= with at most
   [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=1234567890123456' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
   [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@open@open' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
   [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3x' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@open:garble' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=:garble' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:garble:garble': the HOW after ':' must be fail, crash, abort, exit, hang, spin, slow=MS or garble, MS from 1 to 600000
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:green': the HOW after ':' must be fail, crash, abort, exit, hang, spin, slow=MS or garble, MS from 1 to 600000
   [2] zeltra-media-host: --inject-failure: an injection of 5005 bytes is longer than the 4096 bytes allowed
 
 Control characters in an argument are escaped in the message:

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 std::string DisplayName(const std::string& name) {
   const bool plain = !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
@@ -67,5 +67,5 @@ std::string EscapeControlCharacters(std::string_view text) {
   return shown;
 }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

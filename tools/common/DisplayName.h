@@ -24,7 +24,7 @@
 #include <vector>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 std::string DisplayName(const std::string& name);
 
@@ -34,7 +34,7 @@ std::string DisplayNames(const std::vector<std::string>& names, const std::strin
 // `text` with its control characters escaped, for a message of one line.
 std::string EscapeControlCharacters(std::string_view text);
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
 #endif  // ZELTRA_TOOLS_COMMON_DISPLAYNAME_H

@@ -5,7 +5,7 @@
 #include <conf/KnownFormatNames.h>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 namespace {
 
 // One part of a name: one or more of a-z, 0-9 and '_'.
@@ -45,5 +45,5 @@ bool IsKnownImplementationName(const std::string& name) {
   return Conf::IsKnownImplementationName(name) || FollowsNamingRule(name);
 }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

@@ -20,7 +20,7 @@
 #include <string>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 // The name of the rule for a codec of `family` with the codec id `codecId`,
 // used as a `kind` ("decoder" or "encoder").
@@ -33,7 +33,7 @@ bool FollowsNamingRule(const std::string& name);
 // Whether `name` is a name of the format configuration or of the rule.
 bool IsKnownImplementationName(const std::string& name);
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
 #endif  // ZELTRA_TOOLS_COMMON_IMPLEMENTATIONNAMES_H

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 namespace {
 
 // A number longer than this is out of every range; the message shows no
@@ -91,5 +91,5 @@ CLI::Validator Seconds(std::int64_t highest) {
   return validator;
 }
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra

@@ -23,7 +23,7 @@
 #include <CLI/CLI.hpp>
 
 namespace Zeltra {
-namespace PolicyTool {
+namespace Tools {
 
 // The whole number that `text` writes, if it is one from `lowest` to
 // `highest`.
@@ -40,7 +40,7 @@ CLI::Validator WholeNumber(std::int64_t lowest, std::int64_t highest);
 // For Option::transform: accepts seconds from 0 to `highest`, a whole number.
 CLI::Validator Seconds(std::int64_t highest);
 
-}  // namespace PolicyTool
+}  // namespace Tools
 }  // namespace Zeltra
 
 #endif  // ZELTRA_TOOLS_COMMON_NUMBEROPTIONS_H

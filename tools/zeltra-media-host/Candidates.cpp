@@ -84,7 +84,7 @@ std::vector<std::string> NamesWithoutCodec(CodecKind kind) {
 }
 
 bool IsKnownName(const std::string& name) {
-  if (PolicyTool::IsKnownImplementationName(name)) {
+  if (Tools::IsKnownImplementationName(name)) {
     return true;
   }
   bool known = false;

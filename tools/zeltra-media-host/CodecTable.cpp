@@ -109,7 +109,7 @@ std::string ImplementationName(CodecKind kind, const AVCodec& codec) {
     return kind == CodecKind::kDecoder ? IFormatCodec::DECODER_FFMPEG_IMPL
                                        : IFormatCodec::ENCODER_FFMPEG_IMPL;
   }
-  return PolicyTool::RuleName(KindName(kind), family, PolicyCodecId(codec.id));
+  return Tools::RuleName(KindName(kind), family, PolicyCodecId(codec.id));
 }
 
 std::string PolicyCodecId(AVCodecID id) {

@@ -42,6 +42,10 @@ namespace Zeltra {
 namespace MediaHost {
 namespace {
 
+using Tools::kExitFailure;
+using Tools::kExitSuccess;
+using Tools::kExitUsage;
+
 constexpr const char* kProgram = "zeltra-media-host";
 
 const char* const kFooter =
@@ -58,7 +62,7 @@ const char* const kFooter =
 // Prints one line on standard error, after the program's name; the names
 // and paths in it cannot break it (DisplayName.h).
 void PrintMessage(std::ostream& err, const std::string& text) {
-  err << kProgram << ": " << PolicyTool::EscapeControlCharacters(text) << "\n";
+  err << kProgram << ": " << Tools::EscapeControlCharacters(text) << "\n";
 }
 
 // The JSON text of a report. In a name that is not UTF-8, such as a file
@@ -126,7 +130,7 @@ void AddThreadsOption(CLI::App& command, int& threads) {
       .add_option("--threads", threads,
                   "threads of the codec; 0 (the default) lets FFmpeg choose, as the ffmpeg "
                   "program does")
-      ->transform(PolicyTool::WholeNumber(0, 256));
+      ->transform(Tools::WholeNumber(0, 256));
 }
 
 // The options of the commands that encode: OUTPUT, --codec, --multipass,
@@ -150,7 +154,7 @@ void AddEncodingOptions(CLI::App& command, EncodeRequest& encode) {
                    "ask for multi-pass encoding; the encoder runs two passes");
   command.add_option("--bitrate", encode.m_bitrateKbits, "target bit rate in kbit/s")
       ->capture_default_str()
-      ->transform(PolicyTool::WholeNumber(16, 100000));
+      ->transform(Tools::WholeNumber(16, 100000));
 }
 
 // --fallback-buffer, for the commands that decode.
@@ -163,7 +167,7 @@ void AddFallbackBufferOption(CLI::App& command, DecodeRequest& request) {
               std::to_string(PacketFeed::kKeptBytesLimit >> 20) +
               "; 0 keeps none, so a failing decoder ends the file)")
       ->type_name("MIB")
-      ->transform(PolicyTool::WholeNumber(0, 4096));
+      ->transform(Tools::WholeNumber(0, 4096));
 }
 
 // --isolation, --watchdog and --worker-memory, for the commands that decode.
@@ -188,14 +192,14 @@ void AddIsolationOptions(CLI::App& command, DecodeRequest& request) {
                       std::to_string(static_cast<int>(IsolatedDecoderRun::kWatchdogMultiple)) +
                       " times the longest it took for a frame if that is more")
       ->type_name("MS")
-      ->transform(PolicyTool::WholeNumber(10, 3600000));
+      ->transform(Tools::WholeNumber(10, 3600000));
   command
       .add_option("--worker-memory", request.m_workerMemoryMiB,
                   "MiB of address space for each worker (default: " +
                       std::to_string(kDefaultWorkerMemoryMiB) +
                       "; 0 bounds it not); beyond it the attempt fails as out of memory")
       ->type_name("MIB")
-      ->transform(PolicyTool::WholeNumber(0, 1048576));
+      ->transform(Tools::WholeNumber(0, 1048576));
 }
 
 // --inject-failure, for every command that decodes or encodes.
@@ -213,28 +217,41 @@ void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
           },
           "make NAME fail at its open (NAME@open), or when it would deliver (a decoder) or "
           "take (an encoder) frame N, from 0 (NAME@frame=N), to rehearse a fallback; "
-          "':HOW' after it, for a decoder, says how: fail (the default), or in a worker "
-          "crash, abort, exit, hang, spin or slow=MS; repeatable; at most " +
+          "':HOW' after it, for a decoder, says how: fail (the default), in a worker "
+          "crash, abort, exit, hang, spin or slow=MS, or garble (NAME@frame=N:garble: its "
+          "frames from N on come with the chroma zeroed); repeatable; at most " +
               std::to_string(FailureInjections::kLongestText) + " bytes each")
       ->type_name("NAME@WHERE")
       ->allow_extra_args(false);
 }
 
 // The options of the commands that decode: --stream, --max-pixels,
-// --strict, --no-autorotate and those of the fallback.
+// --strict, --verify, --no-autorotate and those of the fallback.
 void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
   command
       .add_option("--stream", decode.m_stream,
                   "decode the video stream of this index (default: the one FFmpeg judges best)")
       ->type_name("INDEX")
-      ->transform(PolicyTool::WholeNumber(0, INT_MAX));
+      ->transform(Tools::WholeNumber(0, INT_MAX));
   command
       .add_option("--max-pixels", decode.m_maxPixels,
                   "refuse frames of more pixels than this, before they are allocated")
       ->capture_default_str()
-      ->transform(PolicyTool::WholeNumber(1, std::int64_t{1} << 32));
-  command.add_flag("--strict", decode.m_strict,
-                   "fail on a damaged stream: any decoding error is a failure");
+      ->transform(Tools::WholeNumber(1, std::int64_t{1} << 32));
+  command.add_flag(
+      "--strict", decode.m_strict,
+      "fail on a damaged stream: any decoding error, or a frame of the reference decoder "
+      "that does not match its picture hash, is a failure");
+  command
+      .add_option_function<std::string>(
+          "--verify",
+          [&decode](const std::string& mode) { decode.m_verifyHashes = mode == "hashes"; },
+          "check every frame against the picture hash that the stream carries for it (HEVC) "
+          "before it is delivered: a frame that does not match fails a decoder that is not the "
+          "codec's reference, and is damage of the stream in the reference decoder (hashes, the "
+          "default); or not (none)")
+      ->type_name("MODE")
+      ->check(CLI::IsMember({"hashes", "none"}));
   command.add_flag_callback(
       "--no-autorotate", [&decode] { decode.m_autorotate = false; },
       "keep the pictures as decoded where the stream's display matrix turns them; a transcode "
@@ -272,10 +289,10 @@ void WarnAboutNames(const PolicyOptions& options, const FailureInjections& injec
   const std::vector<std::string> injected = injections.Names();
   names.insert(names.end(), injected.begin(), injected.end());
   std::set<std::string> warned;
-  PolicyTool::WarningSummary warnings(err, kProgram);
+  Tools::WarningSummary warnings(err, kProgram);
   for (const std::string& name : names) {
     if (!lookup.m_isKnownName(name) && warned.insert(name).second) {
-      warnings.Warn(PolicyTool::DisplayName(name) + " is not a known implementation name");
+      warnings.Warn(Tools::DisplayName(name) + " is not a known implementation name");
     }
   }
   warnings.Finish("names are not known");
@@ -510,7 +527,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   AddEncodingOptions(*encodeCommand, encode);
   encodeCommand->add_option("--frames", encode.m_frames, "frames to encode")
       ->capture_default_str()
-      ->transform(PolicyTool::WholeNumber(1, 1000000));
+      ->transform(Tools::WholeNumber(1, 1000000));
   encodeCommand->add_option("--size", arguments.m_size, "frame size")
       ->capture_default_str()
       ->type_name("WxH")

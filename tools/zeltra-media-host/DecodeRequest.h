@@ -13,10 +13,6 @@
 namespace Zeltra {
 namespace MediaHost {
 
-// Frames larger than this are refused before a decoder allocates them:
-// 8192x4320, the largest frame of ordinary video.
-constexpr std::int64_t kDefaultMaxPixels = std::int64_t{8192} * 4320;
-
 // Which decoder attempts run in a worker process (IsolatedDecoderRun).
 enum class Isolation {
   kNone,      // every one in the host's process
@@ -39,6 +35,9 @@ struct DecodeRequest {
   bool m_autorotate = true;
   // The packets kept so that the next decoder can take over.
   std::size_t m_fallbackBufferBytes = PacketFeed::kKeptBytesLimit;
+  // Every frame is checked against the picture hash that the stream carries
+  // for it, if any (PictureHash), before it is delivered (--verify).
+  bool m_verifyHashes = true;
   FailureInjections m_injections;
   // The implementations given a HOW that needs a worker run in one whatever
   // this says.

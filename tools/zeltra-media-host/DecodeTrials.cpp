@@ -51,7 +51,6 @@ std::int64_t AnnouncedDuration(const AVFormatContext& format, const AVStream& st
 void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
                   const Stopwatch& total, FrameWriter* frames, bool autorotate) {
   const FramePtr frame = AllocateFrame();
-  std::int64_t lastTimestamp = AV_NOPTS_VALUE;
   Progress progress(input.Path() + ": decoding");
   const PictureRotation rotation =
       autorotate ? PictureRotation::For(input.Stream()) : PictureRotation();
@@ -66,18 +65,13 @@ void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
     if (job.m_frames == 0) {
       job.m_toFirstOutputMs = total.ElapsedMs();
     }
-    if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
-      lastTimestamp = lastTimestamp == AV_NOPTS_VALUE
-                          ? frame->best_effort_timestamp
-                          : std::max(lastTimestamp, frame->best_effort_timestamp);
-    }
     if (frames != nullptr) {
       frames->Write(rotation.Turns() ? *rotation.Apply(*frame, input.Path()) : *frame);
     }
     av_frame_unref(frame.get());
     progress.Update(++job.m_frames);
   }
-  CheckComplete(input, lastTimestamp, job.m_frames);
+  CheckComplete(input, job.m_frames);
 }
 
 // The decoding errors of the attempts that delivered frames.
@@ -102,24 +96,25 @@ void RefuseLargeFrames(const std::string& path, const AVCodecParameters& paramet
 
 }  // namespace
 
-void CheckComplete(const MediaInput& input, std::int64_t lastTimestamp, std::int64_t frames) {
+void CheckComplete(const MediaInput& input, std::int64_t frames) {
   const AVStream& stream = input.Stream();
   const std::int64_t announced = AnnouncedDuration(input.Format(), stream);
+  const std::int64_t end = input.PacketsEnd();
   const AVRational rate =
       stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
-  if (announced == AV_NOPTS_VALUE || lastTimestamp == AV_NOPTS_VALUE || rate.num <= 0) {
+  if (announced == AV_NOPTS_VALUE || end == AV_NOPTS_VALUE || rate.num <= 0) {
     return;
   }
   const std::int64_t frameDuration = av_rescale_q(1, av_inv_q(rate), stream.time_base);
-  if (lastTimestamp + 2 * frameDuration > announced) {
+  if (2 * end + frameDuration >= 2 * announced) {
     return;
   }
   const auto seconds = [&stream](std::int64_t timestamp) {
     return Fixed(static_cast<double>(timestamp) * av_q2d(stream.time_base), 2) + " s";
   };
   throw MediaError(input.Path() + ": truncated: " + std::to_string(frames) +
-                   " frames decoded, up to " + seconds(lastTimestamp + frameDuration) + " of the " +
-                   seconds(announced) + " that the container announces");
+                   " frames decoded, up to " + seconds(end) + " of the " + seconds(announced) +
+                   " that the container announces");
 }
 
 CandidateSet PrepareDecode(Proc::PolicyDefault& policy, const PolicyOptions& options,
@@ -162,7 +157,7 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const Dec
   }
   Stopwatch total;
   Stopwatch probe;
-  MediaInput input(path, request.m_stream);
+  MediaInput input(path, request.m_stream, request.m_maxPixels);
   job.m_probeMs = probe.ElapsedMs();
   const CandidateSet candidates =
       PrepareDecode(policy, options, request, findCandidates, input, job);
@@ -174,7 +169,15 @@ void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options, const Dec
   DecodeFrames(input, job, decoder, total, frames.get(), request.m_autorotate);
   const std::int64_t errors = DecodingErrors(job);
   if (request.m_strict && errors > 0) {
-    throw MediaError(path + ": damaged: " + std::to_string(errors) + " decoding errors (--strict)");
+    throw MediaError(path + ": damaged: " + std::to_string(errors) +
+                     (errors == 1 ? " decoding error" : " decoding errors") + " (--strict)");
+  }
+  const std::int64_t mismatched = job.m_hashes.m_mismatched;
+  if (request.m_strict && mismatched > 0) {
+    throw MediaError(path + ": damaged: " + std::to_string(mismatched) +
+                     (mismatched == 1 ? " frame does" : " frames do") +
+                     " not match their picture hashes, the first at frame " +
+                     std::to_string(job.m_hashes.m_mismatchedFrames.front()) + " (--strict)");
   }
   if (frames) {
     job.m_framesOut = frames->Finish();

@@ -42,10 +42,12 @@ CandidateSet PrepareDecode(Proc::PolicyDefault& policy, const PolicyOptions& opt
                            const DecodeRequest& request, const CandidateFinder& findCandidates,
                            const MediaInput& input, Job& job);
 
-// Throws MediaError when the decoded frames, the last at `lastTimestamp` (in
-// the stream's time base), end more than a frame before the duration that
-// the container announces: the file was cut short.
-void CheckComplete(const MediaInput& input, std::int64_t lastTimestamp, std::int64_t frames);
+// Throws MediaError when the file was cut short: the packets of its stream
+// end more than half a frame before the duration that the container
+// announces (which is kept to the container's precision, a millisecond in
+// Matroska). Packets that were there but that the decoders refused are
+// decoding errors instead, counted in the job.
+void CheckComplete(const MediaInput& input, std::int64_t frames);
 
 // Decodes the request's input, with `options` applied to the stream's codec
 // id; failures end up in the job's m_error, never thrown (except

@@ -88,7 +88,8 @@ DecodedFrames::~DecodedFrames() = default;
 void DecodedFrames::Open() {
   Stopwatch probe;
   m_decoder.reset();
-  m_input = std::make_unique<MediaInput>(m_request.m_input, m_request.m_stream);
+  m_input =
+      std::make_unique<MediaInput>(m_request.m_input, m_request.m_stream, m_request.m_maxPixels);
   m_job.m_probeMs += probe.ElapsedMs();
   m_candidates = PrepareDecode(m_policy, m_options, m_request, m_findCandidates, *m_input, m_job);
   const AVStream& stream = m_input->Stream();
@@ -112,7 +113,6 @@ void DecodedFrames::Open() {
   m_zeroTimestamp = start == AV_NOPTS_VALUE
                         ? AV_NOPTS_VALUE
                         : av_rescale_q(start, AVRational{1, AV_TIME_BASE}, m_streamTimeBase);
-  m_lastTimestamp = AV_NOPTS_VALUE;
   m_lastPts = -1;
   m_ended = false;
 }
@@ -132,7 +132,7 @@ FramePtr DecodedFrames::Decode() {
   FramePtr frame = AllocateFrame();
   if (!m_decoder->Next(*frame)) {
     m_ended = true;
-    CheckComplete(*m_input, m_lastTimestamp, m_job.m_frames);
+    CheckComplete(*m_input, m_job.m_frames);
     return nullptr;
   }
   ++m_job.m_frames;
@@ -144,7 +144,6 @@ FramePtr DecodedFrames::Decode() {
     if (m_zeroTimestamp == AV_NOPTS_VALUE) {
       m_zeroTimestamp = timestamp;
     }
-    m_lastTimestamp = std::max(m_lastTimestamp, timestamp);
     pts = std::max(pts, av_rescale_q(timestamp - m_zeroTimestamp, m_streamTimeBase,
                                      av_inv_q(m_shape.m_frameRate)));
   }

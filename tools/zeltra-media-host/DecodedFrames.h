@@ -80,7 +80,6 @@ class DecodedFrames final : public FrameSource {
   MediaInput::PacketSink m_copySink;
   std::function<void()> m_reread;
   std::int64_t m_zeroTimestamp = AV_NOPTS_VALUE;  // pts 0, in the stream's time base
-  std::int64_t m_lastTimestamp = AV_NOPTS_VALUE;
   std::int64_t m_lastPts = -1;
   bool m_ended = false;
   std::deque<FramePtr> m_kept;

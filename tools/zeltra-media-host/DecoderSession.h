@@ -9,10 +9,12 @@
 #define ZELTRA_MEDIA_HOST_DECODERSESSION_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
+#include "PictureHash.h"
 #include "Report.h"
 #include "WorkerProtocol.h"
 
@@ -22,6 +24,31 @@ extern "C" {
 
 namespace Zeltra {
 namespace MediaHost {
+
+// The picture hashes read from the packets sent to a decoder, by the
+// packets' tags, until their frames come out.
+class PacketHashes {
+ public:
+  // Reads the hash of `packet`, tagged `tag`, laid out as `layout` says.
+  void Keep(const AVPacket& packet, std::int64_t tag, const NalLayout& layout) {
+    HashSearch found = FindPictureHash(packet.data, static_cast<std::size_t>(packet.size), layout);
+    if (found.m_status != HashSearch::kNone) {
+      m_hashes[tag] = std::move(found);
+    }
+    m_hashes.erase(m_hashes.begin(), m_hashes.lower_bound(tag - kHashesKept));
+  }
+  // The hash of the packet tagged `tag`, or null when it had none.
+  const HashSearch* Find(std::int64_t tag) const {
+    const auto found = m_hashes.find(tag);
+    return found == m_hashes.end() ? nullptr : &found->second;
+  }
+
+ private:
+  // A decoder holds no more pictures than this back: the hashes of older
+  // packets belong to pictures that it dropped.
+  static constexpr std::int64_t kHashesKept = 64;
+  std::map<std::int64_t, HashSearch> m_hashes;
+};
 
 class DecoderSession {
  public:
@@ -41,6 +68,11 @@ class DecoderSession {
   // Packets and frames that libavcodec refused as invalid data.
   virtual std::int64_t Refused() const noexcept = 0;
   virtual std::int64_t PacketsSent() const noexcept = 0;
+  // The threads the decoder runs on.
+  virtual int Threads() const noexcept = 0;
+  // The picture hash read from the packet of `frame`, or null when that
+  // packet had none (or hashes are not read).
+  virtual const HashSearch* HashOf(const AVFrame& frame) const = 0;
   // Why NextFrame or Inject returned `code`; `log` holds what FFmpeg logged.
   virtual std::string Failure(int code, const LogCapture& log) const = 0;
   // Makes the rehearsed `fault` happen now, in a worker; 1 when the session

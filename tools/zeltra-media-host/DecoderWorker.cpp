@@ -39,7 +39,7 @@ std::string gOutOfMemory;
 
 void OnOutOfMemory() {
   const ssize_t written = write(gSocket, gOutOfMemory.data(), gOutOfMemory.size());
-  _exit(written < 0 ? kWorkerExitSilent : kWorkerExitOutOfMemory);
+  _exit(written < 0 ? Tools::kWorkerExitSilent : Tools::kWorkerExitOutOfMemory);
 }
 
 // FFmpeg's log inside the worker: error-level lines to the host, from any
@@ -75,7 +75,7 @@ void ForwardLog(void* context, int level, const char* format, va_list arguments)
     case WorkerFault::kAbort:
       std::abort();
     case WorkerFault::kExit:
-      _exit(kWorkerExitRehearsed);
+      _exit(Tools::kWorkerExitRehearsed);
     case WorkerFault::kHang:
       for (;;) {
         pause();
@@ -102,7 +102,7 @@ class Worker {
 
   int Run() {
     if (m_packet == nullptr || m_frame == nullptr) {
-      return kWorkerExitBadRequest;
+      return Tools::kWorkerExitBadRequest;
     }
     std::uint32_t type = 0;
     std::string body;
@@ -110,12 +110,12 @@ class Worker {
       switch (static_cast<MessageType>(type)) {
         case MessageType::kOpen:
           if (!Open(body)) {
-            return kWorkerExitBadRequest;
+            return Tools::kWorkerExitBadRequest;
           }
           break;
         case MessageType::kPacket:
           if (!SendPacket(body)) {
-            return kWorkerExitBadRequest;
+            return Tools::kWorkerExitBadRequest;
           }
           break;
         case MessageType::kFlush:
@@ -137,12 +137,12 @@ class Worker {
         case MessageType::kClose:
           avcodec_free_context(&m_context);
           Reply(ReplyKind::kDone);
-          return kExitSuccess;
+          return Tools::kExitSuccess;
         default:
-          return kWorkerExitBadRequest;
+          return Tools::kWorkerExitBadRequest;
       }
     }
-    return kExitSuccess;  // the host is gone
+    return Tools::kExitSuccess;  // the host is gone
   }
 
  private:
@@ -170,6 +170,7 @@ class Worker {
         m_context->pkt_timebase = request.m_timebase;
         m_context->thread_count = request.m_threads;
         m_context->max_pixels = request.m_maxPixels;
+        m_context->apply_cropping = request.m_uncropped != 0 ? 0 : 1;
         result = avcodec_open2(m_context, codec, nullptr);
       }
       if (result < 0) {
@@ -339,6 +340,10 @@ class Worker {
     frame.m_colorTrc = source->color_trc;
     frame.m_colorSpace = source->colorspace;
     frame.m_chromaLocation = source->chroma_location;
+    frame.m_cropTop = source->crop_top;
+    frame.m_cropBottom = source->crop_bottom;
+    frame.m_cropLeft = source->crop_left;
+    frame.m_cropRight = source->crop_right;
     std::size_t sideBytes = 0;
     for (int entry = 0; entry < source->nb_side_data && frame.m_sideData.size() < kMostSideData;
          ++entry) {
@@ -399,6 +404,7 @@ class Worker {
           m_context->framerate.den > 0 ? m_context->framerate : AVRational{0, 1};
       reply.m_state.m_ticksPerFrame = m_context->ticks_per_frame;
       reply.m_state.m_hasBFrames = m_context->has_b_frames;
+      reply.m_state.m_threadCount = m_context->thread_count;
     }
     const std::lock_guard<std::mutex> lock(gLogMutex);
     SendToHost(m_socket, MessageType::kReply, EncodeReply(reply), passFd);

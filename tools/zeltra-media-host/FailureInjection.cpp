@@ -8,7 +8,7 @@ namespace MediaHost {
 namespace {
 
 constexpr const char* kForm = "is not NAME@open[:HOW] or NAME@frame=N[:HOW]";
-constexpr const char* kHows = "fail, crash, abort, exit, hang, spin or slow=MS";
+constexpr const char* kHows = "fail, crash, abort, exit, hang, spin, slow=MS or garble";
 constexpr std::size_t kLongestFrameDigits = 15;
 
 bool IsDigits(const std::string& text) {
@@ -44,6 +44,8 @@ std::string FailureInjections::Add(const std::string& text) {
     const std::string slow = "slow=";
     if (known != kFaults.end()) {
       injection.m_fault = known->second;
+    } else if (how == "garble") {
+      injection.m_garble = true;
     } else if (how.compare(0, slow.size(), slow) == 0 && IsDigits(how.substr(slow.size())) &&
                how.size() - slow.size() <= 6 && std::stoi(how.substr(slow.size())) >= 1 &&
                std::stoi(how.substr(slow.size())) <= kSlowestMs) {
@@ -55,7 +57,7 @@ std::string FailureInjections::Add(const std::string& text) {
     }
   }
   std::int64_t frame = kNoFrame;
-  injection.m_atOpen = where == "open";
+  injection.m_atOpen = where == "open" && !injection.m_garble;
   if (!injection.m_atOpen) {
     const std::string prefix = "frame=";
     const std::string digits = where.substr(std::min(prefix.size(), where.size()));
@@ -88,9 +90,15 @@ bool FailureInjections::FailsAtOpen(const std::string& name) const {
 
 std::int64_t FailureInjections::FailingFrame(const std::string& name) const {
   const Injection* injection = Find(name);
-  return injection == nullptr || injection->m_atOpen || injection->m_fault != WorkerFault::kNone
+  return injection == nullptr || injection->m_atOpen || injection->m_garble ||
+                 injection->m_fault != WorkerFault::kNone
              ? kNoFrame
              : injection->m_frame;
+}
+
+std::int64_t FailureInjections::GarblingFrame(const std::string& name) const {
+  const Injection* injection = Find(name);
+  return injection == nullptr || !injection->m_garble ? kNoFrame : injection->m_frame;
 }
 
 const FailureInjections::Injection* FailureInjections::Find(const std::string& name) const {

@@ -16,7 +16,9 @@
 // process of an isolated decoder: "crash" (SIGSEGV), "abort", "exit" (with
 // status 3), "hang" (it blocks for ever), "spin" (a busy loop for ever) and
 // "slow=MS" (every frame from there on is MS milliseconds late, and frame N
-// is delivered), MS from 1 to kSlowestMs.
+// is delivered), MS from 1 to kSlowestMs. "NAME@frame=N:garble" makes a
+// decoder lie instead: from frame N on its frames come out with their
+// chroma planes zeroed, as a green picture does, and it reports no failure.
 #ifndef ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
 #define ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
 
@@ -42,6 +44,7 @@ class FailureInjections {
     std::int64_t m_frame = kNoFrame;           // when not at the open
     WorkerFault m_fault = WorkerFault::kNone;  // kNone: a reported failure
     int m_ms = 0;                              // kSlow's
+    bool m_garble = false;                     // frames garbled from m_frame on, no failure
   };
 
   // Adds one "NAME@open" or "NAME@frame=N"; returns what is wrong with it,
@@ -55,6 +58,8 @@ class FailureInjections {
   bool FailsAtOpen(const std::string& name) const;
   // The frame at which `name` fails so, or kNoFrame.
   std::int64_t FailingFrame(const std::string& name) const;
+  // The frame from which `name` garbles its frames, or kNoFrame.
+  std::int64_t GarblingFrame(const std::string& name) const;
   // What is injected into `name`, of any HOW; null when nothing is.
   const Injection* Find(const std::string& name) const;
   // The names whose HOW needs a worker process, ascending.

@@ -1,28 +1,42 @@
 #include "FallbackDecoder.h"
 
 #include <algorithm>
+#include <cstring>
+#include <future>
+#include <map>
 #include <new>
+#include <thread>
 
-#include "CodecTable.h"
 #include "FfmpegInputTimestamps.h"
 #include "IsolatedDecoderRun.h"
+#include "ReferenceDecoders.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
 
 namespace Zeltra {
 namespace MediaHost {
 
 // An opened decoder in the host's process fed from the input, one frame at
-// a time, its frames timed as the ffmpeg program times them.
+// a time, its frames timed as the ffmpeg program times them. With `layout`,
+// the picture hash of every packet is read and kept until its frame comes
+// out, which names its packet by its tag.
 class DecoderRun : public DecoderSession {
  public:
-  DecoderRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context)
+  DecoderRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context,
+             const NalLayout* layout)
       : m_feed(feed),
         m_context(std::move(context)),
         m_packet(AllocatePacket()),
-        m_timestamps(input.Format(), input.Stream()) {}
+        m_timestamps(input.Format(), input.Stream()),
+        m_layout(layout) {}
 
-  // Puts the next frame into `frame` and returns 1, returns 0 when the
-  // stream is over, or returns FFmpeg's negative error code. Invalid data
-  // is counted and skipped.
+  const HashSearch* HashOf(const AVFrame& frame) const override {
+    return m_hashes.Find(Tag(frame));
+  }
+
   int NextFrame(AVFrame& frame) override {
     for (;;) {
       const int received = avcodec_receive_frame(m_context.get(), &frame);
@@ -53,6 +67,9 @@ class DecoderRun : public DecoderSession {
         // packet, in output order and across frame threads.
         m_context->reordered_opaque = tag;
         m_lastTag = tag;
+        if (m_layout != nullptr) {
+          m_hashes.Keep(*m_packet, m_lastTag, *m_layout);
+        }
         sent = avcodec_send_packet(m_context.get(), m_packet.get());
         av_packet_unref(m_packet.get());
         ++m_packetsSent;
@@ -76,6 +93,7 @@ class DecoderRun : public DecoderSession {
                : 0;
   }
   std::int64_t Refused() const noexcept override { return m_refused; }
+  int Threads() const noexcept override { return m_context->thread_count; }
   std::string Failure(int code, const LogCapture& log) const override {
     return FailureReason(code, log);
   }
@@ -92,6 +110,8 @@ class DecoderRun : public DecoderSession {
   std::int64_t m_refused = 0;
   bool m_flushed = false;
   FfmpegInputTimestamps m_timestamps;
+  const NalLayout* m_layout;
+  PacketHashes m_hashes;
 };
 
 namespace {
@@ -99,7 +119,7 @@ namespace {
 // `codec` opened on the input's stream with `threads`, or null with
 // FFmpeg's error code in `result`.
 CodecContextPtr OpenDecoder(const MediaInput& input, const AVCodec& codec, int threads,
-                            std::int64_t maxPixels, int& result) {
+                            std::int64_t maxPixels, bool uncropped, int& result) {
   CodecContextPtr context(avcodec_alloc_context3(&codec));
   if (!context) {
     throw std::bad_alloc();
@@ -109,6 +129,7 @@ CodecContextPtr OpenDecoder(const MediaInput& input, const AVCodec& codec, int t
     context->pkt_timebase = input.Stream().time_base;
     context->thread_count = threads;
     context->max_pixels = maxPixels;
+    context->apply_cropping = uncropped ? 0 : 1;
     result = avcodec_open2(context.get(), &codec, nullptr);
   }
   return result < 0 ? nullptr : std::move(context);
@@ -131,6 +152,23 @@ std::string EndedReason(const DecoderSession& run, const LogCapture& log) {
   return reason;
 }
 
+// Throws MediaError when a decoder refused a picture for its number of
+// pixels: the limit is the user's, so no other decoder is tried, whatever
+// the codec, and no picture is dropped silently as damage.
+void RefuseOversized(const std::string& path, const LogCapture& log, std::int64_t maxPixels,
+                     std::int64_t delivered) {
+  const LogCapture::PictureSize size = log.OversizedPicture();
+  if (size.m_width == 0) {
+    return;
+  }
+  const std::int64_t pixels = std::int64_t{size.m_width} * size.m_height;
+  throw MediaError(path + ": frames of " + std::to_string(size.m_width) + "x" +
+                   std::to_string(size.m_height) + " (" + std::to_string(pixels) +
+                   " pixels) are beyond the limit of " + std::to_string(maxPixels) +
+                   " pixels (--max-pixels), refused after " + std::to_string(delivered) +
+                   (delivered == 1 ? " frame" : " frames"));
+}
+
 }  // namespace
 
 FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request,
@@ -147,6 +185,22 @@ FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request
       m_order.emplace_back(name, codec);
     }
   }
+  // HEVC is the codec whose streams carry picture hashes that libavcodec
+  // reads past.
+  job.m_verifyHashes = request.m_verifyHashes;
+  job.m_hashes = HashChecks();
+  m_verifying = request.m_verifyHashes && input.Stream().codecpar->codec_id == AV_CODEC_ID_HEVC;
+  if (m_verifying) {
+    const AVCodecParameters& parameters = *input.Stream().codecpar;
+    m_layout =
+        HevcNalLayout(parameters.extradata, static_cast<std::size_t>(parameters.extradata_size));
+    m_md5.reset(av_md5_alloc());
+    if (!m_md5) {
+      throw std::bad_alloc();
+    }
+  }
+  // Until the serving decoder runs on its threads (Rethread).
+  m_feed.Hold();
 }
 
 FallbackDecoder::~FallbackDecoder() {
@@ -181,46 +235,113 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
       m_rethreadDue = false;
       Rethread();
     }
-    int got = 1;
-    if (m_pending) {
-      av_frame_move_ref(&frame, m_pending.get());
-      m_pending.reset();
-    } else {
-      got = m_run->NextFrame(frame);
+    if (m_delivered > 0) {
+      m_feed.EndHold();  // no decoder is opened again from the start
     }
-    if (got == 1 && AlreadyDelivered(*m_run, frame)) {
-      av_frame_unref(&frame);
-      continue;
+    const std::size_t lookahead = Lookahead();
+    while (m_ahead.empty() ||
+           (m_ahead.size() < lookahead && m_ahead.back().m_frame && !m_ahead.back().m_fails)) {
+      DecodeAhead();
     }
-    const std::string& name = m_order[m_current].first;
-    if (got == 1 && m_request.m_injections.FailingFrame(name) == m_delivered) {
-      av_frame_unref(&frame);
+    Ahead next = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    if (next.m_fails) {
       Fail("injected failure at frame " + std::to_string(m_delivered), true);
       continue;
     }
-    const FailureInjections::Injection* injection = m_request.m_injections.Find(name);
-    if (got == 1 && injection != nullptr && !injection->m_atOpen &&
-        injection->m_fault != WorkerFault::kNone && injection->m_frame == m_delivered) {
-      // The fault happens in the worker as it hands over this frame.
-      const int injected = m_run->Inject(injection->m_fault, injection->m_ms);
-      if (injected == 1 && injection->m_fault == WorkerFault::kSlow) {
-        m_slowMs = injection->m_ms;
-      } else {
-        av_frame_unref(&frame);
-        Fail(m_run->Failure(injected == 1 ? DecoderSession::kWorkerFailed : injected, m_log), true);
+    if (next.m_workerFault) {
+      Fail(m_run->Failure(next.m_got, m_log), true);
+      continue;
+    }
+    if (!next.m_frame) {
+      // The frames decoded before a picture refused for its size come first.
+      RefuseOversized(m_input.Path(), m_log, m_request.m_maxPixels, m_delivered);
+      if (next.m_got == 0 && m_delivered > 0) {
+        CloseAttempt();
+        return false;
+      }
+      Fail(next.m_got == 0 ? EndedReason(*m_run, m_log) : m_run->Failure(next.m_got, m_log), false);
+      continue;
+    }
+    if (m_verifying) {
+      if (!Verify(next)) {
+        continue;
+      }
+      const int cropped = av_frame_apply_cropping(next.m_frame.get(), 0);
+      if (cropped < 0) {
+        Fail("frame " + std::to_string(m_delivered) +
+                 " cannot be cropped: " + FailureReason(cropped, m_log),
+             false);
         continue;
       }
     }
-    if (got == 1) {
-      Deliver(frame);
-      return true;
-    }
-    if (got == 0 && m_delivered > 0) {
-      CloseAttempt();
-      return false;
-    }
-    Fail(got == 0 ? EndedReason(*m_run, m_log) : m_run->Failure(got, m_log), false);
+    av_frame_move_ref(&frame, next.m_frame.get());
+    Deliver(frame);
+    return true;
   }
+}
+
+std::size_t FallbackDecoder::Lookahead() const {
+  // Until the first frame, and where nothing is checked, frames go out as
+  // they come; after it, the hashes of the next few are computed on as many
+  // threads while the decoder goes on, within a bound on the frames held.
+  constexpr std::size_t kMostAhead = 8;
+  constexpr std::size_t kHeldBytes = std::size_t{256} << 20;
+  if (!m_verifying || m_delivered == 0 || m_frameBytes == 0) {
+    return 0;
+  }
+  const std::size_t threads = std::max(1U, std::thread::hardware_concurrency() / 2);
+  return std::max<std::size_t>(1, std::min({kMostAhead, threads, kHeldBytes / m_frameBytes}));
+}
+
+void FallbackDecoder::DecodeAhead() {
+  Ahead ahead;
+  ahead.m_frame = AllocateFrame();
+  AVFrame& frame = *ahead.m_frame;
+  if (m_pending) {
+    av_frame_move_ref(&frame, m_pending.get());
+    m_pending.reset();
+    ahead.m_got = 1;
+  } else {
+    ahead.m_got = m_run->NextFrame(frame);
+  }
+  if (ahead.m_got != 1) {
+    ahead.m_frame.reset();
+    m_ahead.push_back(std::move(ahead));
+    return;
+  }
+  if (AlreadyDelivered(*m_run, frame)) {
+    return;
+  }
+  // The number that the frame will have when it is delivered.
+  const std::int64_t number = m_delivered + static_cast<std::int64_t>(m_ahead.size());
+  const std::string& name = m_order[m_current].first;
+  if (m_request.m_injections.FailingFrame(name) == number) {
+    ahead.m_frame.reset();
+    ahead.m_fails = true;
+    m_ahead.push_back(std::move(ahead));
+    return;
+  }
+  const FailureInjections::Injection* injection = m_request.m_injections.Find(name);
+  if (injection != nullptr && !injection->m_atOpen && injection->m_fault != WorkerFault::kNone &&
+      injection->m_frame == number) {
+    // The fault happens in the worker as it hands over this frame.
+    const int injected = m_run->Inject(injection->m_fault, injection->m_ms);
+    if (injected == 1 && injection->m_fault == WorkerFault::kSlow) {
+      m_slowMs = injection->m_ms;
+    } else {
+      ahead.m_frame.reset();
+      ahead.m_got = injected == 1 ? DecoderSession::kWorkerFailed : injected;
+      ahead.m_workerFault = true;
+      m_ahead.push_back(std::move(ahead));
+      return;
+    }
+  }
+  ahead.m_garbled = Garble(frame, number);
+  if (m_verifying) {
+    StartCheck(ahead);
+  }
+  m_ahead.push_back(std::move(ahead));
 }
 
 void FallbackDecoder::OpenNext() {
@@ -246,18 +367,18 @@ void FallbackDecoder::OpenNext() {
       const WorkerFault fault =
           injection != nullptr && injection->m_atOpen ? injection->m_fault : WorkerFault::kNone;
       m_slowMs = fault == WorkerFault::kSlow ? injection->m_ms : 0;
-      attempt.m_injected = fault != WorkerFault::kNone && fault != WorkerFault::kSlow;
       std::string reason;
       m_run = OpenSession(name, *codec, threads, fault, reason, attempt.m_worker);
       attempt.m_openMs = m_attemptWatch.ElapsedMs();
       if (m_run) {
-        attempt.m_injected = false;
+        attempt.m_threads = m_run->Threads();
         if (m_delivered > 0) {
           BeginCatchUp();
         }
         m_attemptOpen = true;
         return;
       }
+      attempt.m_injected = fault != WorkerFault::kNone && fault != WorkerFault::kSlow;
       attempt.m_reason = reason;
     }
     attempt.m_outcome = AttemptOutcome::kFailedToOpen;
@@ -300,6 +421,7 @@ void FallbackDecoder::Fail(std::string reason, bool injected) {
     m_switchWatch = Stopwatch();
   }
   attempt.m_reason = std::move(reason);
+  m_ahead.clear();  // waits for the hashes being computed
   m_run.reset();
   m_pending.reset();
   m_rethreadDue = false;
@@ -314,11 +436,14 @@ std::unique_ptr<DecoderSession> FallbackDecoder::OpenSession(const std::string& 
                                                              const AVCodec& codec, int threads,
                                                              WorkerFault fault, std::string& reason,
                                                              WorkerOutcome& outcome) {
+  const NalLayout* layout = m_verifying ? &m_layout : nullptr;
   if (Isolates(name, codec)) {
     IsolatedDecoderRun::Settings settings;
     settings.m_codec = &codec;
     settings.m_threads = threads;
     settings.m_maxPixels = m_request.m_maxPixels;
+    settings.m_uncropped = m_verifying;
+    settings.m_layout = layout;
     settings.m_fault = fault;
     settings.m_faultMs = m_slowMs;
     settings.m_verbose = m_request.m_verbose;
@@ -328,12 +453,13 @@ std::unique_ptr<DecoderSession> FallbackDecoder::OpenSession(const std::string& 
     return IsolatedDecoderRun::Open(m_input, m_feed, settings, m_log, reason, outcome);
   }
   int result = 0;
-  CodecContextPtr context = OpenDecoder(m_input, codec, threads, m_request.m_maxPixels, result);
+  CodecContextPtr context =
+      OpenDecoder(m_input, codec, threads, m_request.m_maxPixels, m_verifying, result);
   if (!context) {
     reason = FailureReason(result, m_log);
     return nullptr;
   }
-  return std::make_unique<DecoderRun>(m_input, m_feed, std::move(context));
+  return std::make_unique<DecoderRun>(m_input, m_feed, std::move(context), layout);
 }
 
 bool FallbackDecoder::Isolates(const std::string& name, const AVCodec& codec) const {
@@ -385,6 +511,7 @@ void FallbackDecoder::Rethread() {
   } catch (const MediaError&) {
     return;  // the one-thread decoder goes on
   }
+  const int threads = threaded->Threads();
   FramePtr frame = AllocateFrame();
   BeginCatchUp();
   m_log.Reset();  // the packets so far are decoded again
@@ -404,6 +531,7 @@ void FallbackDecoder::Rethread() {
   // The threaded decoder has caught up with the one-thread one: it takes
   // over, its next frame held for the caller.
   m_run = std::move(threaded);
+  Serving().m_threads = threads;
   if (got == 1) {
     m_pending = std::move(frame);
   }
@@ -454,6 +582,109 @@ bool FallbackDecoder::AlreadyDelivered(const DecoderSession& run, const AVFrame&
   }
   m_catchingUp = false;
   m_toSkip.clear();
+  return false;
+}
+
+bool FallbackDecoder::Garble(AVFrame& frame, std::int64_t number) {
+  const std::int64_t from = m_request.m_injections.GarblingFrame(m_order[m_current].first);
+  const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+  if (from == FailureInjections::kNoFrame || number < from || format == nullptr ||
+      (format->flags & AV_PIX_FMT_FLAG_HWACCEL) != 0) {
+    return false;
+  }
+  // The decoder may still refer to the picture: garble a copy of it.
+  if (av_frame_make_writable(&frame) < 0) {
+    throw std::bad_alloc();
+  }
+  const bool subsampled = (format->flags & AV_PIX_FMT_FLAG_RGB) == 0;
+  for (int plane = 1; plane < AV_NUM_DATA_POINTERS && frame.data[plane] != nullptr; ++plane) {
+    const int bytes =
+        av_image_get_linesize(static_cast<AVPixelFormat>(frame.format), frame.width, plane);
+    const int rows =
+        subsampled ? AV_CEIL_RSHIFT(frame.height, format->log2_chroma_h) : frame.height;
+    for (int row = 0; row < rows && bytes > 0; ++row) {
+      std::memset(frame.data[plane] + static_cast<std::ptrdiff_t>(row) * frame.linesize[plane], 0,
+                  static_cast<std::size_t>(bytes));
+    }
+  }
+  return true;
+}
+
+void FallbackDecoder::StartCheck(Ahead& ahead) {
+  // Frames smaller than this are hashed at once: a thread of their own
+  // would cost more than it saves.
+  constexpr std::size_t kBytesForAThread = std::size_t{256} << 10;
+  const AVFrame& frame = *ahead.m_frame;
+  const HashSearch* found = m_run->HashOf(frame);
+  ahead.m_hash = found == nullptr ? HashSearch() : *found;
+  if (ahead.m_hash.m_status != HashSearch::kFound) {
+    return;
+  }
+  const int bytes = av_image_get_buffer_size(static_cast<AVPixelFormat>(frame.format), frame.width,
+                                             frame.height, 1);
+  m_frameBytes = bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+  if (Lookahead() == 0 || m_frameBytes < kBytesForAThread) {
+    ahead.m_check = CheckPictureHash(frame, ahead.m_hash.m_hash, *m_md5);
+    return;
+  }
+  const int components = HashableComponents(frame);
+  if (components != ahead.m_hash.m_hash.m_components) {
+    ahead.m_check = components == 0 ? HashCheck::kNotCheckable : HashCheck::kDiffers;
+    return;
+  }
+  for (int component = 0; component < components; ++component) {
+    ahead.m_pendingComponents.push_back(
+        std::async(std::launch::async, [&frame, hash = ahead.m_hash.m_hash, component]() -> bool {
+          const std::unique_ptr<AVMD5, void (*)(void*)> md5(av_md5_alloc(), av_free);
+          if (!md5) {
+            throw std::bad_alloc();
+          }
+          return ComponentMatches(frame, hash, component, *md5);
+        }));
+  }
+}
+
+bool FallbackDecoder::Verify(Ahead& ahead) {
+  HashChecks& checks = m_job.m_hashes;
+  const HashSearch& found = ahead.m_hash;
+  if (found.m_status != HashSearch::kFound) {
+    ++checks.m_unchecked;
+    if (found.m_status != HashSearch::kNone && checks.m_problem.empty()) {
+      checks.m_problem = found.m_status == HashSearch::kAmbiguous
+                             ? "a packet carries the hashes of more than one picture"
+                             : found.m_problem;
+    }
+    return true;
+  }
+  HashCheck check = ahead.m_check;
+  for (std::future<bool>& component : ahead.m_pendingComponents) {
+    if (!component.get()) {
+      check = HashCheck::kDiffers;
+    }
+  }
+  if (check == HashCheck::kNotCheckable) {
+    ++checks.m_unchecked;
+    return true;
+  }
+  if (checks.m_kind.empty()) {
+    checks.m_kind = PictureHashKindName(found.m_hash.m_kind);
+  }
+  if (check == HashCheck::kMatches) {
+    ++checks.m_checked;
+    return true;
+  }
+  const std::string& name = m_order[m_current].first;
+  if (MismatchIsDamage(m_codecId, name)) {
+    ++checks.m_checked;
+    ++checks.m_mismatched;
+    if (checks.m_mismatchedFrames.size() < HashChecks::kListedFrames) {
+      checks.m_mismatchedFrames.push_back(m_delivered);
+    }
+    return true;
+  }
+  // A frame refused is not delivered, nor counted as checked.
+  Fail("frame " + std::to_string(m_delivered) + " does not match its picture hash",
+       ahead.m_garbled);
   return false;
 }
 

@@ -23,10 +23,27 @@
 // goes into the job. The frames carry the timestamps that the ffmpeg
 // program gives them (FfmpegInputTimestamps), so that raw streams
 // have timestamps too.
+//
+// The packets up to the serving decoder's opening on more threads are kept
+// for it however small the fallback buffer (PacketFeed::Hold), up to
+// PacketFeed's default limit.
+//
+// Where the stream carries picture hashes (HEVC's, PictureHash) and the
+// request verifies them, every frame is compared with its hash before it
+// is delivered, uncropped as the hash covers it, then cropped as libavcodec
+// would. A frame that does not match fails an implementation that is not
+// the codec's reference decoder at that frame (ReferenceDecoders), as any
+// failure does; one of the reference decoder is damage in the stream,
+// counted in the job and delivered as decoded. After the first frame the
+// next few frames are decoded ahead and their hashes computed on threads of
+// their own meanwhile, so that the checks cost little of the throughput;
+// each is still delivered only once its check is done.
 #ifndef ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 #define ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +52,10 @@
 
 #include <proc/PolicyDefault.h>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 #include "Candidates.h"
 #include "DecodeRequest.h"
 #include "DecoderSession.h"
@@ -42,6 +63,7 @@
 #include "FfmpegLog.h"
 #include "MediaInput.h"
 #include "PacketFeed.h"
+#include "PictureHash.h"
 #include "Report.h"
 #include "Stopwatch.h"
 
@@ -69,7 +91,26 @@ class FallbackDecoder {
   const LogCapture& Log() const noexcept { return m_log; }
 
  private:
+  // A frame decoded ahead of delivery with its check, or what ended the
+  // serving decoder's frames (no frame: m_got, or an injected failure).
+  struct Ahead {
+    FramePtr m_frame;
+    int m_got = 1;
+    bool m_fails = false;        // an injected failure at this frame
+    bool m_workerFault = false;  // a fault injected into the worker at this frame, m_got its end
+    bool m_garbled = false;
+    HashSearch m_hash;                                   // from the frame's packet
+    HashCheck m_check = HashCheck::kMatches;             // when computed at once
+    std::vector<std::future<bool>> m_pendingComponents;  // each on a thread of its own
+  };
+
   bool NextFrame(AVFrame& frame);
+  // How many frames may be decoded ahead of the one to deliver.
+  std::size_t Lookahead() const;
+  // Decodes the next frame (or finds the end) into m_ahead, and starts its
+  // check; a frame delivered already is dropped instead.
+  void DecodeAhead();
+  void StartCheck(Ahead& ahead);
   // Opens the candidates from m_current on until one opens.
   void OpenNext();
   // Ends the serving attempt with `reason`, and starts feeding the next.
@@ -86,6 +127,13 @@ class FallbackDecoder {
                                               WorkerOutcome& outcome);
   // Whether the attempts of `name` with `codec` run in a worker.
   bool Isolates(const std::string& name, const AVCodec& codec) const;
+  // Zeroes the chroma planes of `frame`, to be delivered as frame `number`,
+  // when the serving implementation is made to garble it; returns whether
+  // it was.
+  bool Garble(AVFrame& frame, std::int64_t number);
+  // The check of the frame to deliver next against its picture hash; false
+  // when that failed the serving attempt.
+  bool Verify(Ahead& ahead);
   void Deliver(const AVFrame& frame);
   void CloseAttempt();
   // Restricts the serving implementation when no codec of its is left.
@@ -121,6 +169,13 @@ class FallbackDecoder {
   std::int64_t m_toDrop = 0;
   std::int64_t m_delivered = 0;
   std::int64_t m_lastTimestamp = AV_NOPTS_VALUE;
+  // Picture hashes: checked when m_verifying, the packets' NAL units laid
+  // out as m_layout says.
+  bool m_verifying = false;
+  NalLayout m_layout;
+  std::unique_ptr<AVMD5, void (*)(void*)> m_md5{nullptr, av_free};
+  std::size_t m_frameBytes = 0;  // of the last frame checked
+  std::deque<Ahead> m_ahead;     // the frames to deliver next, in order
 };
 
 }  // namespace MediaHost

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdarg>
+#include <cstdio>
 #include <iterator>
 #include <mutex>
 #include <new>
@@ -53,6 +54,23 @@ void Callback(void* context, int level, const char* format, va_list arguments) {
   }
 }
 
+// The size in a message that refuses a picture for its number of pixels:
+// libavutil's "Picture size 1920x1080 exceeds specified max pixel count
+// 100000, ..." and dav1d's "Frame size 640x480 exceeds limit 100000".
+LogCapture::PictureSize OversizedIn(const std::string& line) {
+  static constexpr std::array<const char*, 2> kForms = {
+      "Picture size %ux%u exceeds specified max pixel count %c",
+      "Frame size %ux%u exceeds limit %c"};
+  for (const char* form : kForms) {
+    LogCapture::PictureSize size;
+    char next = 0;
+    if (std::sscanf(line.c_str(), form, &size.m_width, &size.m_height, &next) == 3) {
+      return size;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 void CaptureMessage(const void* source, const std::string& line, bool lineEnds) {
@@ -66,6 +84,9 @@ void CaptureMessage(const void* source, const std::string& line, bool lineEnds) 
   }
   if (!capture->m_inLine) {
     ++capture->m_errors;
+    if (capture->m_oversized.m_width == 0) {
+      capture->m_oversized = OversizedIn(line);
+    }
     if (!line.empty() && capture->m_messages.size() < LogCapture::kKeptMessages &&
         std::find(capture->m_messages.begin(), capture->m_messages.end(), line) ==
             capture->m_messages.end()) {
@@ -118,6 +139,12 @@ void LogCapture::Reset() {
   m_errors = 0;
   m_inLine = false;
   m_messages.clear();
+  m_oversized = {};
+}
+
+LogCapture::PictureSize LogCapture::OversizedPicture() const {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  return m_oversized;
 }
 
 std::string FailureReason(int code, const LogCapture& capture) {

@@ -9,6 +9,11 @@
 //   avcodec_open2(...);
 //   reason += capture.Reason();    // ... "Cannot load libnvcuvid.so.1"
 //
+// A picture that a decoder refused for being larger than its limit of
+// pixels (libavutil's check of max_pixels, dav1d's frame size limit) is
+// recognised among the messages, so that the decode can fail for that reason
+// rather than count it as damage.
+//
 // With `verbose` every message also goes to standard error as FFmpeg would
 // print it. Messages come from FFmpeg's own threads too; the capture is
 // guarded. One capture is active at a time: a new one replaces the one
@@ -49,6 +54,14 @@ class LogCapture {
   // Forgets what was collected.
   void Reset();
 
+  // The size of the first picture refused for its number of pixels since
+  // the capture began (or since Reset()); 0x0 when none was.
+  struct PictureSize {
+    unsigned m_width = 0;
+    unsigned m_height = 0;
+  };
+  PictureSize OversizedPicture() const;
+
  private:
   friend void CaptureMessage(const void* source, const std::string& line, bool lineEnds);
 
@@ -56,6 +69,7 @@ class LogCapture {
   LogCapture* m_previous;
   std::int64_t m_errors = 0;
   bool m_inLine = false;  // the last message did not end its line
+  PictureSize m_oversized;
   std::vector<std::string> m_messages;
 };
 

@@ -158,6 +158,7 @@ std::unique_ptr<IsolatedDecoderRun> IsolatedDecoderRun::Open(
   request.m_timebase = input.Stream().time_base;
   request.m_threads = settings.m_threads;
   request.m_maxPixels = settings.m_maxPixels;
+  request.m_uncropped = settings.m_uncropped ? 1 : 0;
   request.m_fault = settings.m_fault;
   request.m_faultMs = settings.m_faultMs;
   request.m_verbose = settings.m_verbose ? 1 : 0;
@@ -181,6 +182,7 @@ std::unique_ptr<IsolatedDecoderRun> IsolatedDecoderRun::Open(
     outcome = run->Close();
     return nullptr;
   }
+  run->m_threads = reply.m_state.m_threadCount;
   run->m_sinceFrame = Stopwatch();
   return run;
 }
@@ -422,6 +424,10 @@ bool IsolatedDecoderRun::TakeFrame(const WorkerFrame& shared, AVFrame& frame) {
   frame.color_trc = static_cast<AVColorTransferCharacteristic>(shared.m_colorTrc);
   frame.colorspace = static_cast<AVColorSpace>(shared.m_colorSpace);
   frame.chroma_location = static_cast<AVChromaLocation>(shared.m_chromaLocation);
+  frame.crop_top = shared.m_cropTop;
+  frame.crop_bottom = shared.m_cropBottom;
+  frame.crop_left = shared.m_cropLeft;
+  frame.crop_right = shared.m_cropRight;
   for (const auto& [type, bytes] : shared.m_sideData) {
     AVFrameSideData* side =
         av_frame_new_side_data(&frame, static_cast<AVFrameSideDataType>(type), bytes.size());
@@ -465,6 +471,9 @@ int IsolatedDecoderRun::NextFrame(AVFrame& frame) {
           if (m_feed.Next(*m_packet)) {
             m_timestamps.BeforeSend(*m_packet, *m_shadow);
             m_lastTag = tag;
+            if (m_settings.m_layout != nullptr) {
+              m_hashes.Keep(*m_packet, tag, *m_settings.m_layout);
+            }
             body = EncodePacket(*m_packet, tag);
             av_packet_unref(m_packet.get());
             ++m_packetsSent;

@@ -43,6 +43,9 @@ class IsolatedDecoderRun : public DecoderSession {
     const AVCodec* m_codec = nullptr;
     int m_threads = 0;
     std::int64_t m_maxPixels = 0;
+    bool m_uncropped = false;  // frames come out with their cropping still to apply
+    // The layout of the packets' picture hashes, which are read; null: not.
+    const NalLayout* m_layout = nullptr;
     WorkerFault m_fault = WorkerFault::kNone;  // at the open
     int m_faultMs = 0;
     bool m_verbose = false;
@@ -68,6 +71,10 @@ class IsolatedDecoderRun : public DecoderSession {
   std::int64_t Tag(const AVFrame& frame) const noexcept override;
   std::int64_t Refused() const noexcept override { return m_refused; }
   std::int64_t PacketsSent() const noexcept override { return m_packetsSent; }
+  int Threads() const noexcept override { return m_threads; }
+  const HashSearch* HashOf(const AVFrame& frame) const override {
+    return m_hashes.Find(Tag(frame));
+  }
   std::string Failure(int code, const LogCapture& log) const override;
   int Inject(WorkerFault fault, int ms) override;
   WorkerOutcome Close() override;
@@ -98,6 +105,8 @@ class IsolatedDecoderRun : public DecoderSession {
   std::int64_t m_packetsSent = 0;
   std::int64_t m_lastTag = 0;
   std::int64_t m_refused = 0;
+  int m_threads = 1;
+  PacketHashes m_hashes;
   bool m_flushed = false;
   bool m_ended = false;  // the worker process is gone
   std::string m_failure;

@@ -9,10 +9,14 @@
 // best; attached pictures (cover art) are never chosen by default, and the
 // choice says which were left out. The path "-" reads standard input.
 // Packets of other streams go to a sink when one is set (a transcode copies
-// the audio), and are dropped otherwise.
+// the audio), and are dropped otherwise. The frames that libavformat
+// decodes to read the stream information are held to the decode's limit of
+// pixels, so that a stream that declares huge pictures is refused without
+// their memory.
 #ifndef ZELTRA_MEDIA_HOST_MEDIAINPUT_H
 #define ZELTRA_MEDIA_HOST_MEDIAINPUT_H
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +25,10 @@
 
 namespace Zeltra {
 namespace MediaHost {
+
+// Frames larger than this are refused before a decoder allocates them:
+// 8192x4320, the largest frame of ordinary video.
+constexpr std::int64_t kDefaultMaxPixels = std::int64_t{8192} * 4320;
 
 // Which stream was taken, and why.
 struct StreamChoice {
@@ -34,11 +42,11 @@ class MediaInput {
  public:
   static constexpr int kBestStream = -1;
 
-  // Opens `path`, reads its stream information and takes the video stream
-  // `streamIndex`, or the best one. Throws MediaError naming the file when
-  // it cannot be opened, is not media, has no video stream or no video
-  // stream of that index.
-  MediaInput(std::string path, int streamIndex);
+  // Opens `path`, reads its stream information, decoding no frame of more
+  // than `maxPixels`, and takes the video stream `streamIndex`, or the best
+  // one. Throws MediaError naming the file when it cannot be opened, is not
+  // media, has no video stream or no video stream of that index.
+  MediaInput(std::string path, int streamIndex, std::int64_t maxPixels = kDefaultMaxPixels);
 
   // The path, or "standard input" for "-": for messages.
   const std::string& Path() const noexcept { return m_path; }
@@ -52,6 +60,12 @@ class MediaInput {
   // Throws MediaError when the file cannot be read.
   bool ReadPacket(AVPacket& packet);
 
+  // Where the packets of the video stream read so far end, in the stream's
+  // time base: the latest timestamp (presentation, else decoding) plus the
+  // packet's duration, one frame at the stream's rate where the container
+  // gives none; AV_NOPTS_VALUE before a packet with a timestamp.
+  std::int64_t PacketsEnd() const noexcept { return m_packetsEnd; }
+
   // Gives the packets of `streams` to `sink` while packets are read; the
   // sink takes the packet's reference.
   using PacketSink = std::function<void(AVPacket& packet)>;
@@ -59,11 +73,13 @@ class MediaInput {
 
  private:
   void ChooseStream(int streamIndex);
+  void NoteEnd(const AVPacket& packet) noexcept;
 
   bool m_standardInput;
   std::string m_path;
   InputFormatPtr m_format;
   StreamChoice m_choice;
+  std::int64_t m_packetsEnd = AV_NOPTS_VALUE;
   std::vector<int> m_otherStreams;
   PacketSink m_otherSink;
 };

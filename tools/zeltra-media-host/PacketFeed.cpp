@@ -52,7 +52,7 @@ void PacketFeed::Keep(const AVPacket& packet) {
   }
   m_kept.push_back({std::move(kept), m_read});
   m_keptBytes += static_cast<std::size_t>(packet.size);
-  if (m_keptBytes > m_limit) {
+  if (m_keptBytes > (m_holding ? std::max(m_limit, kKeptBytesLimit) : m_limit)) {
     m_kept.clear();
     m_startPoints.clear();
     m_keptBytes = 0;
@@ -100,6 +100,25 @@ void PacketFeed::Delivered(std::int64_t timestamp, std::int64_t packet) noexcept
     LetGoBefore(start);
     m_startValid = true;
   }
+}
+
+void PacketFeed::EndHold() noexcept {
+  if (!m_holding) {
+    return;
+  }
+  m_holding = false;
+  if (m_keptBytes <= m_limit) {
+    return;
+  }
+  // Past the limit: the packets fed go, and no start point is left until a
+  // keyframe after them qualifies.
+  const std::uint64_t next = Position();
+  LetGoBefore(next);
+  while (!m_startPoints.empty() && m_startPoints.front().m_number < next) {
+    m_startPoints.pop_front();
+  }
+  m_startValid = false;
+  m_letGo = true;
 }
 
 void PacketFeed::LetGoBefore(std::uint64_t number) noexcept {

@@ -22,6 +22,13 @@
 // the kept packets go and keeping begins again at the next keyframe; a
 // Restart() before that keyframe qualifies fails with a MediaError that
 // says why.
+//
+// From Hold() to EndHold(), packets are kept up to kKeptBytesLimit even
+// when the limit is smaller: FallbackDecoder holds them from the stream's
+// start, since the decoder that serves first starts on one thread and is
+// opened again on more from them, which a buffer smaller than the first
+// group of pictures would otherwise prevent. EndHold() then lets go of what
+// was fed beyond the limit, as the limit would have.
 #ifndef ZELTRA_MEDIA_HOST_PACKETFEED_H
 #define ZELTRA_MEDIA_HOST_PACKETFEED_H
 
@@ -79,6 +86,10 @@ class PacketFeed {
   // again from a start point.
   bool Keeps() const noexcept { return m_limit > 0; }
 
+  // Packets are kept beyond the limit from now on, or no longer.
+  void Hold() noexcept { m_holding = true; }
+  void EndHold() noexcept;
+
   // Whether a packet has been fed since the start or the last Restart().
   bool Fed() const noexcept { return m_fed; }
 
@@ -111,6 +122,7 @@ class PacketFeed {
   bool m_letGo = false;      // packets were let go
   bool m_untimed = false;
   bool m_fed = false;
+  bool m_holding = false;  // kept beyond the limit (Hold)
 };
 
 }  // namespace MediaHost

@@ -22,8 +22,8 @@ boost::intrusive_ptr<PolicyDefault> CreateConfiguredPolicy(CodecKind kind,
   if (!options.m_settingsFile.empty()) {
     Stopwatch settings;
     try {
-      PolicyTool::ApplySettingsFile(*policy, options.m_settingsFile);
-    } catch (const PolicyTool::Failure& error) {
+      Tools::ApplySettingsFile(*policy, options.m_settingsFile);
+    } catch (const Tools::Failure& error) {
       throw MediaError(error.what());
     }
     timings.m_settingsMs = settings.ElapsedMs();

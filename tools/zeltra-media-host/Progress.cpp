@@ -16,7 +16,7 @@ constexpr double kShowEveryMs = 200;
 }  // namespace
 
 Progress::Progress(const std::string& label, std::int64_t expectedFrames)
-    : m_label(PolicyTool::EscapeControlCharacters(label)),
+    : m_label(Tools::EscapeControlCharacters(label)),
       m_expected(expectedFrames),
       m_enabled(::isatty(STDERR_FILENO) == 1) {}
 

@@ -62,6 +62,9 @@ struct Attempt {
   // and the first few messages.
   std::int64_t m_decodingErrors = 0;
   std::vector<std::string> m_errorMessages;
+  // A decoder that opened: the threads it decoded on last, as libavcodec
+  // counts them once opened (1 for a codec without threads).
+  int m_threads = 0;
   WorkerOutcome m_worker;
 };
 
@@ -106,6 +109,19 @@ struct FramesOut {
   std::uint64_t m_bytes = 0;
 };
 
+// The frames delivered, checked against the picture hashes that the stream
+// carries (--verify hashes); decode only.
+struct HashChecks {
+  static constexpr std::size_t kListedFrames = 1000;  // of the mismatched frames, the first
+
+  std::string m_kind;             // of the first hash compared: "MD5", "CRC", "checksum"
+  std::int64_t m_checked = 0;     // frames compared with their hash, mismatched or not
+  std::int64_t m_unchecked = 0;   // frames without a hash, or one that could not be read
+  std::int64_t m_mismatched = 0;  // frames delivered as decoded that do not match (damage)
+  std::vector<std::int64_t> m_mismatchedFrames;  // their numbers, from 0
+  std::string m_problem;                         // the first malformed hash, what is wrong with it
+};
+
 // The work on one input (decode) or the output (encode).
 struct Job {
   CodecKind m_kind = CodecKind::kDecoder;
@@ -137,6 +153,8 @@ struct Job {
   std::vector<std::string> m_copied;
   std::vector<std::string> m_warnings;  // one line each, such as a bit rate far off its target
   FramesOut m_framesOut;                // decode only
+  bool m_verifyHashes = false;          // decode only: the frames were checked, if hashed
+  HashChecks m_hashes;                  // decode only
   double m_probeMs = 0;                 // opening the input and reading its stream information
   double m_optionsMs = 0;               // the setters for --disable and --exclusive
   double m_toFirstOutputMs = 0;         // from the start of the job to the first frame or packet

@@ -179,6 +179,39 @@ std::string DescribeStream(const StreamChoice& choice) {
   return text;
 }
 
+// The frames checked against their picture hashes, and each that did not
+// match, up to kListedLines.
+void PrintHashChecks(std::ostream& out, const Job& job) {
+  constexpr std::size_t kListedLines = 10;
+  const HashChecks& hashes = job.m_hashes;
+  if (!job.m_verifyHashes || (hashes.m_checked == 0 && hashes.m_problem.empty())) {
+    return;
+  }
+  out << "  Picture hashes: " << hashes.m_checked << " frames checked";
+  if (!hashes.m_kind.empty()) {
+    out << " (" << hashes.m_kind << ")";
+  }
+  if (hashes.m_unchecked > 0) {
+    out << ", " << hashes.m_unchecked << " without a hash to check";
+  }
+  out << ", "
+      << (hashes.m_mismatched == 0 ? std::string("every one matches")
+                                   : std::to_string(hashes.m_mismatched) + " do not match")
+      << "\n";
+  const std::size_t listed = std::min(kListedLines, hashes.m_mismatchedFrames.size());
+  for (std::size_t i = 0; i < listed; ++i) {
+    out << "  Damage: frame " << hashes.m_mismatchedFrames[i]
+        << " does not match its picture hash\n";
+  }
+  if (hashes.m_mismatched > static_cast<std::int64_t>(listed)) {
+    out << "  Damage: " << hashes.m_mismatched - static_cast<std::int64_t>(listed)
+        << " more frames do not match their picture hashes\n";
+  }
+  if (!hashes.m_problem.empty()) {
+    out << "  Warning: a picture hash could not be read: " << hashes.m_problem << "\n";
+  }
+}
+
 void PrintJob(std::ostream& out, const Job& job) {
   const bool decoding = job.m_kind == CodecKind::kDecoder;
   if (decoding) {
@@ -273,6 +306,9 @@ void PrintJob(std::ostream& out, const Job& job) {
       out << ", the first: " << *first;
     }
     out << "\n";
+  }
+  if (decoding) {
+    PrintHashChecks(out, job);
   }
   if (!job.m_error.empty()) {
     return;
@@ -400,6 +436,18 @@ void AddJob(Json& json, const Job& job) {
       written["bytes"] = framesOut.m_bytes;
     }
     json["frames_out"] = written;
+    // Only where the stream carried picture hashes and they were checked.
+    const HashChecks& checks = job.m_hashes;
+    if (job.m_verifyHashes && (checks.m_checked > 0 || !checks.m_problem.empty())) {
+      Json hashes;
+      hashes["kind"] = OrNull(job.m_hashes.m_kind);
+      hashes["checked"] = job.m_hashes.m_checked;
+      hashes["unchecked"] = job.m_hashes.m_unchecked;
+      hashes["mismatched"] = job.m_hashes.m_mismatched;
+      hashes["mismatched_frames"] = job.m_hashes.m_mismatchedFrames;
+      hashes["problem"] = OrNull(job.m_hashes.m_problem);
+      json["picture_hashes"] = hashes;
+    }
   } else {
     Json passes = Json::array();
     for (const Pass& pass : job.m_passes) {

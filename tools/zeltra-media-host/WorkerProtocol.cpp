@@ -44,6 +44,10 @@ void VisitFrameFields(WorkerFrame& frame, Visit&& visit) {
   visit(frame.m_colorTrc);
   visit(frame.m_colorSpace);
   visit(frame.m_chromaLocation);
+  visit(frame.m_cropTop);
+  visit(frame.m_cropBottom);
+  visit(frame.m_cropLeft);
+  visit(frame.m_cropRight);
   for (int plane = 0; plane < 4; ++plane) {
     visit(frame.m_offsets[plane]);
     visit(frame.m_linesizes[plane]);
@@ -59,6 +63,7 @@ void VisitReplyFields(WorkerReply& reply, Visit&& visit) {
   visit(reply.m_state.m_framerate.den);
   visit(reply.m_state.m_ticksPerFrame);
   visit(reply.m_state.m_hasBFrames);
+  visit(reply.m_state.m_threadCount);
 }
 
 bool InRange(std::int32_t value, std::int32_t lowest, std::int32_t highest) {
@@ -100,6 +105,12 @@ std::string CheckFrameFields(const WorkerFrame& frame) {
       !InRange(frame.m_colorSpace, 0, AVCOL_SPC_NB - 1) ||
       !InRange(frame.m_chromaLocation, 0, AVCHROMA_LOC_NB - 1)) {
     return "a frame's colour fields are out of their range";
+  }
+  if (frame.m_cropTop + frame.m_cropBottom < frame.m_cropTop ||
+      frame.m_cropTop + frame.m_cropBottom >= static_cast<std::uint64_t>(frame.m_height) ||
+      frame.m_cropLeft + frame.m_cropRight < frame.m_cropLeft ||
+      frame.m_cropLeft + frame.m_cropRight >= static_cast<std::uint64_t>(frame.m_width)) {
+    return "cropping that leaves no picture";
   }
   std::size_t sideBytes = 0;
   for (const auto& [type, bytes] : frame.m_sideData) {
@@ -165,6 +176,7 @@ void VisitOpenFields(OpenRequest& request, Visit&& visit) {
   visit(request.m_timebase.den);
   visit(request.m_threads);
   visit(request.m_maxPixels);
+  visit(request.m_uncropped);
   visit(request.m_fault);
   visit(request.m_faultMs);
   visit(request.m_verbose);
@@ -336,7 +348,8 @@ std::string ParseWorkerMessage(std::uint32_t type, const std::uint8_t* body, std
   }
   if (reply.m_state.m_framerate.num < 0 || reply.m_state.m_framerate.den <= 0 ||
       !InRange(reply.m_state.m_ticksPerFrame, 0, 1000) ||
-      !InRange(reply.m_state.m_hasBFrames, 0, 64)) {
+      !InRange(reply.m_state.m_hasBFrames, 0, 64) ||
+      !InRange(reply.m_state.m_threadCount, 0, 1024)) {
     return "the decoder's timing fields are out of their range";
   }
   if (reply.m_kind != ReplyKind::kFrame) {

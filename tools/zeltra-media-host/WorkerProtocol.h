@@ -96,6 +96,7 @@ struct WorkerState {
   AVRational m_framerate{0, 1};
   std::int32_t m_ticksPerFrame = 1;
   std::int32_t m_hasBFrames = 0;
+  std::int32_t m_threadCount = 1;  // the threads the decoder runs on
 };
 
 struct WorkerFrame {
@@ -123,6 +124,11 @@ struct WorkerFrame {
   std::int32_t m_colorTrc = 2;
   std::int32_t m_colorSpace = 2;
   std::int32_t m_chromaLocation = 0;
+  // What is left to crop, from a decoder that does not apply it.
+  std::uint64_t m_cropTop = 0;
+  std::uint64_t m_cropBottom = 0;
+  std::uint64_t m_cropLeft = 0;
+  std::uint64_t m_cropRight = 0;
   std::array<std::uint64_t, 4> m_offsets{};
   std::array<std::int32_t, 4> m_linesizes{};
   std::vector<std::pair<std::int32_t, std::string>> m_sideData;  // AVFrameSideDataType, bytes
@@ -186,6 +192,7 @@ struct OpenRequest {
   AVRational m_timebase{0, 1};
   std::int32_t m_threads = 0;
   std::int64_t m_maxPixels = 0;
+  std::int32_t m_uncropped = 0;              // the decoder leaves the cropping to apply
   WorkerFault m_fault = WorkerFault::kNone;  // at the open
   std::int32_t m_faultMs = 0;                // kSlow: how late each frame is
   std::int32_t m_verbose = 0;                // FFmpeg's log to standard error too

@@ -117,7 +117,7 @@ int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != zygote) {
-    _exit(kWorkerExitOrphaned);
+    _exit(Tools::kWorkerExitOrphaned);
   }
   if (memoryBytes > 0 && CanBoundWorkerMemory()) {
     const rlimit limit{memoryBytes, memoryBytes};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <new>
@@ -23,6 +24,8 @@
 
 namespace Zeltra {
 namespace PolicyTool {
+
+using namespace Tools;
 namespace {
 
 constexpr const char* kProgram = "zeltra-policy";
@@ -140,10 +143,12 @@ void AddJson(CLI::App& command, Arguments& arguments, const char* what) {
   command.add_flag("--json", arguments.m_json, what);
 }
 
-// One subcommand: its parser, and what it runs once parsed.
+// One subcommand: its parser, what it runs once parsed, and how the table
+// describes it to CommandTable().
 struct Command {
   CLI::App* m_app;
   std::function<void()> m_run;
+  CommandSummary m_summary;
 };
 
 std::vector<Command> DefineCommands(CLI::App& app, HelpFormatter& help, Arguments& arguments,
@@ -155,8 +160,15 @@ std::vector<Command> DefineCommands(CLI::App& app, HelpFormatter& help, Argument
     command->group("Commands");
     command->footer(kCommandFooter);
     help.AddSynopsis(name, synopsis);
-    commands.push_back({command, std::move(run)});
+    commands.push_back({command, std::move(run), {name, synopsis, false}});
     return *command;
+  };
+  // A command that changes FILE, through EditSettingsFile.
+  const auto defineEdit = [&](const char* name, const char* synopsis, const char* description,
+                              std::function<void()> run) -> CLI::App& {
+    CLI::App& command = define(name, synopsis, description, std::move(run));
+    commands.back().m_summary.m_editsFile = true;
+    return command;
   };
 
   CLI::App& show =
@@ -165,16 +177,16 @@ std::vector<Command> DefineCommands(CLI::App& app, HelpFormatter& help, Argument
   AddFile(show, arguments);
   AddJson(show, arguments, "Print the settings as JSON, as export does");
 
-  CLI::App& disable = define("disable", "disable FILE CODEC NAME... [--wait SECONDS]",
-                             "Disable the NAMEs for CODEC in FILE", [&] {
-                               Disable(arguments.m_file, arguments.m_codecId, arguments.m_names,
-                                       WaitOf(arguments), err);
-                             });
-  CLI::App& enable = define("enable", "enable FILE CODEC NAME... [--wait SECONDS]",
-                            "Enable the NAMEs for CODEC in FILE again", [&] {
-                              Enable(arguments.m_file, arguments.m_codecId, arguments.m_names,
-                                     WaitOf(arguments), err);
-                            });
+  CLI::App& disable = defineEdit("disable", "disable FILE CODEC NAME... [--wait SECONDS]",
+                                 "Disable the NAMEs for CODEC in FILE", [&] {
+                                   Disable(arguments.m_file, arguments.m_codecId, arguments.m_names,
+                                           WaitOf(arguments), err);
+                                 });
+  CLI::App& enable = defineEdit("enable", "enable FILE CODEC NAME... [--wait SECONDS]",
+                                "Enable the NAMEs for CODEC in FILE again", [&] {
+                                  Enable(arguments.m_file, arguments.m_codecId, arguments.m_names,
+                                         WaitOf(arguments), err);
+                                });
   for (CLI::App* command : {&disable, &enable}) {
     AddFile(*command, arguments);
     AddCodec(*command, arguments.m_codecId);
@@ -184,20 +196,20 @@ std::vector<Command> DefineCommands(CLI::App& app, HelpFormatter& help, Argument
     AddWait(*command, arguments);
   }
 
-  CLI::App& order =
-      define("order", "order FILE CODEC (NAME... | --reset) [--wait SECONDS]",
-             "Make the NAMEs the trial order of CODEC in FILE, or --reset it", [&] {
-               if (arguments.m_reset == !arguments.m_names.empty()) {
-                 throw UsageError(arguments.m_reset ? "give either NAMEs or --reset, not both"
-                                                    : "give the NAMEs of the order, or --reset");
-               }
-               if (arguments.m_reset) {
-                 ResetOrder(arguments.m_file, arguments.m_codecId, WaitOf(arguments), err);
-               } else {
-                 SetOrder(arguments.m_file, arguments.m_codecId, arguments.m_names,
-                          WaitOf(arguments), err);
-               }
-             });
+  CLI::App& order = defineEdit(
+      "order", "order FILE CODEC (NAME... | --reset) [--wait SECONDS]",
+      "Make the NAMEs the trial order of CODEC in FILE, or --reset it", [&] {
+        if (arguments.m_reset == !arguments.m_names.empty()) {
+          throw UsageError(arguments.m_reset ? "give either NAMEs or --reset, not both"
+                                             : "give the NAMEs of the order, or --reset");
+        }
+        if (arguments.m_reset) {
+          ResetOrder(arguments.m_file, arguments.m_codecId, WaitOf(arguments), err);
+        } else {
+          SetOrder(arguments.m_file, arguments.m_codecId, arguments.m_names, WaitOf(arguments),
+                   err);
+        }
+      });
   AddFile(order, arguments);
   AddCodec(order, arguments.m_codecId);
   order.add_option("NAME", arguments.m_names, "Implementation names, the first tried first")
@@ -210,10 +222,10 @@ std::vector<Command> DefineCommands(CLI::App& app, HelpFormatter& help, Argument
                                    [&] { Export(arguments.m_file, out); });
   AddFile(exportCommand, arguments);
 
-  CLI::App& import =
-      define("import", "import FILE [JSON_FILE|-] [--wait SECONDS]",
-             "Replace the settings of FILE with those of a JSON document",
-             [&] { Import(arguments.m_file, arguments.m_jsonSource, in, WaitOf(arguments), err); });
+  CLI::App& import = defineEdit(
+      "import", "import FILE [JSON_FILE|-] [--wait SECONDS]",
+      "Replace the settings of FILE with those of a JSON document",
+      [&] { Import(arguments.m_file, arguments.m_jsonSource, in, WaitOf(arguments), err); });
   AddFile(import, arguments);
   import
       .add_option("JSON_FILE", arguments.m_jsonSource,
@@ -283,6 +295,17 @@ int ReportUsageError(const HelpFormatter& help, const CLI::App& app, const CLI::
 }
 
 }  // namespace
+
+std::vector<CommandSummary> CommandTable() {
+  CLI::App app;
+  HelpFormatter help;
+  Arguments arguments;
+  std::vector<CommandSummary> table;
+  for (Command& command : DefineCommands(app, help, arguments, std::cin, std::cout, std::cerr)) {
+    table.push_back(std::move(command.m_summary));
+  }
+  return table;
+}
 
 int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                    std::ostream& err) {

@@ -13,12 +13,24 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace Zeltra {
 namespace PolicyTool {
 
 int RunCommandLine(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                    std::ostream& err);
+
+// A command as the program's table of commands defines it.
+struct CommandSummary {
+  std::string m_name;      // "disable"
+  std::string m_synopsis;  // "disable FILE CODEC NAME... [--wait SECONDS]"
+  bool m_editsFile;        // it changes FILE, under FILE's lock
+};
+
+// Every command of the program, in the order of its help.
+std::vector<CommandSummary> CommandTable();
 
 }  // namespace PolicyTool
 }  // namespace Zeltra

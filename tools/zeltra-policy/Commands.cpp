@@ -12,13 +12,14 @@
 #include "Settings.h"
 #include "SettingsFile.h"
 #include "SettingsJson.h"
-#include "SettingsLock.h"
 #include "SettingsPrinter.h"
 #include "ToolErrors.h"
 #include "UnknownNameWarnings.h"
 
 namespace Zeltra {
 namespace PolicyTool {
+
+using namespace Tools;
 namespace {
 
 void WarnAboutSettings(const Settings& settings, std::ostream& err) {
@@ -39,18 +40,6 @@ void WarnAboutRequest(const std::string& codecId, const Names& names, std::ostre
   warnings.CheckCodecId(codecId);
   warnings.CheckNames(names);
   warnings.Finish();
-}
-
-// Reads, changes and saves the settings in `file` under its lock: in the
-// file that its links lead to, the one the lock is for.
-template <class Change>
-void EditSettingsFile(const std::string& file, std::chrono::milliseconds wait, Change change) {
-  const SettingsLock lock(file, wait);
-  const std::string& target = lock.SettingsPath();
-  Settings settings = ReadSettingsFile(target).value_or(Settings());
-  change(settings);
-  EraseEmptyDisabledSets(settings);
-  WriteSettingsFile(target, settings);
 }
 
 std::string ReadJsonSource(const std::string& jsonSource, std::istream& in,

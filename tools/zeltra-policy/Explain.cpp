@@ -12,6 +12,8 @@
 namespace Zeltra {
 namespace PolicyTool {
 
+using namespace Tools;
+
 Explanation Explain(const ExplainRequest& request) {
   const bool isEncoder = request.m_kind == PolicyKind::kEncoder;
   if (request.m_multipass && !isEncoder) {

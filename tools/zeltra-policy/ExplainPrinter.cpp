@@ -9,6 +9,8 @@
 
 namespace Zeltra {
 namespace PolicyTool {
+
+using namespace Tools;
 namespace {
 
 using Json = nlohmann::ordered_json;

@@ -14,6 +14,8 @@
 
 namespace Zeltra {
 namespace PolicyTool {
+
+using namespace Tools;
 namespace {
 
 using Json = nlohmann::ordered_json;

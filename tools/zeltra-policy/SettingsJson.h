@@ -28,7 +28,7 @@ namespace PolicyTool {
 // The JSON document for `settings`, indented, ending in a newline. Throws
 // Failure naming `sourceName` when a codec id or name is not valid UTF-8,
 // which JSON cannot carry.
-std::string SettingsToJson(const Settings& settings, const std::string& sourceName);
+std::string SettingsToJson(const Tools::Settings& settings, const std::string& sourceName);
 
 // Throws the Failure of SettingsToJson, naming `file` ("FILE: would hold a
 // codec id or name that is not valid UTF-8, ..."), when `codecId` or one of
@@ -40,7 +40,7 @@ void RequireJsonText(const std::string& file, const std::string& codecId,
 // one line naming `sourceName` and either the line and column of malformed
 // JSON or, as a JSON pointer, the place that has the wrong shape: a value of
 // the wrong type, an unknown key, a key given twice.
-Settings SettingsFromJson(const std::string& text, const std::string& sourceName);
+Tools::Settings SettingsFromJson(const std::string& text, const std::string& sourceName);
 
 }  // namespace PolicyTool
 }  // namespace Zeltra

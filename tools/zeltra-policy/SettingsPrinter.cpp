@@ -7,6 +7,8 @@
 
 namespace Zeltra {
 namespace PolicyTool {
+
+using namespace Tools;
 namespace {
 
 template <class Table>

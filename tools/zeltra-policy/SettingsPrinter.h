@@ -18,7 +18,7 @@
 namespace Zeltra {
 namespace PolicyTool {
 
-void PrintSettings(std::ostream& out, const Settings& settings);
+void PrintSettings(std::ostream& out, const Tools::Settings& settings);
 
 }  // namespace PolicyTool
 }  // namespace Zeltra

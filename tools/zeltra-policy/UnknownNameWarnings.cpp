@@ -11,6 +11,8 @@
 namespace Zeltra {
 namespace PolicyTool {
 
+using namespace Tools;
+
 void UnknownNameWarnings::CheckCodecId(const std::string& codecId) {
   const std::vector<std::string>& known = Conf::KnownCodecIds();
   if (std::find(known.begin(), known.end(), codecId) == known.end()) {

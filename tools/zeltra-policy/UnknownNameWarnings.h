@@ -34,7 +34,7 @@ class UnknownNameWarnings {
   void Finish();
 
  private:
-  WarningSummary m_warnings;
+  Tools::WarningSummary m_warnings;
 };
 
 }  // namespace PolicyTool
