@@ -143,7 +143,8 @@ class WorkerTest : public testing::Test {
 
   static DecodeRequest Injecting(const std::string& where) {
     DecodeRequest request;
-    request.m_watchdogMs = 300;
+    // Well above what an exchange takes on a busy machine.
+    request.m_watchdogMs = 1000;
     EXPECT_EQ(request.m_injections.Add(kFirst + "@" + where), "");
     return request;
   }
@@ -192,9 +193,9 @@ TEST_F(WorkerTest, AWorkerThatDiesOrHangsIsAFailedAttemptAndTheNextTakesOver) {
       EXPECT_EQ(failed.m_reason.rfind(test.m_reason, 0), 0U) << failed.m_reason;
       EXPECT_EQ(failed.m_frames, std::max<std::int64_t>(failing, 0));
       if (test.m_end == WorkerEnd::kWatchdog) {
-        EXPECT_EQ(failed.m_worker.m_deadlineMs, 300);
-        EXPECT_NE(failed.m_reason.find(failing < 0 ? "no answer to the open for 300 ms"
-                                                   : "no frame for 300 ms after packet "),
+        EXPECT_EQ(failed.m_worker.m_deadlineMs, 1000);
+        EXPECT_NE(failed.m_reason.find(failing < 0 ? "no answer to the open for 1000 ms"
+                                                   : "no frame for 1000 ms after packet "),
                   std::string::npos)
             << failed.m_reason;
       } else {
@@ -220,7 +221,6 @@ TEST_F(WorkerTest, ASlowButSteadyWorkerIsNotCutOffWithEveryCoreBusy) {
     });
   }
   DecodeRequest request = Injecting("frame=20:slow=40");
-  request.m_watchdogMs = 1000;
   Job job;
   const Pictures pictures = Decode(request, job);
   done = true;
