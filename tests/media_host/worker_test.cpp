@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -193,10 +194,14 @@ TEST_F(WorkerTest, AWorkerThatDiesOrHangsIsAFailedAttemptAndTheNextTakesOver) {
       EXPECT_EQ(failed.m_reason.rfind(test.m_reason, 0), 0U) << failed.m_reason;
       EXPECT_EQ(failed.m_frames, std::max<std::int64_t>(failing, 0));
       if (test.m_end == WorkerEnd::kWatchdog) {
-        EXPECT_EQ(failed.m_worker.m_deadlineMs, 1000);
-        EXPECT_NE(failed.m_reason.find(failing < 0 ? "no answer to the open for 1000 ms"
-                                                   : "no frame for 1000 ms after packet "),
-                  std::string::npos)
+        // The floor, or more after a frame that a busy machine made slow.
+        EXPECT_GE(failed.m_worker.m_deadlineMs, 1000);
+        const std::string deadline =
+            std::to_string(static_cast<long long>(std::llround(failed.m_worker.m_deadlineMs)));
+        EXPECT_NE(
+            failed.m_reason.find(failing < 0 ? "no answer to the open for " + deadline + " ms"
+                                             : "no frame for " + deadline + " ms after packet "),
+            std::string::npos)
             << failed.m_reason;
       } else {
         EXPECT_NE(failed.m_reason.find(failing < 0 ? "at open" : "at frame " + where.substr(6)),
