@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 extern "C" {
@@ -75,7 +76,10 @@ void ForwardLog(void* context, int level, const char* format, va_list arguments)
     case WorkerFault::kAbort:
       std::abort();
     case WorkerFault::kExit:
-      _exit(Tools::kWorkerExitRehearsed);
+      // The process ends at once, its decoder's threads with it: the
+      // system call itself, which no sanitizer's exit handling delays.
+      syscall(SYS_exit_group, Tools::kWorkerExitRehearsed);
+      break;
     case WorkerFault::kHang:
       for (;;) {
         pause();
