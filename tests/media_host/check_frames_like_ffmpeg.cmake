@@ -22,8 +22,11 @@
 # gives the clip an MP2 audio stream that starts that long before the video
 # (made as MPEG-TS, then copied into CLIP). The frames the host reports
 # decoded must be as many as ffprobe's -count_frames reads. With
-# -DHOST_EXPECT=REGEX the host's report must match REGEX (the failure it was
-# made to have); -DHOST_WATCHDOG=MS is its --watchdog.
+# -DORDER=CODEC;NAME... and -DFILES=media_test_files, the host runs with a
+# settings file that puts those implementations first; HOST_OPTION may then
+# be a list of options. With -DEXPECT=REGEX the host's report must match it.
+# -DHOST_EXPECT=REGEX is the failure it was made to have, which its report
+# must show; -DHOST_WATCHDOG=MS is its --watchdog.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -57,6 +60,10 @@ if(DEFINED HOST_EXPECT)
 endif()
 if(DEFINED HOST_WATCHDOG)
   list(APPEND host_options --watchdog "${HOST_WATCHDOG}")
+endif()
+if(DEFINED ORDER)
+  run("the settings file" "${FILES}" order order.settings ${ORDER})
+  list(APPEND host_options --settings order.settings)
 endif()
 set(ffmpeg "${FFMPEG}" -nostdin -hide_banner -loglevel error -y)
 if(DEFINED AUDIO_FIRST)
@@ -111,6 +118,17 @@ foreach(muxer IN LISTS muxers)
   # An injected failure must have happened, or the comparison proves nothing.
   if(NOT injected_pattern STREQUAL "" AND NOT last_output MATCHES "${injected_pattern}")
     string(APPEND problems "The host's ${extension} run shows no injected failure:\n${last_output}")
+  endif()
+  if(host_options MATCHES "@frame=([0-9]+):garble")
+    set(garbled "${CMAKE_MATCH_1}")
+    if(NOT last_output MATCHES "Switch at frame ${garbled}: ")
+      string(APPEND problems "The host's ${extension} run shows no switch at the garble:\n"
+                             "${last_output}")
+    endif()
+  endif()
+  if(DEFINED EXPECT AND NOT last_output MATCHES "${EXPECT}")
+    string(APPEND problems "The host's ${extension} run does not say '${EXPECT}':\n"
+                           "${last_output}")
   endif()
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "ffmpeg.${extension}"
                           "host.${extension}"

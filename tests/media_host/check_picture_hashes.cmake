@@ -6,6 +6,8 @@
 #     on: frames 0 to 4 match, frame 5 is the first reported as damage (in
 #     text and JSON), the frames are still delivered (exit 0), and --strict
 #     fails (exit 1);
+#   - --verify hashes,start: the hashes checked, and no start check with
+#     the reference decoder serving;
 #   - --verify none: nothing checked, nothing reported;
 #   - the clip with 40 bytes of one picture's slice data inverted
 #     (media_test_files flip): reported as damage, no switch, exit 0; exit 1
@@ -65,6 +67,13 @@ host(0 --json clip.hevc ${garble})
 expect("${out}" "\"picture_hashes\": {[^}]*\"checked\": 50,[^}]*\"mismatched\": 45,[^}]*\"mismatched_frames\": \\[[ \n]*5,")
 host(1 clip.hevc ${garble} --strict)
 expect("${err}" "clip.hevc: damaged: 45 frames do not match their picture hashes, the first at frame 5 \\(--strict\\)")
+
+# The reference decoder serving has nothing to be compared with.
+host(0 clip.hevc --verify hashes,start)
+expect("${out}" "Picture hashes: 50 frames checked \\(MD5\\), every one matches\n  Start check: nothing compared: decoder.ffmpeg, the reference, decoded every frame\n")
+host(0 --json clip.hevc --verify start)
+expect("${out}" "\"start_check\": {[^}]*\"reference\": \"decoder.ffmpeg\",[^}]*\"checked\": 0,[^}]*\"differing_frame\": null")
+expect("${out}" "\"picture_hashes\"" NOT)
 
 host(0 clip.hevc ${garble} --verify none)
 expect("${out}" "Picture hashes" NOT)

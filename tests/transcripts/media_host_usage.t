@@ -93,6 +93,32 @@ and the range it accepts:
   [2] zeltra-media-host: --fallback-buffer: '4097' is not a whole number from 0 to 4096
   [2] zeltra-media-host: --fallback-buffer: '123456789012345678901234...' is not a whole number from 0 to 4096
 
+The modes of --verify: hashes, start, every=K or none alone; a bad one is
+named:
+
+  $ new_case usage_verify
+  $ while read -r arguments; do
+  >   zeltra-media-host $arguments 2>../stderr
+  >   echo "[$?] $(head -n 1 ../stderr)"
+  > done <<'EOF'
+  > decode in.mkv --verify sometimes
+  > decode in.mkv --verify start,none
+  > decode in.mkv --verify none --verify hashes
+  > decode in.mkv --verify every=0
+  > decode in.mkv --verify every=1000001
+  > decode in.mkv --verify every=2x
+  > decode in.mkv --verify every=12345678901234567890123456789
+  > decode in.mkv --verify hashes,every=3
+  > EOF
+  [2] zeltra-media-host: --verify: 'sometimes' is not a mode: hashes, start, every=K or none
+  [2] zeltra-media-host: --verify: none cannot be given with other modes
+  [2] zeltra-media-host: --verify: none cannot be given with other modes
+  [2] zeltra-media-host: --verify: 'every=0': K is not a whole number from 1 to 1000000
+  [2] zeltra-media-host: --verify: 'every=1000001': K is not a whole number from 1 to 1000000
+  [2] zeltra-media-host: --verify: 'every=2x': K is not a whole number from 1 to 1000000
+  [2] zeltra-media-host: --verify: 'every=123456789012345678...': K is not a whole number from 1 to 1000000
+  [1] zeltra-media-host: in.mkv: cannot open: No such file or directory
+
 Usage unknown container:
 
   $ new_case usage_unknown_container

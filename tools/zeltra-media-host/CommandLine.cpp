@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -47,6 +48,8 @@ using Tools::kExitSuccess;
 using Tools::kExitUsage;
 
 constexpr const char* kProgram = "zeltra-media-host";
+// --verify every=K: the most groups of pictures between two checked.
+constexpr std::int64_t kMostGroupsApart = 1000000;
 
 const char* const kFooter =
     "Codec ids are libavcodec's codec names (h264, hevc, vp9, av1, mpeg4, ...). Each\n"
@@ -225,6 +228,55 @@ void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
       ->allow_extra_args(false);
 }
 
+// `text` quoted for a message, cut short when it is long.
+std::string Shown(const std::string& text) {
+  constexpr std::size_t kLongestShown = 24;
+  return "'" + (text.size() <= kLongestShown ? text : text.substr(0, kLongestShown) + "...") + "'";
+}
+
+// One mode of --verify: hashes, start, every=K or none.
+CLI::Validator VerifyMode() {
+  CLI::Validator validator(
+      [](std::string& mode) {
+        if (mode == "hashes" || mode == "start" || mode == "none") {
+          return std::string();
+        }
+        if (mode.rfind("every=", 0) == 0) {
+          const std::optional<std::int64_t> every =
+              Tools::ParseWholeNumber(mode.substr(6), 1, kMostGroupsApart);
+          if (every) {
+            mode = "every=" + std::to_string(*every);
+            return std::string();
+          }
+          return Shown(mode) + ": K is not a whole number from 1 to " +
+                 std::to_string(kMostGroupsApart);
+        }
+        return Shown(mode) + " is not a mode: hashes, start, every=K or none";
+      },
+      "hashes|start|every=K|none");
+  return validator;
+}
+
+// The checks that the --verify modes ask for, in place of the default.
+void SetVerify(const std::vector<std::string>& modes, DecodeRequest& decode) {
+  decode.m_verifyHashes = false;
+  decode.m_verifyStart = false;
+  decode.m_verifyEvery = 0;
+  for (const std::string& mode : modes) {
+    if (mode == "none" && modes.size() > 1) {
+      throw CLI::ValidationError("--verify", "none cannot be given with other modes");
+    }
+    if (mode == "hashes") {
+      decode.m_verifyHashes = true;
+    } else if (mode == "start") {
+      decode.m_verifyStart = true;
+    } else if (mode.rfind("every=", 0) == 0) {
+      decode.m_verifyStart = true;
+      decode.m_verifyEvery = std::stoi(mode.substr(6));
+    }
+  }
+}
+
 // The options of the commands that decode: --stream, --max-pixels,
 // --strict, --verify, --no-autorotate and those of the fallback.
 void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
@@ -243,15 +295,20 @@ void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
       "fail on a damaged stream: any decoding error, or a frame of the reference decoder "
       "that does not match its picture hash, is a failure");
   command
-      .add_option_function<std::string>(
+      .add_option_function<std::vector<std::string>>(
           "--verify",
-          [&decode](const std::string& mode) { decode.m_verifyHashes = mode == "hashes"; },
+          [&decode](const std::vector<std::string>& modes) { SetVerify(modes, decode); },
           "check every frame against the picture hash that the stream carries for it (HEVC) "
           "before it is delivered: a frame that does not match fails a decoder that is not the "
           "codec's reference, and is damage of the stream in the reference decoder (hashes, the "
-          "default); or not (none)")
-      ->type_name("MODE")
-      ->check(CLI::IsMember({"hashes", "none"}));
+          "default); compare the frames of the first group of pictures of a decoder that is not "
+          "the codec's reference (H.264, HEVC, VP9, AV1) with the reference decoder's, a frame "
+          "that differs failing it (start), and of every K-th group too (every=K); or check "
+          "nothing (none); the modes given, comma-separated or repeated, replace the default")
+      ->type_name("MODE[,MODE...]")
+      ->delimiter(',')
+      ->allow_extra_args(false)
+      ->check(VerifyMode());
   command.add_flag_callback(
       "--no-autorotate", [&decode] { decode.m_autorotate = false; },
       "keep the pictures as decoded where the stream's display matrix turns them; a transcode "

@@ -38,6 +38,11 @@ struct DecodeRequest {
   // Every frame is checked against the picture hash that the stream carries
   // for it, if any (PictureHash), before it is delivered (--verify).
   bool m_verifyHashes = true;
+  // The frames of a decoder that is not the codec's reference are compared
+  // with the reference decoder's (StartCheck): those of the first group of
+  // pictures, and with m_verifyEvery K > 0, of every K-th.
+  bool m_verifyStart = false;
+  int m_verifyEvery = 0;
   FailureInjections m_injections;
   // The implementations given a HOW that needs a worker run in one whatever
   // this says.

@@ -19,19 +19,21 @@ extern "C" {
 namespace Zeltra {
 namespace MediaHost {
 
-// An opened decoder in the host's process fed from the input, one frame at
-// a time, its frames timed as the ffmpeg program times them. With `layout`,
-// the picture hash of every packet is read and kept until its frame comes
-// out, which names its packet by its tag.
+// An opened decoder fed from the input, one frame at a time, its frames
+// timed as the ffmpeg program times them. With `layout`, the picture hash
+// of every packet is read and kept until its frame comes out, which names
+// its packet by its tag. With `start`, every packet is shown to the start
+// check too.
 class DecoderRun : public DecoderSession {
  public:
   DecoderRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context,
-             const NalLayout* layout)
+             const NalLayout* layout, StartCheck* start)
       : m_feed(feed),
         m_context(std::move(context)),
         m_packet(AllocatePacket()),
         m_timestamps(input.Format(), input.Stream()),
-        m_layout(layout) {}
+        m_layout(layout),
+        m_start(start) {}
 
   const HashSearch* HashOf(const AVFrame& frame) const override {
     return m_hashes.Find(Tag(frame));
@@ -70,11 +72,17 @@ class DecoderRun : public DecoderSession {
         if (m_layout != nullptr) {
           m_hashes.Keep(*m_packet, m_lastTag, *m_layout);
         }
+        if (m_start != nullptr) {
+          m_start->Sent(m_packet.get(), tag);
+        }
         sent = avcodec_send_packet(m_context.get(), m_packet.get());
         av_packet_unref(m_packet.get());
         ++m_packetsSent;
       } else {
         m_timestamps.BeforeFlush(*m_context);
+        if (m_start != nullptr) {
+          m_start->Sent(nullptr, 0);
+        }
         sent = avcodec_send_packet(m_context.get(), nullptr);
         m_flushed = true;
       }
@@ -111,6 +119,7 @@ class DecoderRun : public DecoderSession {
   bool m_flushed = false;
   FfmpegInputTimestamps m_timestamps;
   const NalLayout* m_layout;
+  StartCheck* m_start;
   PacketHashes m_hashes;
 };
 
@@ -189,6 +198,19 @@ FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request
   // reads past.
   job.m_verifyHashes = request.m_verifyHashes;
   job.m_hashes = HashChecks();
+  job.m_verifyStart = request.m_verifyStart;
+  if (request.m_verifyStart) {
+    const ReferenceDecoder* reference = FindReferenceDecoder(m_codecId);
+    if (reference != nullptr) {
+      m_startCheck = std::make_unique<MediaHost::StartCheck>(
+          input, *reference, request.m_verifyEvery, request.m_maxPixels, job.m_startChecks);
+    } else {
+      const std::string codec =
+          m_codecId.empty() ? avcodec_get_name(input.Stream().codecpar->codec_id) : m_codecId;
+      job.m_startChecks.m_notChecked =
+          codec + " has no reference decoder: its decoders need not agree bit for bit";
+    }
+  }
   m_verifying = request.m_verifyHashes && input.Stream().codecpar->codec_id == AV_CODEC_ID_HEVC;
   if (m_verifying) {
     const AVCodecParameters& parameters = *input.Stream().codecpar;
@@ -239,8 +261,8 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
       m_feed.EndHold();  // no decoder is opened again from the start
     }
     const std::size_t lookahead = Lookahead();
-    while (m_ahead.empty() ||
-           (m_ahead.size() < lookahead && m_ahead.back().m_frame && !m_ahead.back().m_fails)) {
+    while (m_ahead.empty() || ((m_ahead.size() < lookahead || WaitsForReference()) &&
+                               m_ahead.back().m_frame && !m_ahead.back().m_fails)) {
       DecodeAhead();
     }
     Ahead next = std::move(m_ahead.front());
@@ -274,6 +296,9 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
              false);
         continue;
       }
+    }
+    if (m_startCheck && !CompareWithReference(next)) {
+      continue;
     }
     av_frame_move_ref(&frame, next.m_frame.get());
     Deliver(frame);
@@ -437,6 +462,7 @@ std::unique_ptr<DecoderSession> FallbackDecoder::OpenSession(const std::string& 
                                                              WorkerFault fault, std::string& reason,
                                                              WorkerOutcome& outcome) {
   const NalLayout* layout = m_verifying ? &m_layout : nullptr;
+  MediaHost::StartCheck* start = StartFor(name);
   if (Isolates(name, codec)) {
     IsolatedDecoderRun::Settings settings;
     settings.m_codec = &codec;
@@ -444,6 +470,7 @@ std::unique_ptr<DecoderSession> FallbackDecoder::OpenSession(const std::string& 
     settings.m_maxPixels = m_request.m_maxPixels;
     settings.m_uncropped = m_verifying;
     settings.m_layout = layout;
+    settings.m_start = start;
     settings.m_fault = fault;
     settings.m_faultMs = m_slowMs;
     settings.m_verbose = m_request.m_verbose;
@@ -459,7 +486,7 @@ std::unique_ptr<DecoderSession> FallbackDecoder::OpenSession(const std::string& 
     reason = FailureReason(result, m_log);
     return nullptr;
   }
-  return std::make_unique<DecoderRun>(m_input, m_feed, std::move(context), layout);
+  return std::make_unique<DecoderRun>(m_input, m_feed, std::move(context), layout, start);
 }
 
 bool FallbackDecoder::Isolates(const std::string& name, const AVCodec& codec) const {
@@ -685,6 +712,39 @@ bool FallbackDecoder::Verify(Ahead& ahead) {
   // A frame refused is not delivered, nor counted as checked.
   Fail("frame " + std::to_string(m_delivered) + " does not match its picture hash",
        ahead.m_garbled);
+  return false;
+}
+
+MediaHost::StartCheck* FallbackDecoder::StartFor(const std::string& name) {
+  if (!m_startCheck) {
+    return nullptr;
+  }
+  m_startCheck->SetComparing(!MismatchIsDamage(m_codecId, name));
+  return m_startCheck.get();
+}
+
+bool FallbackDecoder::WaitsForReference() const {
+  // The frames of a checked group are held until the reference decoder has
+  // given its own for the same packet, within a bound on the frames held.
+  constexpr std::size_t kMostHeld = 16;
+  return m_startCheck && m_ahead.size() < kMostHeld && m_ahead.front().m_frame &&
+         m_startCheck->Waits(m_run->Tag(*m_ahead.front().m_frame));
+}
+
+bool FallbackDecoder::CompareWithReference(Ahead& ahead) {
+  const AVFrame& frame = *ahead.m_frame;
+  if (m_startCheck->Compare(frame, m_run->Tag(frame), m_delivered) !=
+      MediaHost::StartCheck::Result::kDiffers) {
+    return true;
+  }
+  const StartChecks& checks = m_job.m_startChecks;
+  std::string reason = "frame " + std::to_string(m_delivered) +
+                       " differs from the reference decoder's (" + checks.m_referenceCodec + ")";
+  if (checks.m_differingFrame == m_delivered && checks.m_uncheckedFrom >= 0) {
+    reason += "; frames " + std::to_string(checks.m_uncheckedFrom) + " to " +
+              std::to_string(checks.m_uncheckedTo) + " were delivered unchecked before it";
+  }
+  Fail(std::move(reason), ahead.m_garbled);
   return false;
 }
 

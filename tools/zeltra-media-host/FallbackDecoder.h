@@ -38,6 +38,11 @@
 // next few frames are decoded ahead and their hashes computed on threads of
 // their own meanwhile, so that the checks cost little of the throughput;
 // each is still delivered only once its check is done.
+//
+// With a start check (StartCheck, --verify start), the frames of the
+// groups of pictures checked are held until the codec's reference decoder,
+// fed the same packets, has given its own; a frame of another
+// implementation that differs fails it at that frame, as a hash does.
 #ifndef ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 #define ZELTRA_MEDIA_HOST_FALLBACKDECODER_H
 
@@ -65,6 +70,7 @@ extern "C" {
 #include "PacketFeed.h"
 #include "PictureHash.h"
 #include "Report.h"
+#include "StartCheck.h"
 #include "Stopwatch.h"
 
 namespace Zeltra {
@@ -134,6 +140,13 @@ class FallbackDecoder {
   // The check of the frame to deliver next against its picture hash; false
   // when that failed the serving attempt.
   bool Verify(Ahead& ahead);
+  // The start check for a decoder of `name`, or null without one.
+  MediaHost::StartCheck* StartFor(const std::string& name);
+  // Whether the frame to deliver next waits for the reference's.
+  bool WaitsForReference() const;
+  // The frame to deliver next compared with the reference's; false when
+  // it differed and failed the serving attempt.
+  bool CompareWithReference(Ahead& ahead);
   void Deliver(const AVFrame& frame);
   void CloseAttempt();
   // Restricts the serving implementation when no codec of its is left.
@@ -176,6 +189,9 @@ class FallbackDecoder {
   std::unique_ptr<AVMD5, void (*)(void*)> m_md5{nullptr, av_free};
   std::size_t m_frameBytes = 0;  // of the last frame checked
   std::deque<Ahead> m_ahead;     // the frames to deliver next, in order
+
+  // With --verify start, where the codec has a reference decoder.
+  std::unique_ptr<MediaHost::StartCheck> m_startCheck;
 };
 
 }  // namespace MediaHost

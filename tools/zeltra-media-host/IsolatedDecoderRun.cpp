@@ -474,12 +474,18 @@ int IsolatedDecoderRun::NextFrame(AVFrame& frame) {
             if (m_settings.m_layout != nullptr) {
               m_hashes.Keep(*m_packet, tag, *m_settings.m_layout);
             }
+            if (m_settings.m_start != nullptr) {
+              m_settings.m_start->Sent(m_packet.get(), tag);
+            }
             body = EncodePacket(*m_packet, tag);
             av_packet_unref(m_packet.get());
             ++m_packetsSent;
             type = MessageType::kPacket;
           } else {
             m_timestamps.BeforeFlush(*m_shadow);
+            if (m_settings.m_start != nullptr) {
+              m_settings.m_start->Sent(nullptr, 0);
+            }
             m_flushed = true;
             type = MessageType::kFlush;
           }

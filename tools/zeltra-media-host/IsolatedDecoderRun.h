@@ -27,6 +27,7 @@
 #include "FfmpegInputTimestamps.h"
 #include "MediaInput.h"
 #include "PacketFeed.h"
+#include "StartCheck.h"
 #include "Stopwatch.h"
 #include "WorkerChannel.h"
 
@@ -46,6 +47,8 @@ class IsolatedDecoderRun : public DecoderSession {
     bool m_uncropped = false;  // frames come out with their cropping still to apply
     // The layout of the packets' picture hashes, which are read; null: not.
     const NalLayout* m_layout = nullptr;
+    // Shown every packet sent, and the end of the stream; null: none.
+    StartCheck* m_start = nullptr;
     WorkerFault m_fault = WorkerFault::kNone;  // at the open
     int m_faultMs = 0;
     bool m_verbose = false;

@@ -122,6 +122,25 @@ struct HashChecks {
   std::string m_problem;                         // the first malformed hash, what is wrong with it
 };
 
+// The frames of a decoder that is not its codec's reference, compared with
+// the reference decoder's (--verify start, every=K); decode only.
+struct StartChecks {
+  std::string m_reference;             // its implementation name; empty: nothing to compare with
+  std::string m_referenceCodec;        // libavcodec's decoder
+  std::string m_notChecked;            // why nothing was compared, when nothing was
+  int m_every = 0;                     // every K-th group of pictures; 0: the first only
+  std::int64_t m_groups = 0;           // groups that the reference decoded
+  std::int64_t m_checked = 0;          // frames compared, differing or not
+  std::int64_t m_unchecked = 0;        // frames of a non-reference decoder not compared
+  std::int64_t m_differingFrame = -1;  // the first frame that differs, from 0
+  // The frames delivered unchecked before that difference was found; -1 for none.
+  std::int64_t m_uncheckedFrom = -1;
+  std::int64_t m_uncheckedTo = -1;
+  std::string m_problem;    // why the reference stopped, when it failed
+  double m_ms = 0;          // the reference's decoding, on a thread of its own
+  double m_comparedMs = 0;  // the comparisons, while the frames were held
+};
+
 // The work on one input (decode) or the output (encode).
 struct Job {
   CodecKind m_kind = CodecKind::kDecoder;
@@ -155,6 +174,8 @@ struct Job {
   FramesOut m_framesOut;                // decode only
   bool m_verifyHashes = false;          // decode only: the frames were checked, if hashed
   HashChecks m_hashes;                  // decode only
+  bool m_verifyStart = false;           // decode only: --verify start or every=K
+  StartChecks m_startChecks;            // decode only
   double m_probeMs = 0;                 // opening the input and reading its stream information
   double m_optionsMs = 0;               // the setters for --disable and --exclusive
   double m_toFirstOutputMs = 0;         // from the start of the job to the first frame or packet

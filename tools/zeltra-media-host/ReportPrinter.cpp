@@ -212,6 +212,46 @@ void PrintHashChecks(std::ostream& out, const Job& job) {
   }
 }
 
+// What the start check compared, with what, and what it cost.
+void PrintStartChecks(std::ostream& out, const Job& job) {
+  if (!job.m_verifyStart) {
+    return;
+  }
+  const StartChecks& checks = job.m_startChecks;
+  out << "  Start check: ";
+  if (checks.m_reference.empty()) {
+    out << "nothing compared: " << checks.m_notChecked << "\n";
+    return;
+  }
+  if (checks.m_checked == 0 && checks.m_problem.empty()) {
+    out << "nothing compared: " << checks.m_reference << ", the reference, decoded every frame\n";
+    return;
+  }
+  out << checks.m_checked << (checks.m_checked == 1 ? " frame" : " frames") << " of "
+      << checks.m_groups << (checks.m_groups == 1 ? " group" : " groups")
+      << (checks.m_every > 0 ? " (one in every " + std::to_string(checks.m_every) + ")"
+                             : std::string())
+      << " compared with " << checks.m_reference << " (" << checks.m_referenceCodec
+      << "), its decoding " << Milliseconds(checks.m_ms)
+      << " on a thread of its own, the comparisons " << Milliseconds(checks.m_comparedMs);
+  if (checks.m_unchecked > 0) {
+    out << ", " << checks.m_unchecked << " delivered unchecked";
+  }
+  out << ", "
+      << (checks.m_differingFrame < 0
+              ? std::string("every one the same")
+              : "frame " + std::to_string(checks.m_differingFrame) + " differs")
+      << "\n";
+  if (checks.m_uncheckedFrom >= 0) {
+    out << "  Warning: frames " << checks.m_uncheckedFrom << " to " << checks.m_uncheckedTo
+        << " were delivered unchecked before frame " << checks.m_differingFrame
+        << " was found to differ\n";
+  }
+  if (!checks.m_problem.empty()) {
+    out << "  Warning: the start check stopped: " << checks.m_problem << "\n";
+  }
+}
+
 void PrintJob(std::ostream& out, const Job& job) {
   const bool decoding = job.m_kind == CodecKind::kDecoder;
   if (decoding) {
@@ -309,6 +349,7 @@ void PrintJob(std::ostream& out, const Job& job) {
   }
   if (decoding) {
     PrintHashChecks(out, job);
+    PrintStartChecks(out, job);
   }
   if (!job.m_error.empty()) {
     return;
@@ -447,6 +488,28 @@ void AddJob(Json& json, const Job& job) {
       hashes["mismatched_frames"] = job.m_hashes.m_mismatchedFrames;
       hashes["problem"] = OrNull(job.m_hashes.m_problem);
       json["picture_hashes"] = hashes;
+    }
+    if (job.m_verifyStart) {
+      const StartChecks& checks = job.m_startChecks;
+      Json start;
+      start["reference"] = OrNull(checks.m_reference);
+      start["reference_codec"] = OrNull(checks.m_referenceCodec);
+      start["not_checked"] = OrNull(checks.m_notChecked);
+      start["every"] = checks.m_every;
+      start["groups"] = checks.m_groups;
+      start["checked"] = checks.m_checked;
+      start["unchecked"] = checks.m_unchecked;
+      start["differing_frame"] =
+          checks.m_differingFrame < 0 ? Json(nullptr) : Json(checks.m_differingFrame);
+      Json unchecked(nullptr);
+      if (checks.m_uncheckedFrom >= 0) {
+        unchecked = Json::array({checks.m_uncheckedFrom, checks.m_uncheckedTo});
+      }
+      start["delivered_unchecked_before"] = unchecked;
+      start["problem"] = OrNull(checks.m_problem);
+      start["reference_ms"] = checks.m_ms;
+      start["compare_ms"] = checks.m_comparedMs;
+      json["start_check"] = start;
     }
   } else {
     Json passes = Json::array();
