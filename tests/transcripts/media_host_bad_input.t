@@ -168,7 +168,8 @@ what it reported; --strict makes that a failure.
             "error_messages": [
               "left block unavailable for requested intra mode",
               "error while decoding MB 0 18, bytestream 27642"
-            ]
+            ],
+            "isolated": false
           }
         ],
         "served_by": "decoder.ffmpeg",

@@ -90,7 +90,8 @@ Frames output json:
             "packets_fed": 3,
             "frames": 12,
             "decoding_errors": 0,
-            "error_messages": []
+            "error_messages": [],
+            "isolated": false
           }
         ],
         "served_by": "decoder.ffmpeg",

@@ -19,9 +19,9 @@ Ffmpeg decoder disabled:
     Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
     Trial order: decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
       dropped decoder.ffmpeg: disabled
-    Attempt 1: decoder\.cuda\.h264 \(h264_cuvid\): failed to open: Operation not permitted \(Cannot load libnvcuvid\.so\.1; Failed loading nvcuvid\.\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: decoder\.v4l2m2m\.h264 \(h264_v4l2m2m\): failed to open: Invalid argument \(Could not find a valid device; can't configure decoder\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 3: decoder\.qsv\.h264 \(h264_qsv\): failed before the first frame after 1 packet: Function not implemented \(Error initializing an internal MFX session: unsupported \(-3\); Error initializing an MFX session; Error decoding header\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder\.cuda\.h264 \(h264_cuvid\): failed to open: Operation not permitted \(Cannot load libnvcuvid\.so\.1; Failed loading nvcuvid\.\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
+    Attempt 2: decoder\.v4l2m2m\.h264 \(h264_v4l2m2m\): failed to open: Invalid argument \(Could not find a valid device; can't configure decoder\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
+    Attempt 3: decoder\.qsv\.h264 \(h264_qsv\): failed before the first frame after 1 packet: Function not implemented \(Error initializing an internal MFX session: unsupported \(-3\); Error initializing an MFX session; Error decoding header\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mp4: every h264 decoder candidate failed (3 attempts)
@@ -123,7 +123,12 @@ Ffmpeg decoder disabled json:
             "packets_fed": 0,
             "frames": 0,
             "decoding_errors": 0,
-            "error_messages": []
+            "error_messages": [],
+            "isolated": true,
+            "worker": {
+              "ended": "exited",
+              "exit_status": 0
+            }
           },
           {
             "name": "decoder.v4l2m2m.h264",
@@ -137,7 +142,12 @@ Ffmpeg decoder disabled json:
             "packets_fed": 0,
             "frames": 0,
             "decoding_errors": 0,
-            "error_messages": []
+            "error_messages": [],
+            "isolated": true,
+            "worker": {
+              "ended": "exited",
+              "exit_status": 0
+            }
           },
           {
             "name": "decoder.qsv.h264",
@@ -151,7 +161,12 @@ Ffmpeg decoder disabled json:
             "packets_fed": 1,
             "frames": 0,
             "decoding_errors": 0,
-            "error_messages": []
+            "error_messages": [],
+            "isolated": true,
+            "worker": {
+              "ended": "exited",
+              "exit_status": 0
+            }
           }
         ],
         "served_by": null,
@@ -193,7 +208,7 @@ Exclusive cannot open:
       dropped decoder.ffmpeg: displaced by the exclusive implementation
       dropped decoder.v4l2m2m.mpeg2video: displaced by the exclusive implementation
       dropped decoder.qsv.mpeg2video: displaced by the exclusive implementation
-    Attempt 1: decoder\.cuda\.mpeg2 \(mpeg2_cuvid\): failed to open: Operation not permitted \(Cannot load libnvcuvid\.so\.1; Failed loading nvcuvid\.\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder\.cuda\.mpeg2 \(mpeg2_cuvid\): failed to open: Operation not permitted \(Cannot load libnvcuvid\.so\.1; Failed loading nvcuvid\.\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mkv: every mpeg2video decoder candidate failed (1 attempt)
@@ -210,7 +225,7 @@ nothing more: the second input does not try it.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
     Trial order: decoder.cuda.h264, decoder.ffmpeg, decoder.v4l2m2m.h264, decoder.qsv.h264
-    Attempt 1: decoder\.cuda\.h264 \(h264_cuvid\): failed to open: Operation not permitted \(Cannot load libnvcuvid\.so\.1; Failed loading nvcuvid\.\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder\.cuda\.h264 \(h264_cuvid\): failed to open: Operation not permitted \(Cannot load libnvcuvid\.so\.1; Failed loading nvcuvid\.\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
     Attempt 2: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 12
@@ -236,9 +251,9 @@ and fails on it; the input is opened again for the next candidate.
     Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
     Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
     Attempt 1: decoder\.ffmpeg \(h264\): failed before the first frame after 1 packet: the stream ended, (.+, )?[0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: decoder\.cuda\.h264 \(h264_cuvid\): failed to open: Operation not permitted \(Cannot load libnvcuvid\.so\.1; Failed loading nvcuvid\.\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 3: decoder\.v4l2m2m\.h264 \(h264_v4l2m2m\): failed to open: Invalid argument \(Could not find a valid device; can't configure decoder\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 4: decoder\.qsv\.h264 \(h264_qsv\): failed before the first frame after 1 packet: Function not implemented \(Error initializing an internal MFX session: unsupported \(-3\); Error initializing an MFX session; Error decoding header\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 2: decoder\.cuda\.h264 \(h264_cuvid\): failed to open: Operation not permitted \(Cannot load libnvcuvid\.so\.1; Failed loading nvcuvid\.\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
+    Attempt 3: decoder\.v4l2m2m\.h264 \(h264_v4l2m2m\): failed to open: Invalid argument \(Could not find a valid device; can't configure decoder\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
+    Attempt 4: decoder\.qsv\.h264 \(h264_qsv\): failed before the first frame after 1 packet: Function not implemented \(Error initializing an internal MFX session: unsupported \(-3\); Error initializing an MFX session; Error decoding header\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
   [1]
   $ cat ../stderr
   zeltra-media-host: cut.ts: every h264 decoder candidate failed (4 attempts)
@@ -270,8 +285,8 @@ Every candidate switched off but the hardware decoders, which fail here:
     Trial order: decoder.v4l2m2m.h264, decoder.qsv.h264
       dropped decoder.ffmpeg: disabled
       dropped decoder.cuda.h264: disabled
-    Attempt 1: decoder\.v4l2m2m\.h264 \(h264_v4l2m2m\): failed to open: Invalid argument \(Could not find a valid device; can't configure decoder\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: decoder\.qsv\.h264 \(h264_qsv\): failed before the first frame after 1 packet: Function not implemented \(Error initializing an internal MFX session: unsupported \(-3\); Error initializing an MFX session; Error decoding header\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder\.v4l2m2m\.h264 \(h264_v4l2m2m\): failed to open: Invalid argument \(Could not find a valid device; can't configure decoder\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
+    Attempt 2: decoder\.qsv\.h264 \(h264_qsv\): failed before the first frame after 1 packet: Function not implemented \(Error initializing an internal MFX session: unsupported \(-3\); Error initializing an MFX session; Error decoding header\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mkv: every h264 decoder candidate failed (2 attempts)

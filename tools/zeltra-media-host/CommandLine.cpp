@@ -29,6 +29,7 @@
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
 #include "FrameWriter.h"
+#include "IsolatedDecoderRun.h"
 #include "MediaOutput.h"
 #include "NumberOptions.h"
 #include "PacketFeed.h"
@@ -172,6 +173,38 @@ void AddFallbackBufferOption(CLI::App& command, DecodeRequest& request) {
       ->transform(Tools::WholeNumber(0, 4096));
 }
 
+// --isolation, --watchdog and --worker-memory, for the commands that decode.
+void AddIsolationOptions(CLI::App& command, DecodeRequest& request) {
+  command
+      .add_option_function<std::string>(
+          "--isolation",
+          [&request](const std::string& which) {
+            request.m_isolation = which == "all"        ? Isolation::kAll
+                                  : which == "hardware" ? Isolation::kHardware
+                                                        : Isolation::kNone;
+          },
+          "which decoder attempts run in a worker process, so that a crash or a hang fails "
+          "the attempt and not the program: all, hardware (the default: those of hardware "
+          "families) or none")
+      ->type_name("WHICH")
+      ->check(CLI::IsMember({"all", "hardware", "none"}));
+  command
+      .add_option("--watchdog", request.m_watchdogMs,
+                  "milliseconds a worker may take to answer, at least (default: " +
+                      std::to_string(kDefaultWatchdogMs) + "); after frames, " +
+                      std::to_string(static_cast<int>(IsolatedDecoderRun::kWatchdogMultiple)) +
+                      " times the longest it took for a frame if that is more")
+      ->type_name("MS")
+      ->transform(Tools::WholeNumber(10, 3600000));
+  command
+      .add_option("--worker-memory", request.m_workerMemoryMiB,
+                  "MiB of address space for each worker (default: " +
+                      std::to_string(kDefaultWorkerMemoryMiB) +
+                      "; 0 bounds it not); beyond it the attempt fails as out of memory")
+      ->type_name("MIB")
+      ->transform(Tools::WholeNumber(0, 1048576));
+}
+
 // --inject-failure, for every command that decodes or encodes.
 void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
   command
@@ -186,9 +219,10 @@ void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
             }
           },
           "make NAME fail at its open (NAME@open), or when it would deliver (a decoder) or "
-          "take (an encoder) frame N, from 0 (NAME@frame=N), or make a decoder give its "
-          "frames from N on with the chroma zeroed (NAME@frame=N:garble), to rehearse a "
-          "fallback; repeatable; at most " +
+          "take (an encoder) frame N, from 0 (NAME@frame=N), to rehearse a fallback; "
+          "':HOW' after it, for a decoder, says how: fail (the default), in a worker "
+          "crash, abort, exit, hang, spin or slow=MS, or garble (NAME@frame=N:garble: its "
+          "frames from N on come with the chroma zeroed); repeatable; at most " +
               std::to_string(FailureInjections::kLongestText) + " bytes each")
       ->type_name("NAME@WHERE")
       ->allow_extra_args(false);
@@ -280,6 +314,24 @@ void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
       "keep the pictures as decoded where the stream's display matrix turns them; a transcode "
       "carries the matrix into the output instead");
   AddFallbackBufferOption(command, decode);
+  AddIsolationOptions(command, decode);
+}
+
+// A HOW that needs a worker is for decoders, and not with --isolation none.
+void CheckWorkerFaults(const FailureInjections& injections, Isolation isolation, bool encoding) {
+  for (const std::string& name : injections.NamesNeedingWorker()) {
+    if (isolation == Isolation::kNone) {
+      throw CLI::ValidationError("--inject-failure",
+                                 "the failure of " + name +
+                                     " happens in a worker process, which --isolation none "
+                                     "leaves out");
+    }
+    if (encoding || name.compare(0, 8, "encoder.") == 0) {
+      throw CLI::ValidationError("--inject-failure", "the failure of " + name +
+                                                         " needs a worker process, which only "
+                                                         "decoders have");
+    }
+  }
 }
 
 // Warns of every name of the command line (--disable, --exclusive,
@@ -472,6 +524,7 @@ class Runner {
 int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         const CandidateLookup& lookup) {
   Arguments arguments;
+  arguments.m_decode.m_isolation = Isolation::kHardware;
   CLI::App app("Decodes and encodes video in the policy's trial order, with fallback.", kProgram);
   app.set_version_flag("--version", std::string(kProgram) + " " + ZELTRA_POLICY_VERSION);
   app.add_flag("--verbose", arguments.m_verbose, "show FFmpeg's own log on standard error");
@@ -555,6 +608,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     app.parse(argc, argv);
     decode.m_injections = arguments.m_injections;
     encode.m_injections = arguments.m_injections;
+    CheckWorkerFaults(arguments.m_injections, decode.m_isolation, encodeCommand->parsed());
     if (!decode.m_framesOutput.empty() && arguments.m_inputs.size() > 1) {
       throw CLI::ValidationError("--output", "takes the frames of one INPUT, not of " +
                                                  std::to_string(arguments.m_inputs.size()));
@@ -576,6 +630,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
   }
 
   InstallFfmpegLog(arguments.m_verbose);
+  decode.m_verbose = arguments.m_verbose;
   for (const CLI::App* command : {decodeCommand, encodeCommand, transcodeCommand}) {
     if (command->parsed() && command->count("--exclusive") > 0) {
       arguments.m_policy.m_exclusive = arguments.m_exclusive;
