@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer; the "fuzz" preset) and runs them for
-# ZELTRA_FUZZ_SECONDS seconds in all, 60 unless set, in four runs that share
+# ZELTRA_FUZZ_SECONDS seconds in all, 60 unless set, in five runs that share
 # that time:
 #   - the settings stream (property-tree reader and a policy's Deserialize)
 #     on small inputs, from the seed corpus and the kept regression inputs;
@@ -11,12 +11,15 @@
 #   - the JSON document that zeltra-policy import reads, with the tool's
 #     shape checks, from fuzz/json_corpus and fuzz/json_regressions;
 #   - the media host's reader of HEVC picture hashes in packets, from
-#     fuzz/picture_hash_corpus.
+#     fuzz/picture_hash_corpus;
+#   - the messages of a media host's decoder worker, as the host parses and
+#     checks them, from fuzz/worker_corpus and fuzz/worker_regressions.
 # Every run sets libFuzzer's -timeout, -rss_limit_mb and -malloc_limit_mb,
 # so that an input that takes seconds, or memory far beyond its size, is a
 # finding like a crash, a leak or a sanitizer report. The input that caused
 # it is left in build-fuzz/run/<run>/findings/, to be kept under
-# fuzz/regressions/ (or fuzz/json_regressions/) with the fix.
+# fuzz/regressions/ (or fuzz/json_regressions/, fuzz/worker_regressions/) with
+# the fix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh ci
@@ -28,7 +31,7 @@ if ! cmake --build --preset fuzz >build-fuzz/build.log 2>&1; then
 fi
 
 seconds=${ZELTRA_FUZZ_SECONDS:-60}
-share=$(( seconds / 4 > 1 ? seconds / 4 : 1 ))
+share=$(( seconds / 5 > 1 ? seconds / 5 : 1 ))
 settings_limit=$(( 1 << 20 ))
 rm -rf build-fuzz/run
 
@@ -83,3 +86,7 @@ run settings-json zeltra_settings_json_fuzzer \
 run picture-hash zeltra_picture_hash_fuzzer \
   -max_len=1048576 -timeout=2 -rss_limit_mb=1024 -malloc_limit_mb=64 \
   -- fuzz/picture_hash_corpus
+
+run worker-message zeltra_worker_message_fuzzer \
+  -max_len=4096 -timeout=2 -rss_limit_mb=1024 -malloc_limit_mb=64 \
+  -- fuzz/worker_corpus fuzz/worker_regressions

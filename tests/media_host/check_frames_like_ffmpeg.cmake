@@ -25,6 +25,8 @@
 # -DORDER=CODEC;NAME... and -DFILES=media_test_files, the host runs with a
 # settings file that puts those implementations first; HOST_OPTION may then
 # be a list of options. With -DEXPECT=REGEX the host's report must match it.
+# -DHOST_EXPECT=REGEX is the failure it was made to have, which its report
+# must show; -DHOST_WATCHDOG=MS is its --watchdog.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -48,6 +50,16 @@ endfunction()
 set(host_options "")
 if(DEFINED HOST_OPTION AND NOT HOST_OPTION STREQUAL "-")
   set(host_options "${HOST_OPTION}")
+endif()
+set(injected_pattern "")
+if(host_options MATCHES "@frame=([0-9]+)$")
+  set(injected_pattern "injected failure at frame ${CMAKE_MATCH_1}")
+endif()
+if(DEFINED HOST_EXPECT)
+  set(injected_pattern "${HOST_EXPECT}")
+endif()
+if(DEFINED HOST_WATCHDOG)
+  list(APPEND host_options --watchdog "${HOST_WATCHDOG}")
 endif()
 if(DEFINED ORDER)
   run("the settings file" "${FILES}" order order.settings ${ORDER})
@@ -104,8 +116,7 @@ foreach(muxer IN LISTS muxers)
                            "frames that ffprobe counts:\n${last_output}")
   endif()
   # An injected failure must have happened, or the comparison proves nothing.
-  if(host_options MATCHES "@frame=([0-9]+)$" AND
-     NOT last_output MATCHES "injected failure at frame ${CMAKE_MATCH_1}")
+  if(NOT injected_pattern STREQUAL "" AND NOT last_output MATCHES "${injected_pattern}")
     string(APPEND problems "The host's ${extension} run shows no injected failure:\n${last_output}")
   endif()
   if(host_options MATCHES "@frame=([0-9]+):garble")

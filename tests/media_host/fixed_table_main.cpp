@@ -38,6 +38,7 @@
 #include "Candidates.h"
 #include "CommandLine.h"
 #include "ImplementationNames.h"
+#include "WorkerZygote.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -115,6 +116,9 @@ std::vector<std::string> NamesWithoutCodecInTable(CodecKind kind) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As zeltra-media-host's main: the decoder workers' zygote first, while
+  // the program is one thread.
+  Zeltra::MediaHost::StartWorkerZygote();
   for (const Row& row : Table()) {
     if (Codec(row) == nullptr) {
       std::cerr << "zeltra_media_host_fixed_table: this libavcodec has no " << row.m_libavcodecName

@@ -49,7 +49,7 @@ injected.
   $ zeltra-media-host encode clip.mkv --codec h264 --frames 10 --inject-failure encoder.ffmpeg@opening 2>../stderr
   [2]
   $ cat ../stderr
-  zeltra-media-host: --inject-failure: 'encoder.ffmpeg@opening' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  zeltra-media-host: --inject-failure: 'encoder.ffmpeg@opening' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
   Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
 
 Numbers are decimal: a leading zero does not make one octal.

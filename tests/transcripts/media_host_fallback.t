@@ -113,6 +113,57 @@ takes over there, and every frame is decoded once.
     Frames decoded: 30
   $ cat ../stderr
 
+A decoder that crashes in its worker process fails its attempt as a
+reported failure does, and the next takes over at the same frame; one that
+hangs is killed when the watchdog's deadline passes. The report says which
+attempts ran in a worker and how it ended.
+
+  $ new_case crash_mid_stream
+  $ zeltra-media-host encode clip.webm --codec vp9 --frames 30 > /dev/null
+  $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@frame=17:crash --disable decoder.v4l2m2m.vp9 --output frames.framemd5 2>../stderr
+  clip.webm: vp9 video, 320x240
+    Stream: #0, the only video stream
+    Candidates: decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9), decoder.libvpx.vp9 (libvpx-vp9)
+    Trial order: decoder.ffmpeg, decoder.libvpx.vp9
+      dropped decoder.v4l2m2m.vp9: disabled
+    Attempt 1: decoder.ffmpeg (vp9): served, then failed after 17 frames: crashed: SIGSEGV at frame 17, 4.000 ms, in a worker ended by SIGSEGV
+    Attempt 2: decoder.libvpx.vp9 (libvpx-vp9): opened and served, 4.000 ms
+    Switch at frame 17: decoder.ffmpeg failed (crashed: SIGSEGV at frame 17); decoder.libvpx.vp9 took over, 4.000 ms
+    Served by: decoder.libvpx.vp9 (libvpx-vp9)
+    Frames from: decoder.ffmpeg frames 0-16, decoder.libvpx.vp9 frames 17-29
+    Frames decoded: 30
+    Wrote frames\.framemd5 \(framemd5\): 30 frames, [0-9]+ bytes (re)
+  $ cat ../stderr
+  $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@frame=3:hang --watchdog 1000 --isolation all --disable decoder.v4l2m2m.vp9 --json > report.json
+  $ grep -E '"(reason|isolated|ended|signal|exit_status|deadline_ms)"' report.json
+            "reason": "hung: no frame for [0-9]+ ms after packet [0-9]+", (re)
+            "isolated": true,
+              "ended": "watchdog",
+              "deadline_ms": 1000.0
+            "reason": null,
+            "isolated": true,
+              "ended": "exited",
+              "exit_status": 0
+            "reason": "hung: no frame for [0-9]+ ms after packet [0-9]+", (re)
+  $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@open:exit --disable decoder.v4l2m2m.vp9 | grep 'Attempt 1'
+    Attempt 1: decoder.ffmpeg (vp9): failed to open: exited with status 3 at open, 2.000 ms, in a worker that exited with status 3
+
+A failure that happens in a worker needs one: with --isolation none, or for
+an encoder, it is a usage error.
+
+  $ zeltra-media-host decode clip.webm --isolation none --inject-failure decoder.ffmpeg@frame=3:crash
+  zeltra-media-host: --inject-failure: the failure of decoder.ffmpeg happens in a worker process, which --isolation none leaves out
+  Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
+  [2]
+  $ zeltra-media-host encode out.mp4 --codec h264 --inject-failure encoder.ffmpeg@open:abort
+  zeltra-media-host: --inject-failure: the failure of encoder.ffmpeg needs a worker process, which only decoders have
+  Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
+  [2]
+  $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@frame=3:burn
+  zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:burn': the HOW after ':' must be fail, crash, abort, exit, hang, spin, slow=MS or garble, MS from 1 to 600000
+  Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
+  [2]
+
 Fallback mid stream json:
 
   $ new_case fallback_mid_stream_json

@@ -19,9 +19,9 @@ Ffmpeg decoder disabled:
     Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
     Trial order: decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
       dropped decoder.ffmpeg: disabled
-    Attempt 1: decoder.cuda.h264 (h264_cuvid): failed to open: Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.), 2.000 ms
-    Attempt 2: decoder.v4l2m2m.h264 (h264_v4l2m2m): failed to open: Invalid argument (Could not find a valid device; can't configure decoder), 2.000 ms
-    Attempt 3: decoder.qsv.h264 (h264_qsv): failed before the first frame after 1 packet: Function not implemented (Error initializing an internal MFX session: unsupported (-3); Error initializing an MFX session; Error decoding header), 2.000 ms
+    Attempt 1: decoder.cuda.h264 (h264_cuvid): failed to open: Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.), 2.000 ms, in a worker that exited with status 0
+    Attempt 2: decoder.v4l2m2m.h264 (h264_v4l2m2m): failed to open: Invalid argument (Could not find a valid device; can't configure decoder), 2.000 ms, in a worker that exited with status 0
+    Attempt 3: decoder.qsv.h264 (h264_qsv): failed before the first frame after 1 packet: Function not implemented (Error initializing an internal MFX session: unsupported (-3); Error initializing an MFX session; Error decoding header), 2.000 ms, in a worker that exited with status 0
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mp4: every h264 decoder candidate failed (3 attempts)
@@ -106,7 +106,7 @@ Exclusive cannot open:
       dropped decoder.ffmpeg: displaced by the exclusive implementation
       dropped decoder.v4l2m2m.mpeg2video: displaced by the exclusive implementation
       dropped decoder.qsv.mpeg2video: displaced by the exclusive implementation
-    Attempt 1: decoder.cuda.mpeg2 (mpeg2_cuvid): failed to open: Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.), 2.000 ms
+    Attempt 1: decoder.cuda.mpeg2 (mpeg2_cuvid): failed to open: Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.), 2.000 ms, in a worker that exited with status 0
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mkv: every mpeg2video decoder candidate failed (1 attempt)
@@ -123,7 +123,7 @@ nothing more: the second input does not try it.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
     Trial order: decoder.cuda.h264, decoder.ffmpeg, decoder.v4l2m2m.h264, decoder.qsv.h264
-    Attempt 1: decoder.cuda.h264 (h264_cuvid): failed to open: Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.), 2.000 ms
+    Attempt 1: decoder.cuda.h264 (h264_cuvid): failed to open: Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.), 2.000 ms, in a worker that exited with status 0
     Attempt 2: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 12
@@ -149,9 +149,9 @@ and fails on it; the input is opened again for the next candidate.
     Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
     Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
     Attempt 1: decoder\.ffmpeg \(h264\): failed before the first frame after 1 packet: the stream ended, (.+, )?2\.000 ms (re)
-    Attempt 2: decoder.cuda.h264 (h264_cuvid): failed to open: Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.), 2.000 ms
-    Attempt 3: decoder.v4l2m2m.h264 (h264_v4l2m2m): failed to open: Invalid argument (Could not find a valid device; can't configure decoder), 2.000 ms
-    Attempt 4: decoder.qsv.h264 (h264_qsv): failed before the first frame after 1 packet: Function not implemented (Error initializing an internal MFX session: unsupported (-3); Error initializing an MFX session; Error decoding header), 2.000 ms
+    Attempt 2: decoder.cuda.h264 (h264_cuvid): failed to open: Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.), 2.000 ms, in a worker that exited with status 0
+    Attempt 3: decoder.v4l2m2m.h264 (h264_v4l2m2m): failed to open: Invalid argument (Could not find a valid device; can't configure decoder), 2.000 ms, in a worker that exited with status 0
+    Attempt 4: decoder.qsv.h264 (h264_qsv): failed before the first frame after 1 packet: Function not implemented (Error initializing an internal MFX session: unsupported (-3); Error initializing an MFX session; Error decoding header), 2.000 ms, in a worker that exited with status 0
   [1]
   $ cat ../stderr
   zeltra-media-host: cut.ts: every h264 decoder candidate failed (4 attempts)
@@ -183,8 +183,8 @@ Every candidate switched off but the hardware decoders, which fail here:
     Trial order: decoder.v4l2m2m.h264, decoder.qsv.h264
       dropped decoder.ffmpeg: disabled
       dropped decoder.cuda.h264: disabled
-    Attempt 1: decoder.v4l2m2m.h264 (h264_v4l2m2m): failed to open: Invalid argument (Could not find a valid device; can't configure decoder), 2.000 ms
-    Attempt 2: decoder.qsv.h264 (h264_qsv): failed before the first frame after 1 packet: Function not implemented (Error initializing an internal MFX session: unsupported (-3); Error initializing an MFX session; Error decoding header), 2.000 ms
+    Attempt 1: decoder.v4l2m2m.h264 (h264_v4l2m2m): failed to open: Invalid argument (Could not find a valid device; can't configure decoder), 2.000 ms, in a worker that exited with status 0
+    Attempt 2: decoder.qsv.h264 (h264_qsv): failed before the first frame after 1 packet: Function not implemented (Error initializing an internal MFX session: unsupported (-3); Error initializing an MFX session; Error decoding header), 2.000 ms, in a worker that exited with status 0
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mkv: every h264 decoder candidate failed (2 attempts)

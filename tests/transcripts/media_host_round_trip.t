@@ -187,7 +187,8 @@ Decode json:
             "packets_fed": 3,
             "frames": 12,
             "decoding_errors": 0,
-            "error_messages": []
+            "error_messages": [],
+            "isolated": false
           }
         ],
         "served_by": "decoder.ffmpeg",

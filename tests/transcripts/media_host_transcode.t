@@ -35,6 +35,21 @@ has every frame of the input.
   $ cat ../stderr
   $ zeltra-media-host decode out.mkv > /dev/null
 
+A decoder that crashes in its worker mid-stream hands over the same way:
+the output still has every frame of the input, from a file and from a pipe.
+
+  $ zeltra-media-host transcode clip.webm crashed.mkv --codec h264 --threads 1 --inject-failure decoder.ffmpeg@frame=12:crash --disable decoder.v4l2m2m.vp9 --disable encoder.nvenc.h264 2>../stderr | grep -E 'Switch|Frames'
+    Switch at frame 12: decoder.ffmpeg failed (crashed: SIGSEGV at frame 12); decoder.libvpx.vp9 took over, 4.000 ms
+    Frames from: decoder.ffmpeg frames 0-11, decoder.libvpx.vp9 frames 12-29
+    Frames decoded: 30
+    Frames encoded: 30
+  $ zeltra-media-host transcode - piped.mkv --codec h264 --threads 1 --inject-failure decoder.ffmpeg@frame=12:abort --disable decoder.v4l2m2m.vp9 --disable encoder.nvenc.h264 < clip.webm 2>>../stderr | grep -E 'Frames (decoded|encoded)'
+    Frames decoded: 30
+    Frames encoded: 30
+  $ cat ../stderr
+  $ zeltra-media-host decode crashed.mkv | grep 'Frames decoded'
+    Frames decoded: 30
+
 The audio goes along where the container takes it, with a warning where
 it does not; --no-audio leaves it out.
 
@@ -130,7 +145,8 @@ Transcode leaves out audio:
           "packets_fed": 3,
           "frames": 50,
           "decoding_errors": 0,
-          "error_messages": []
+          "error_messages": [],
+          "isolated": false
         }
       ],
       "served_by": "decoder.ffmpeg",

@@ -53,7 +53,7 @@ what is wrong and the hint on standard error, and exits with status 2.
   zeltra-media-host: --output: takes the frames of one INPUT, not of 2
   Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
   usage_bad_injection [2]
-  zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
   Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
   usage_injection_twice [2]
   zeltra-media-host: --inject-failure: a failure of decoder.ffmpeg is injected twice
@@ -147,18 +147,18 @@ An injection is NAME, up to the first '@', then open or frame= with at most
   > decoder.ffmpeg@frame=3:green
   > $long@open
   > EOF
-  [2] zeltra-media-host: --inject-failure: '@open' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
-  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
-  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
-  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
-  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=-1' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
-  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=1234567890123456' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
-  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@open@open' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
-  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3x' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
-  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@open:garble' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
-  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=:garble' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
-  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:garble:garble' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
-  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:green' is not NAME@open, NAME@frame=N or NAME@frame=N:garble
+  [2] zeltra-media-host: --inject-failure: '@open' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=-1' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=1234567890123456' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@open@open' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3x' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@open:garble' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=:garble' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:garble:garble': the HOW after ':' must be fail, crash, abort, exit, hang, spin, slow=MS or garble, MS from 1 to 600000
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:green': the HOW after ':' must be fail, crash, abort, exit, hang, spin, slow=MS or garble, MS from 1 to 600000
   [2] zeltra-media-host: --inject-failure: an injection of 5005 bytes is longer than the 4096 bytes allowed
 
 Control characters in an argument are escaped in the message:

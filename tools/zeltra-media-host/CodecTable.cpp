@@ -84,6 +84,18 @@ const char* KindName(CodecKind kind) noexcept {
   return kind == CodecKind::kDecoder ? "decoder" : "encoder";
 }
 
+bool IsHardwareCodec(const AVCodec& codec) {
+  static const std::array<const char*, 15> kHardwareFamilies = {
+      "amf", "cuda", "d3d11va", "dxva2",   "mediacodec", "mf",    "mmal",        "nvenc",
+      "omx", "qsv",  "rkmpp",   "v4l2m2m", "vaapi",      "vdpau", "videotoolbox"};
+  if ((codec.capabilities & AV_CODEC_CAP_HARDWARE) != 0) {
+    return true;
+  }
+  const std::string family = Family(codec);
+  return std::any_of(kHardwareFamilies.begin(), kHardwareFamilies.end(),
+                     [&family](const char* name) { return family == name; });
+}
+
 std::string ImplementationName(CodecKind kind, const AVCodec& codec) {
   const auto* const own =
       std::find_if(kLibraryNames.begin(), kLibraryNames.end(), [&](const LibraryName& row) {

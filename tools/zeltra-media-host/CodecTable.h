@@ -44,6 +44,11 @@ namespace MediaHost {
 // The policy's implementation name for `codec` used as a `kind`.
 std::string ImplementationName(CodecKind kind, const AVCodec& codec);
 
+// Whether `codec` is of a hardware family (cuda, nvenc, qsv, vaapi,
+// v4l2m2m, omx and the like): libavcodec says it is hardware, or its family
+// is one of those.
+bool IsHardwareCodec(const AVCodec& codec);
+
 // The codec id of libavcodec's `id`; empty when libavcodec has no name for it.
 std::string PolicyCodecId(AVCodecID id);
 

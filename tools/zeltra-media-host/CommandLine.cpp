@@ -36,6 +36,7 @@
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
 #include "FrameWriter.h"
+#include "IsolatedDecoderRun.h"
 #include "JobLog.h"
 #include "MediaOutput.h"
 #include "NumberOptions.h"
@@ -164,6 +165,38 @@ void AddFallbackBufferOption(CLI::App& command, DecodeRequest& request) {
       ->transform(Tools::WholeNumber(0, 4096));
 }
 
+// --isolation, --watchdog and --worker-memory, for the commands that decode.
+void AddIsolationOptions(CLI::App& command, DecodeRequest& request) {
+  command
+      .add_option_function<std::string>(
+          "--isolation",
+          [&request](const std::string& which) {
+            request.m_isolation = which == "all"        ? Isolation::kAll
+                                  : which == "hardware" ? Isolation::kHardware
+                                                        : Isolation::kNone;
+          },
+          "which decoder attempts run in a worker process, so that a crash or a hang fails "
+          "the attempt and not the program: all, hardware (the default: those of hardware "
+          "families) or none")
+      ->type_name("WHICH")
+      ->check(CLI::IsMember({"all", "hardware", "none"}));
+  command
+      .add_option("--watchdog", request.m_watchdogMs,
+                  "milliseconds a worker may take to answer, at least (default: " +
+                      std::to_string(kDefaultWatchdogMs) + "); after frames, " +
+                      std::to_string(static_cast<int>(IsolatedDecoderRun::kWatchdogMultiple)) +
+                      " times the longest it took for a frame if that is more")
+      ->type_name("MS")
+      ->transform(Tools::WholeNumber(10, 3600000));
+  command
+      .add_option("--worker-memory", request.m_workerMemoryMiB,
+                  "MiB of address space for each worker (default: " +
+                      std::to_string(kDefaultWorkerMemoryMiB) +
+                      "; 0 bounds it not); beyond it the attempt fails as out of memory")
+      ->type_name("MIB")
+      ->transform(Tools::WholeNumber(0, 1048576));
+}
+
 // --inject-failure, for every command that decodes or encodes; decoders'
 // and encoders' alike, their names tell them apart.
 void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
@@ -179,9 +212,10 @@ void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
             }
           },
           "make NAME fail at its open (NAME@open), or when it would deliver (a decoder) or "
-          "take (an encoder) frame N, from 0 (NAME@frame=N), or make a decoder give its "
-          "frames from N on with the chroma zeroed (NAME@frame=N:garble), to rehearse a "
-          "fallback; repeatable; at most " +
+          "take (an encoder) frame N, from 0 (NAME@frame=N), to rehearse a fallback; "
+          "':HOW' after it, for a decoder, says how: fail (the default), in a worker "
+          "crash, abort, exit, hang, spin or slow=MS, or garble (NAME@frame=N:garble: its "
+          "frames from N on come with the chroma zeroed); repeatable; at most " +
               std::to_string(FailureInjections::kLongestText) + " bytes each")
       ->type_name("NAME@WHERE")
       ->allow_extra_args(false);
@@ -273,6 +307,24 @@ void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
       "keep the pictures as decoded where the stream's display matrix turns them; a transcode "
       "carries the matrix into the output instead");
   AddFallbackBufferOption(command, decode);
+  AddIsolationOptions(command, decode);
+}
+
+// A HOW that needs a worker is for decoders, and not with --isolation none.
+void CheckWorkerFaults(const FailureInjections& injections, Isolation isolation, bool encoding) {
+  for (const std::string& name : injections.NamesNeedingWorker()) {
+    if (isolation == Isolation::kNone) {
+      throw CLI::ValidationError("--inject-failure",
+                                 "the failure of " + name +
+                                     " happens in a worker process, which --isolation none "
+                                     "leaves out");
+    }
+    if (encoding || name.compare(0, 8, "encoder.") == 0) {
+      throw CLI::ValidationError("--inject-failure", "the failure of " + name +
+                                                         " needs a worker process, which only "
+                                                         "decoders have");
+    }
+  }
 }
 
 // Warns of every name of the command line (--disable, --exclusive,
@@ -363,10 +415,11 @@ class Session {
   bool m_json;
 };
 
-// A command once its options are defined: what checks its arguments after
-// the parse (a CLI::ValidationError is a usage error) and what runs it.
+// A command once its options are defined: what checks and completes its
+// arguments after the parse, given --verbose (a CLI::ValidationError is a
+// usage error), and what runs it.
 struct DefinedCommand {
-  std::function<void()> m_check;
+  std::function<void(bool verbose)> m_check;
   std::function<int(const CandidateLookup&, std::ostream&, std::ostream&)> m_run;
 };
 
@@ -398,7 +451,7 @@ DefinedCommand DefineCandidates(CLI::App& command) {
           },
           "CODEC"));
   command.add_flag("--json", arguments->m_json, "print the list as one JSON document");
-  return {[] {},
+  return {[](bool) {},
           [arguments](const CandidateLookup& lookup, std::ostream& out, std::ostream& err) {
             const Session session(out, err, arguments->m_json);
             CandidatesReport report;
@@ -437,6 +490,7 @@ DefinedCommand DefineDecode(CLI::App& command) {
   };
   const auto arguments = std::make_shared<Arguments>();
   DecodeCommandRequest& request = arguments->m_request;
+  request.m_decode.m_isolation = Isolation::kHardware;
   command.add_option("INPUT", arguments->m_inputs, "media files, or - for standard input")
       ->required();
   AddDecodingOptions(command, request.m_decode);
@@ -457,7 +511,10 @@ DefinedCommand DefineDecode(CLI::App& command) {
           },
           ""));
   AddPolicyOptions(command, arguments->m_policy, arguments->m_json);
-  const auto check = [arguments] {
+  const auto check = [arguments](bool verbose) {
+    DecodeRequest& decode = arguments->m_request.m_decode;
+    CheckWorkerFaults(decode.m_injections, decode.m_isolation, false);
+    decode.m_verbose = verbose;
     if (!arguments->m_request.m_framesOutput.empty() && arguments->m_inputs.size() > 1) {
       throw CLI::ValidationError("--output", "takes the frames of one INPUT, not of " +
                                                  std::to_string(arguments->m_inputs.size()));
@@ -511,7 +568,8 @@ DefinedCommand DefineEncode(CLI::App& command) {
   AddThreadsOption(command, request.m_encode.m_threads);
   AddInjectionOption(command, request.m_encode.m_injections);
   AddPolicyOptions(command, arguments->m_policy, arguments->m_json);
-  const auto check = [arguments] {
+  const auto check = [arguments](bool) {
+    CheckWorkerFaults(arguments->m_request.m_encode.m_injections, Isolation::kHardware, true);
     const std::string& size = arguments->m_size;
     const std::size_t cross = size.find('x');
     arguments->m_request.m_width = std::stoi(size.substr(0, cross));
@@ -552,6 +610,7 @@ DefinedCommand DefineTranscode(CLI::App& command) {
   };
   const auto arguments = std::make_shared<Arguments>();
   TranscodeRequest& request = arguments->m_request;
+  request.m_decode.m_isolation = Isolation::kHardware;
   command.add_option("INPUT", request.m_decode.m_input, "a media file, or - for standard input")
       ->required();
   AddEncodingOptions(command, request.m_encode);
@@ -560,8 +619,10 @@ DefinedCommand DefineTranscode(CLI::App& command) {
   AddInjectionOption(command, arguments->m_injections);
   command.add_flag("--no-audio", arguments->m_noAudio, "leave the audio streams out");
   AddPolicyOptions(command, arguments->m_policy, arguments->m_json);
-  const auto check = [arguments] {
+  const auto check = [arguments](bool verbose) {
     TranscodeRequest& parsed = arguments->m_request;
+    CheckWorkerFaults(arguments->m_injections, parsed.m_decode.m_isolation, false);
+    parsed.m_decode.m_verbose = verbose;
     parsed.m_decode.m_threads = arguments->m_threads;
     parsed.m_encode.m_threads = arguments->m_threads;
     parsed.m_decode.m_injections = arguments->m_injections;
@@ -645,7 +706,7 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
         chosen = &defined;
       }
     }
-    chosen->m_check();
+    chosen->m_check(verbose);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
       app.exit(error, out, err);  // --help or --version

@@ -54,12 +54,14 @@ void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
 // does not compile here until it is placed. m_input is the job's file;
 // m_stream and m_maxPixels go to MediaInput (m_maxPixels to PrepareDecode
 // and FallbackDecoder too), m_threads, m_fallbackBufferBytes,
-// m_verifyHashes, m_verifyStart, m_verifyEvery and m_injections to
+// m_verifyHashes, m_verifyStart, m_verifyEvery, m_injections and the
+// workers' m_isolation, m_watchdogMs, m_workerMemoryMiB and m_verbose to
 // FallbackDecoder, m_strict to CheckUndamaged, m_autorotate to
 // DecodeFrames.
 [[maybe_unused]] void PlaceEveryField(const DecodeRequest& decode) {
   const auto& [input, stream, threads, maxPixels, strict, autorotate, fallbackBufferBytes,
-               verifyHashes, verifyStart, verifyEvery, injections] = decode;
+               verifyHashes, verifyStart, verifyEvery, injections, isolation, watchdogMs,
+               workerMemoryMiB, verbose] = decode;
   static_cast<void>(input);
   static_cast<void>(stream);
   static_cast<void>(threads);
@@ -71,6 +73,10 @@ void DecodeFrames(const MediaInput& input, Job& job, FallbackDecoder& decoder,
   static_cast<void>(verifyStart);
   static_cast<void>(verifyEvery);
   static_cast<void>(injections);
+  static_cast<void>(isolation);
+  static_cast<void>(watchdogMs);
+  static_cast<void>(workerMemoryMiB);
+  static_cast<void>(verbose);
 }
 
 void Decode(Proc::PolicyDefault& policy, const PolicyOptions& options,

@@ -19,6 +19,17 @@
 namespace Zeltra {
 namespace MediaHost {
 
+// Which decoder attempts run in a worker process (IsolatedDecoderRun).
+enum class Isolation {
+  kNone,      // every one in the host's process
+  kHardware,  // those of hardware families (IsHardwareCodec)
+  kAll,
+};
+
+// The watchdog's floor, and a worker's address space, by default.
+constexpr int kDefaultWatchdogMs = 5000;
+constexpr std::uint64_t kDefaultWorkerMemoryMiB = 4096;
+
 struct DecodeRequest {
   std::string m_input;
   int m_stream = MediaInput::kBestStream;
@@ -39,6 +50,12 @@ struct DecodeRequest {
   bool m_verifyStart = false;
   int m_verifyEvery = 0;
   FailureInjections m_injections;
+  // The implementations given a HOW that needs a worker run in one whatever
+  // this says.
+  Isolation m_isolation = Isolation::kNone;
+  int m_watchdogMs = kDefaultWatchdogMs;
+  std::uint64_t m_workerMemoryMiB = kDefaultWorkerMemoryMiB;  // 0: not bounded
+  bool m_verbose = false;  // a worker's FFmpeg log to standard error too
 };
 
 }  // namespace MediaHost

@@ -7,7 +7,8 @@ namespace Zeltra {
 namespace MediaHost {
 namespace {
 
-constexpr const char* kForm = "is not NAME@open, NAME@frame=N or NAME@frame=N:garble";
+constexpr const char* kForm = "is not NAME@open[:HOW] or NAME@frame=N[:HOW]";
+constexpr const char* kHows = "fail, crash, abort, exit, hang, spin, slow=MS or garble";
 constexpr std::size_t kLongestFrameDigits = 15;
 
 bool IsDigits(const std::string& text) {
@@ -29,15 +30,35 @@ std::string FailureInjections::Add(const std::string& text) {
     return "'" + text + "' " + kForm;
   }
   const std::string name = text.substr(0, at);
-  std::string where = text.substr(at + 1);
-  const std::string garble = ":garble";
-  const bool garbles = where.size() > garble.size() &&
-                       where.compare(where.size() - garble.size(), garble.size(), garble) == 0;
-  if (garbles) {
-    where.resize(where.size() - garble.size());
+  const std::size_t colon = text.find(':', at + 1);
+  const std::string where =
+      text.substr(at + 1, colon == std::string::npos ? std::string::npos : colon - at - 1);
+  Injection injection;
+  if (colon != std::string::npos) {
+    const std::string how = text.substr(colon + 1);
+    static const std::map<std::string, WorkerFault> kFaults = {
+        {"fail", WorkerFault::kNone},   {"crash", WorkerFault::kCrash},
+        {"abort", WorkerFault::kAbort}, {"exit", WorkerFault::kExit},
+        {"hang", WorkerFault::kHang},   {"spin", WorkerFault::kSpin}};
+    const auto known = kFaults.find(how);
+    const std::string slow = "slow=";
+    if (known != kFaults.end()) {
+      injection.m_fault = known->second;
+    } else if (how == "garble") {
+      injection.m_garble = true;
+    } else if (how.compare(0, slow.size(), slow) == 0 && IsDigits(how.substr(slow.size())) &&
+               how.size() - slow.size() <= 6 && std::stoi(how.substr(slow.size())) >= 1 &&
+               std::stoi(how.substr(slow.size())) <= kSlowestMs) {
+      injection.m_fault = WorkerFault::kSlow;
+      injection.m_ms = std::stoi(how.substr(slow.size()));
+    } else {
+      return "'" + text + "': the HOW after ':' must be " + kHows + ", MS from 1 to " +
+             std::to_string(kSlowestMs);
+    }
   }
-  std::int64_t frame = kAtOpen;
-  if (where != "open" || garbles) {
+  std::int64_t frame = kNoFrame;
+  injection.m_atOpen = where == "open" && !injection.m_garble;
+  if (!injection.m_atOpen) {
     const std::string prefix = "frame=";
     const std::string digits = where.substr(std::min(prefix.size(), where.size()));
     if (where.compare(0, prefix.size(), prefix) != 0 || !IsDigits(digits) ||
@@ -46,7 +67,8 @@ std::string FailureInjections::Add(const std::string& text) {
     }
     frame = std::stoll(digits);
   }
-  if (!m_failures.emplace(name, Failure{frame, garbles}).second) {
+  injection.m_frame = frame;
+  if (!m_failures.emplace(name, injection).second) {
     return "a failure of " + name + " is injected twice";
   }
   return {};
@@ -62,20 +84,36 @@ std::vector<std::string> FailureInjections::Names() const {
 }
 
 bool FailureInjections::FailsAtOpen(const std::string& name) const {
-  const auto found = m_failures.find(name);
-  return found != m_failures.end() && found->second.m_where == kAtOpen;
+  const Injection* injection = Find(name);
+  return injection != nullptr && injection->m_atOpen && injection->m_fault == WorkerFault::kNone;
 }
 
 std::int64_t FailureInjections::FailingFrame(const std::string& name) const {
-  const auto found = m_failures.find(name);
-  return found == m_failures.end() || found->second.m_where == kAtOpen || found->second.m_garble
+  const Injection* injection = Find(name);
+  return injection == nullptr || injection->m_atOpen || injection->m_garble ||
+                 injection->m_fault != WorkerFault::kNone
              ? kNoFrame
-             : found->second.m_where;
+             : injection->m_frame;
 }
 
 std::int64_t FailureInjections::GarblingFrame(const std::string& name) const {
+  const Injection* injection = Find(name);
+  return injection == nullptr || !injection->m_garble ? kNoFrame : injection->m_frame;
+}
+
+const FailureInjections::Injection* FailureInjections::Find(const std::string& name) const {
   const auto found = m_failures.find(name);
-  return found == m_failures.end() || !found->second.m_garble ? kNoFrame : found->second.m_where;
+  return found == m_failures.end() ? nullptr : &found->second;
+}
+
+std::vector<std::string> FailureInjections::NamesNeedingWorker() const {
+  std::vector<std::string> names;
+  for (const auto& [name, injection] : m_failures) {
+    if (injection.m_fault != WorkerFault::kNone) {
+      names.push_back(name);
+    }
+  }
+  return names;
 }
 
 }  // namespace MediaHost

@@ -7,7 +7,9 @@
 #include <new>
 #include <thread>
 
+#include "CodecTable.h"
 #include "FfmpegInputTimestamps.h"
+#include "IsolatedDecoderRun.h"
 #include "ReferenceDecoders.h"
 
 extern "C" {
@@ -23,7 +25,7 @@ namespace MediaHost {
 // of every packet is read and kept until its frame comes out, which names
 // its packet by its tag. With `start`, every packet is shown to the start
 // check too.
-class DecoderRun {
+class DecoderRun : public DecoderSession {
  public:
   DecoderRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context,
              const NalLayout* layout, StartCheck* start)
@@ -34,17 +36,11 @@ class DecoderRun {
         m_layout(layout),
         m_start(start) {}
 
-  // The picture hash read from the packet of `frame`, or null when that
-  // packet had none.
-  const HashSearch* HashOf(const AVFrame& frame) const {
-    const auto found = m_hashes.find(Tag(frame));
-    return found == m_hashes.end() ? nullptr : &found->second;
+  const HashSearch* HashOf(const AVFrame& frame) const override {
+    return m_hashes.Find(Tag(frame));
   }
 
-  // Puts the next frame into `frame` and returns 1, returns 0 when the
-  // stream is over, or returns FFmpeg's negative error code. Invalid data
-  // is counted and skipped.
-  int NextFrame(AVFrame& frame) {
+  int NextFrame(AVFrame& frame) override {
     for (;;) {
       const int received = avcodec_receive_frame(m_context.get(), &frame);
       if (received == 0) {
@@ -75,7 +71,7 @@ class DecoderRun {
         m_context->reordered_opaque = tag;
         m_lastTag = tag;
         if (m_layout != nullptr) {
-          KeepHash(*m_packet);
+          m_hashes.Keep(*m_packet, m_lastTag, *m_layout);
         }
         if (m_start != nullptr) {
           m_start->Sent(m_packet.get(), tag);
@@ -99,32 +95,22 @@ class DecoderRun {
     }
   }
 
-  std::int64_t PacketsSent() const noexcept { return m_packetsSent; }
-  // The number, from 1 in the order read, of the packet that `frame` was
-  // decoded from; 0 when the decoder did not say.
-  std::int64_t Tag(const AVFrame& frame) const noexcept {
+  std::int64_t PacketsSent() const noexcept override { return m_packetsSent; }
+  std::int64_t Tag(const AVFrame& frame) const noexcept override {
     return frame.reordered_opaque >= 1 && frame.reordered_opaque <= m_lastTag
                ? frame.reordered_opaque
                : 0;
   }
-  // Packets and frames that libavcodec refused as invalid data.
-  std::int64_t Refused() const noexcept { return m_refused; }
+  std::int64_t Refused() const noexcept override { return m_refused; }
+  int Threads() const noexcept override { return m_context->thread_count; }
+  std::string Failure(int code, const LogCapture& log) const override {
+    return FailureReason(code, log);
+  }
+  // Faults other than a reported failure need a worker: never asked for.
+  int Inject(WorkerFault /*fault*/, int /*ms*/) override { return 1; }
+  WorkerOutcome Close() override { return {}; }
 
  private:
-  // A decoder holds no more pictures than this back: the hashes of older
-  // packets belong to pictures that it dropped.
-  static constexpr std::int64_t kHashesKept = 64;
-
-  // The hash of the packet tagged m_lastTag.
-  void KeepHash(const AVPacket& packet) {
-    HashSearch found =
-        FindPictureHash(packet.data, static_cast<std::size_t>(packet.size), *m_layout);
-    if (found.m_status != HashSearch::kNone) {
-      m_hashes[m_lastTag] = std::move(found);
-    }
-    m_hashes.erase(m_hashes.begin(), m_hashes.lower_bound(m_lastTag - kHashesKept));
-  }
-
   PacketFeed& m_feed;
   CodecContextPtr m_context;
   PacketPtr m_packet;
@@ -135,7 +121,7 @@ class DecoderRun {
   FfmpegInputTimestamps m_timestamps;
   const NalLayout* m_layout;
   StartCheck* m_start;
-  std::map<std::int64_t, HashSearch> m_hashes;  // by the packet's tag
+  PacketHashes m_hashes;
 };
 
 namespace {
@@ -166,7 +152,7 @@ bool TakesThreads(const AVCodec& codec) {
 }
 
 // Why a decoder gave no frame before the stream ended.
-std::string EndedReason(const DecoderRun& run, const LogCapture& log) {
+std::string EndedReason(const DecoderSession& run, const LogCapture& log) {
   std::string reason = "the stream ended";
   if (run.Refused() > 0) {
     const std::string logged = log.Reason();
@@ -286,6 +272,10 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
       Fail("injected failure at frame " + std::to_string(m_delivered), true);
       continue;
     }
+    if (next.m_workerFault) {
+      Fail(m_run->Failure(next.m_got, m_log), true);
+      continue;
+    }
     if (!next.m_frame) {
       // The frames decoded before a picture refused for its size come first.
       RefuseOversized(m_input.Path(), m_log, m_request.m_maxPixels, m_delivered);
@@ -293,7 +283,7 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
         CloseAttempt();
         return false;
       }
-      Fail(next.m_got == 0 ? EndedReason(*m_run, m_log) : FailureReason(next.m_got, m_log), false);
+      Fail(next.m_got == 0 ? EndedReason(*m_run, m_log) : m_run->Failure(next.m_got, m_log), false);
       continue;
     }
     if (m_verifying) {
@@ -358,6 +348,21 @@ void FallbackDecoder::DecodeAhead() {
     m_ahead.push_back(std::move(ahead));
     return;
   }
+  const FailureInjections::Injection* injection = m_request.m_injections.Find(name);
+  if (injection != nullptr && !injection->m_atOpen && injection->m_fault != WorkerFault::kNone &&
+      injection->m_frame == number) {
+    // The fault happens in the worker as it hands over this frame.
+    const int injected = m_run->Inject(injection->m_fault, injection->m_ms);
+    if (injected == 1 && injection->m_fault == WorkerFault::kSlow) {
+      m_slowMs = injection->m_ms;
+    } else {
+      ahead.m_frame.reset();
+      ahead.m_got = injected == 1 ? DecoderSession::kWorkerFailed : injected;
+      ahead.m_workerFault = true;
+      m_ahead.push_back(std::move(ahead));
+      return;
+    }
+  }
   ahead.m_garbled = Garble(frame, number);
   if (m_verifying) {
     StartCheck(ahead);
@@ -375,6 +380,7 @@ void FallbackDecoder::OpenNext() {
     attempt.m_pass = m_pass;
     m_attemptWatch = Stopwatch();
     m_log.Reset();
+    const FailureInjections::Injection* injection = m_request.m_injections.Find(name);
     if (m_request.m_injections.FailsAtOpen(name)) {
       attempt.m_injected = true;
       attempt.m_reason = "injected failure at open";
@@ -384,21 +390,22 @@ void FallbackDecoder::OpenNext() {
       // packets the serving codec cannot be opened again on more threads
       // (Rethread), so it gets them from the start.
       const int threads = m_delivered == 0 && m_feed.Keeps() ? 1 : m_request.m_threads;
-      int result = 0;
-      CodecContextPtr context =
-          OpenDecoder(m_input, *codec, threads, m_request.m_maxPixels, m_verifying, result);
+      const WorkerFault fault =
+          injection != nullptr && injection->m_atOpen ? injection->m_fault : WorkerFault::kNone;
+      m_slowMs = fault == WorkerFault::kSlow ? injection->m_ms : 0;
+      std::string reason;
+      m_run = OpenSession(name, *codec, threads, fault, reason, attempt.m_worker);
       attempt.m_openMs = m_attemptWatch.ElapsedMs();
-      if (context) {
-        attempt.m_threads = context->thread_count;
-        m_run = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context),
-                                             m_verifying ? &m_layout : nullptr, StartFor(name));
+      if (m_run) {
+        attempt.m_threads = m_run->Threads();
         if (m_delivered > 0) {
           BeginCatchUp();
         }
         m_attemptOpen = true;
         return;
       }
-      attempt.m_reason = FailureReason(result, m_log);
+      attempt.m_injected = fault != WorkerFault::kNone && fault != WorkerFault::kSlow;
+      attempt.m_reason = reason;
     }
     attempt.m_outcome = AttemptOutcome::kFailedToOpen;
     attempt.m_ms = m_attemptWatch.ElapsedMs();
@@ -451,9 +458,60 @@ void FallbackDecoder::Fail(std::string reason, bool injected) {
   }
 }
 
+std::unique_ptr<DecoderSession> FallbackDecoder::OpenSession(const std::string& name,
+                                                             const AVCodec& codec, int threads,
+                                                             WorkerFault fault, std::string& reason,
+                                                             WorkerOutcome& outcome) {
+  const NalLayout* layout = m_verifying ? &m_layout : nullptr;
+  MediaHost::StartCheck* start = StartFor(name);
+  if (Isolates(name, codec)) {
+    IsolatedDecoderRun::Settings settings;
+    settings.m_codec = &codec;
+    settings.m_threads = threads;
+    settings.m_maxPixels = m_request.m_maxPixels;
+    settings.m_uncropped = m_verifying;
+    settings.m_layout = layout;
+    settings.m_start = start;
+    settings.m_fault = fault;
+    settings.m_faultMs = m_slowMs;
+    settings.m_verbose = m_request.m_verbose;
+    settings.m_memoryBytes = m_request.m_workerMemoryMiB << 20;
+    settings.m_watchdogMs = m_request.m_watchdogMs;
+    settings.m_delivered = &m_delivered;
+    return IsolatedDecoderRun::Open(m_input, m_feed, settings, m_log, reason, outcome);
+  }
+  int result = 0;
+  CodecContextPtr context =
+      OpenDecoder(m_input, codec, threads, m_request.m_maxPixels, m_verifying, result);
+  if (!context) {
+    reason = FailureReason(result, m_log);
+    return nullptr;
+  }
+  return std::make_unique<DecoderRun>(m_input, m_feed, std::move(context), layout, start);
+}
+
+bool FallbackDecoder::Isolates(const std::string& name, const AVCodec& codec) const {
+  const FailureInjections::Injection* injection = m_request.m_injections.Find(name);
+  if (injection != nullptr && injection->m_fault != WorkerFault::kNone) {
+    return true;
+  }
+  switch (m_request.m_isolation) {
+    case Isolation::kAll:
+      return true;
+    case Isolation::kHardware:
+      return IsHardwareCodec(codec);
+    case Isolation::kNone:
+      break;
+  }
+  return false;
+}
+
 void FallbackDecoder::CloseAttempt() {
   m_attemptOpen = false;
   Attempt& attempt = Serving();
+  if (m_run) {
+    attempt.m_worker = m_run->Close();
+  }
   attempt.m_ms = m_attemptWatch.ElapsedMs();
   if (attempt.m_frames == 0) {
     return;  // what it logged is in its reason
@@ -467,10 +525,12 @@ void FallbackDecoder::Rethread() {
   if (m_request.m_threads == 1 || !TakesThreads(codec) || !m_feed.Keeps()) {
     return;
   }
-  int result = 0;
-  CodecContextPtr context =
-      OpenDecoder(m_input, codec, m_request.m_threads, m_request.m_maxPixels, m_verifying, result);
-  if (!context) {
+  std::string reason;
+  WorkerOutcome outcome;
+  std::unique_ptr<DecoderSession> threaded =
+      OpenSession(m_order[m_current].first, codec, m_request.m_threads,
+                  m_slowMs > 0 ? WorkerFault::kSlow : WorkerFault::kNone, reason, outcome);
+  if (!threaded) {
     return;
   }
   const std::uint64_t position = m_feed.Position();
@@ -479,10 +539,7 @@ void FallbackDecoder::Rethread() {
   } catch (const MediaError&) {
     return;  // the one-thread decoder goes on
   }
-  const int threads = context->thread_count;
-  auto threaded = std::make_unique<DecoderRun>(m_input, m_feed, std::move(context),
-                                               m_verifying ? &m_layout : nullptr,
-                                               StartFor(m_order[m_current].first));
+  const int threads = threaded->Threads();
   FramePtr frame = AllocateFrame();
   BeginCatchUp();
   m_log.Reset();  // the packets so far are decoded again
@@ -518,7 +575,7 @@ void FallbackDecoder::BeginCatchUp() {
   m_toSkip.insert(m_deliveredTags.lower_bound(fedAgain), m_deliveredTags.end());
 }
 
-bool FallbackDecoder::AlreadyDelivered(const DecoderRun& run, const AVFrame& frame) noexcept {
+bool FallbackDecoder::AlreadyDelivered(const DecoderSession& run, const AVFrame& frame) noexcept {
   if (!m_catchingUp) {
     return false;
   }

@@ -63,6 +63,7 @@ extern "C" {
 
 #include "Candidates.h"
 #include "DecodeRequest.h"
+#include "DecoderSession.h"
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
 #include "JobLog.h"
@@ -74,8 +75,6 @@ extern "C" {
 
 namespace Zeltra {
 namespace MediaHost {
-
-class DecoderRun;
 
 class FallbackDecoder {
  public:
@@ -103,7 +102,8 @@ class FallbackDecoder {
   struct Ahead {
     FramePtr m_frame;
     int m_got = 1;
-    bool m_fails = false;  // an injected failure at this frame
+    bool m_fails = false;        // an injected failure at this frame
+    bool m_workerFault = false;  // a fault injected into the worker at this frame, m_got its end
     bool m_garbled = false;
     HashSearch m_hash;                                   // from the frame's packet
     HashCheck m_check = HashCheck::kMatches;             // when computed at once
@@ -125,7 +125,14 @@ class FallbackDecoder {
   void Rethread();
   // After a restart: which delivered frames the packets fed again give.
   void BeginCatchUp();
-  bool AlreadyDelivered(const DecoderRun& run, const AVFrame& frame) noexcept;
+  bool AlreadyDelivered(const DecoderSession& run, const AVFrame& frame) noexcept;
+  // `codec` of the implementation `name` opened on `threads`, in a worker
+  // when it is isolated; null with the reason when it failed.
+  std::unique_ptr<DecoderSession> OpenSession(const std::string& name, const AVCodec& codec,
+                                              int threads, WorkerFault fault, std::string& reason,
+                                              WorkerOutcome& outcome);
+  // Whether the attempts of `name` with `codec` run in a worker.
+  bool Isolates(const std::string& name, const AVCodec& codec) const;
   // Zeroes the chroma planes of `frame`, to be delivered as frame `number`,
   // when the serving implementation is made to garble it; returns whether
   // it was.
@@ -155,7 +162,8 @@ class FallbackDecoder {
   std::size_t m_current = 0;  // into m_order
   PacketFeed m_feed;
   LogCapture m_log;
-  std::unique_ptr<DecoderRun> m_run;
+  std::unique_ptr<DecoderSession> m_run;
+  int m_slowMs = 0;    // a rehearsed slow decoder: how late each frame is
   FramePtr m_pending;  // a frame decoded ahead, not yet delivered
   Stopwatch m_attemptWatch;
   bool m_attemptOpen = false;  // the serving attempt is not closed yet

@@ -19,8 +19,6 @@ extern "C" {
 namespace Zeltra {
 namespace MediaHost {
 
-void CaptureMessage(const void* source, const std::string& line, bool lineEnds);
-
 namespace {
 
 std::mutex gMutex;

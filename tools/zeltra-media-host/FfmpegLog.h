@@ -73,6 +73,11 @@ class LogCapture {
   std::vector<std::string> m_messages;
 };
 
+// Takes one error-level line of FFmpeg's log from elsewhere (a worker
+// process) as if FFmpeg had logged it here with `source`; `lineEnds` when the
+// line is whole.
+void CaptureMessage(const void* source, const std::string& line, bool lineEnds);
+
 // FFmpeg's text for the error `code`, followed by what FFmpeg logged at
 // error level in `capture`: "Operation not permitted (Cannot load
 // libnvcuvid.so.1)".

@@ -28,6 +28,22 @@ enum class AttemptOutcome {
   kFailedAfterFirstOutput,   // served, then failed (a decoder: the next one took over)
 };
 
+// How the worker process of an isolated attempt ended.
+enum class WorkerEnd {
+  kExited,    // it exited, with m_status
+  kSignal,    // a signal ended it, m_signal
+  kWatchdog,  // it gave no answer within m_deadlineMs and was killed
+  kKilled,    // it sent a malformed message and was killed
+};
+
+struct WorkerOutcome {
+  bool m_isolated = false;  // the attempt ran in a worker process
+  WorkerEnd m_end = WorkerEnd::kExited;
+  int m_status = 0;
+  std::string m_signal;  // "SIGSEGV"
+  double m_deadlineMs = 0;
+};
+
 // One codec tried for one implementation name.
 struct Attempt {
   std::string m_name;   // the policy's implementation name
@@ -53,6 +69,7 @@ struct Attempt {
   // A decoder that opened: the threads it decoded on last, as libavcodec
   // counts them once opened (1 for a codec without threads).
   int m_threads = 0;
+  WorkerOutcome m_worker;
 };
 
 // A decoder that failed after frames were delivered, and the one that took

@@ -60,6 +60,45 @@ const char* OutcomeKey(AttemptOutcome outcome, CodecKind kind) noexcept {
   return "unknown";
 }
 
+// How an isolated attempt's worker ended, after "in a worker ".
+std::string DescribeWorkerEnd(const WorkerOutcome& worker) {
+  switch (worker.m_end) {
+    case WorkerEnd::kExited:
+      return "that exited with status " + std::to_string(worker.m_status);
+    case WorkerEnd::kSignal:
+      return "ended by " + worker.m_signal;
+    case WorkerEnd::kWatchdog:
+      return "killed by the watchdog after " + Fixed(worker.m_deadlineMs, 0) + " ms";
+    case WorkerEnd::kKilled:
+      return "killed for a malformed message";
+  }
+  return {};
+}
+
+// The same as JSON: "ended" is "exited" (with "exit_status"), "signal"
+// (with "signal"), "watchdog" (with "deadline_ms") or "killed".
+Json WorkerJson(const WorkerOutcome& worker) {
+  Json json;
+  switch (worker.m_end) {
+    case WorkerEnd::kExited:
+      json["ended"] = "exited";
+      json["exit_status"] = worker.m_status;
+      break;
+    case WorkerEnd::kSignal:
+      json["ended"] = "signal";
+      json["signal"] = worker.m_signal;
+      break;
+    case WorkerEnd::kWatchdog:
+      json["ended"] = "watchdog";
+      json["deadline_ms"] = worker.m_deadlineMs;
+      break;
+    case WorkerEnd::kKilled:
+      json["ended"] = "killed";
+      break;
+  }
+  return json;
+}
+
 std::vector<std::string> CodecNames(const std::vector<const AVCodec*>& codecs) {
   std::vector<std::string> names;
   names.reserve(codecs.size());
@@ -294,7 +333,11 @@ void PrintJob(std::ostream& out, const Job& job) {
     if (!attempt.m_reason.empty()) {
       out << ": " << attempt.m_reason;
     }
-    out << ", " << Milliseconds(attempt.m_ms) << "\n";
+    out << ", " << Milliseconds(attempt.m_ms);
+    if (attempt.m_worker.m_isolated) {
+      out << ", in a worker " << DescribeWorkerEnd(attempt.m_worker);
+    }
+    out << "\n";
   }
   for (const Switch& change : job.m_switches) {
     out << "  Switch at frame " << change.m_frame << ": " << change.m_from << " failed ("
@@ -409,6 +452,10 @@ void AddJob(Json& json, const Job& job) {
       entry["frames"] = attempt.m_frames;
       entry["decoding_errors"] = attempt.m_decodingErrors;
       entry["error_messages"] = attempt.m_errorMessages;
+      entry["isolated"] = attempt.m_worker.m_isolated;
+      if (attempt.m_worker.m_isolated) {
+        entry["worker"] = WorkerJson(attempt.m_worker);
+      }
     }
     attempts.push_back(entry);
     if (attempt.m_outcome == AttemptOutcome::kServed ||

@@ -11,12 +11,6 @@ namespace Zeltra {
 namespace MediaHost {
 namespace {
 
-double SteadyClockMs() noexcept {
-  return std::chrono::duration<double, std::milli>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 #ifdef ZELTRA_MEDIA_HOST_TEST_CLOCK
 // The step of the test clock in whole milliseconds, 1 to 1000, or 0 when
 // the variable is unset or not such a number: the steady clock then.
@@ -32,6 +26,12 @@ std::int64_t TestClockStepMs() noexcept {
 #endif
 
 }  // namespace
+
+double SteadyClockMs() noexcept {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 double ClockMs() noexcept {
 #ifdef ZELTRA_MEDIA_HOST_TEST_CLOCK

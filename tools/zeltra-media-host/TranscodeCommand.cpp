@@ -89,7 +89,8 @@ std::map<int, int> CopyAudio(const MediaInput& input, MediaOutput& output, Job& 
 // CheckUndamaged and the request to PrepareDecode and FallbackDecoder.
 [[maybe_unused]] void PlaceEveryField(const DecodeRequest& decode) {
   const auto& [input, stream, threads, maxPixels, strict, autorotate, fallbackBufferBytes,
-               verifyHashes, verifyStart, verifyEvery, injections] = decode;
+               verifyHashes, verifyStart, verifyEvery, injections, isolation, watchdogMs,
+               workerMemoryMiB, verbose] = decode;
   static_cast<void>(input);
   static_cast<void>(stream);
   static_cast<void>(threads);
@@ -101,6 +102,10 @@ std::map<int, int> CopyAudio(const MediaInput& input, MediaOutput& output, Job& 
   static_cast<void>(verifyStart);
   static_cast<void>(verifyEvery);
   static_cast<void>(injections);
+  static_cast<void>(isolation);
+  static_cast<void>(watchdogMs);
+  static_cast<void>(workerMemoryMiB);
+  static_cast<void>(verbose);
 }
 
 void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoders,

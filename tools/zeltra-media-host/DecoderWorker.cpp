@@ -1,0 +1,446 @@
+#include "DecoderWorker.h"
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/hwcontext.h>
+#include <libavutil/imgutils.h>
+}
+
+#include "ExitStatus.h"
+#include "WorkerChannel.h"
+#include "WorkerProtocol.h"
+
+namespace Zeltra {
+namespace MediaHost {
+namespace {
+
+int gSocket = -1;
+std::mutex gLogMutex;
+bool gVerbose = false;
+// The answer "out of memory", made before it can be needed: when the
+// worker's own allocations fail (its address space is bounded), it is sent
+// as it is and the worker ends.
+std::string gOutOfMemory;
+
+void OnOutOfMemory() {
+  const ssize_t written = write(gSocket, gOutOfMemory.data(), gOutOfMemory.size());
+  _exit(written < 0 ? Tools::kWorkerExitSilent : Tools::kWorkerExitOutOfMemory);
+}
+
+// FFmpeg's log inside the worker: error-level lines to the host, from any
+// of FFmpeg's threads; everything to standard error too when verbose.
+void ForwardLog(void* context, int level, const char* format, va_list arguments) {
+  if (gVerbose) {
+    va_list copy;
+    va_copy(copy, arguments);
+    av_log_default_callback(context, level, format, copy);
+    va_end(copy);
+  }
+  if (level > AV_LOG_ERROR) {
+    return;
+  }
+  std::array<char, kLongestLogLine> line{};
+  int prefix = 0;
+  if (av_log_format_line2(context, level, format, arguments, line.data(),
+                          static_cast<int>(line.size()), &prefix) < 0) {
+    return;
+  }
+  MessageWriter writer;
+  writer.PutBytes(line.data(), std::strlen(line.data()));
+  const std::lock_guard<std::mutex> lock(gLogMutex);
+  SendToHost(gSocket, MessageType::kLog, writer.Body());
+}
+
+[[noreturn]] void Fail(WorkerFault fault) {
+  switch (fault) {
+    case WorkerFault::kCrash:
+      std::signal(SIGSEGV, SIG_DFL);
+      std::raise(SIGSEGV);
+      break;
+    case WorkerFault::kAbort:
+      std::abort();
+    case WorkerFault::kExit:
+      // The process ends at once, its decoder's threads with it: the
+      // system call itself, which no sanitizer's exit handling delays.
+      syscall(SYS_exit_group, Tools::kWorkerExitRehearsed);
+      break;
+    case WorkerFault::kHang:
+      for (;;) {
+        pause();
+      }
+    default:
+      break;
+  }
+  // kSpin, and a SIGSEGV that did not end the process.
+  for (volatile unsigned turn = 0;; turn = turn + 1) {
+  }
+}
+
+struct FrameBuffer {
+  int m_fd = -1;
+  void* m_map = nullptr;
+  std::uint64_t m_bytes = 0;
+  bool m_busy = false;  // the host holds a frame in it
+};
+
+class Worker {
+ public:
+  explicit Worker(int socket)
+      : m_socket(socket), m_packet(av_packet_alloc()), m_frame(av_frame_alloc()) {}
+
+  int Run() {
+    if (m_packet == nullptr || m_frame == nullptr) {
+      return Tools::kWorkerExitBadRequest;
+    }
+    std::uint32_t type = 0;
+    std::string body;
+    while (ReceiveFromHost(m_socket, type, body)) {
+      switch (static_cast<MessageType>(type)) {
+        case MessageType::kOpen:
+          if (!Open(body)) {
+            return Tools::kWorkerExitBadRequest;
+          }
+          break;
+        case MessageType::kPacket:
+          if (!SendPacket(body)) {
+            return Tools::kWorkerExitBadRequest;
+          }
+          break;
+        case MessageType::kFlush:
+          if (m_context != nullptr) {
+            avcodec_send_packet(m_context, nullptr);
+          }
+          m_flushed = true;
+          ReceiveFrame();
+          break;
+        case MessageType::kReceive:
+          ReceiveFrame();
+          break;
+        case MessageType::kRelease:
+          Release(body);
+          break;
+        case MessageType::kInject:
+          Inject(body);
+          break;
+        case MessageType::kClose:
+          avcodec_free_context(&m_context);
+          Reply(ReplyKind::kDone);
+          return Tools::kExitSuccess;
+        default:
+          return Tools::kWorkerExitBadRequest;
+      }
+    }
+    return Tools::kExitSuccess;  // the host is gone
+  }
+
+ private:
+  bool Open(const std::string& body) {
+    OpenRequest request;
+    AVCodecParameters* parameters = avcodec_parameters_alloc();
+    if (parameters == nullptr || !ParseOpen(body, request, *parameters)) {
+      avcodec_parameters_free(&parameters);
+      return false;
+    }
+    gVerbose = request.m_verbose != 0;
+    av_log_set_level(gVerbose ? AV_LOG_INFO : AV_LOG_ERROR);
+    if (request.m_fault == WorkerFault::kSlow) {
+      m_slowMs = request.m_faultMs;
+    } else if (request.m_fault != WorkerFault::kNone) {
+      Fail(request.m_fault);
+    }
+    int result = AVERROR_DECODER_NOT_FOUND;
+    const AVCodec* codec = avcodec_find_decoder_by_name(request.m_codec.c_str());
+    if (codec != nullptr) {
+      m_context = avcodec_alloc_context3(codec);
+      result = m_context == nullptr ? AVERROR(ENOMEM)
+                                    : avcodec_parameters_to_context(m_context, parameters);
+      if (result >= 0) {
+        m_context->pkt_timebase = request.m_timebase;
+        m_context->thread_count = request.m_threads;
+        m_context->max_pixels = request.m_maxPixels;
+        m_context->apply_cropping = request.m_uncropped != 0 ? 0 : 1;
+        result = avcodec_open2(m_context, codec, nullptr);
+      }
+      if (result < 0) {
+        avcodec_free_context(&m_context);
+      }
+    }
+    avcodec_parameters_free(&parameters);
+    Reply(ReplyKind::kOpened, result < 0 ? result : 0);
+    return true;
+  }
+
+  bool SendPacket(const std::string& body) {
+    std::int64_t tag = 0;
+    av_packet_unref(m_packet);
+    const int parsed = ParsePacket(body, *m_packet, tag);
+    if (parsed == AVERROR(ENOMEM)) {
+      Reply(ReplyKind::kError, parsed);
+      return true;
+    }
+    if (parsed < 0 || m_context == nullptr) {
+      return false;
+    }
+    // libavcodec hands the value on to the frames decoded from the packet.
+    m_context->reordered_opaque = tag;
+    const int sent = avcodec_send_packet(m_context, m_packet);
+    av_packet_unref(m_packet);
+    if (sent == AVERROR_INVALIDDATA) {
+      ++m_refused;
+    } else if (sent < 0) {
+      Reply(ReplyKind::kError, sent);
+      return true;
+    }
+    ReceiveFrame();
+    return true;
+  }
+
+  void ReceiveFrame() {
+    if (m_context == nullptr) {
+      Reply(ReplyKind::kError, AVERROR(EINVAL));
+      return;
+    }
+    for (;;) {
+      const int received = avcodec_receive_frame(m_context, m_frame);
+      if (received == 0) {
+        SendFrame();
+        return;
+      }
+      if (received == AVERROR_EOF) {
+        Reply(ReplyKind::kEnd);
+        return;
+      }
+      if (received == AVERROR_INVALIDDATA) {
+        ++m_refused;
+        continue;
+      }
+      if (received != AVERROR(EAGAIN)) {
+        Reply(ReplyKind::kError, received);
+        return;
+      }
+      Reply(m_flushed ? ReplyKind::kEnd : ReplyKind::kNeedPacket);
+      return;
+    }
+  }
+
+  // A buffer of the pool with `bytes` or more, not held by the host; its
+  // index, or -1. `fresh` says whether the host has not seen it yet.
+  int TakeBuffer(std::uint64_t bytes, bool& fresh) {
+    fresh = false;
+    int reuse = -1;
+    for (std::size_t index = 0; index < m_buffers.size(); ++index) {
+      if (!m_buffers[index].m_busy) {
+        if (m_buffers[index].m_bytes >= bytes) {
+          m_buffers[index].m_busy = true;
+          return static_cast<int>(index);
+        }
+        reuse = static_cast<int>(index);
+      }
+    }
+    if (reuse < 0 && m_buffers.size() < kMostFrameBuffers) {
+      m_buffers.emplace_back();
+      reuse = static_cast<int>(m_buffers.size() - 1);
+    }
+    if (reuse < 0 || bytes > kLargestFrameBuffer) {
+      return -1;
+    }
+    FrameBuffer& buffer = m_buffers[static_cast<std::size_t>(reuse)];
+    if (buffer.m_map != nullptr) {
+      munmap(buffer.m_map, buffer.m_bytes);
+      close(buffer.m_fd);
+      buffer = FrameBuffer();
+    }
+    // Sealed so that the host can map it without the worker shrinking it
+    // under the host's reads.
+    const int fd = memfd_create("zeltra-frames", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0 ||
+        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+      if (fd >= 0) {
+        close(fd);
+      }
+      return -1;
+    }
+    void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+      close(fd);
+      return -1;
+    }
+    buffer = FrameBuffer{fd, map, bytes, true};
+    fresh = true;
+    return reuse;
+  }
+
+  void SendFrame() {
+    AVFrame* source = m_frame;
+    AVFrame* transferred = nullptr;
+    if (m_frame->hw_frames_ctx != nullptr) {
+      transferred = av_frame_alloc();
+      if (transferred == nullptr || av_hwframe_transfer_data(transferred, m_frame, 0) < 0 ||
+          av_frame_copy_props(transferred, m_frame) < 0) {
+        av_frame_free(&transferred);
+        av_frame_unref(m_frame);
+        Reply(ReplyKind::kError, AVERROR(ENOSYS));
+        return;
+      }
+      source = transferred;
+    }
+    WorkerReply reply;
+    WorkerFrame& frame = reply.m_frame;
+    const std::uint64_t bytes = LayOutFrame(source->format, source->width, source->height,
+                                            frame.m_offsets, frame.m_linesizes);
+    bool fresh = false;
+    const int index = bytes == 0 ? -1 : TakeBuffer(bytes, fresh);
+    if (index < 0) {
+      av_frame_free(&transferred);
+      av_frame_unref(m_frame);
+      Reply(ReplyKind::kError, AVERROR(ENOMEM));
+      return;
+    }
+    FrameBuffer& buffer = m_buffers[static_cast<std::size_t>(index)];
+    frame.m_format = source->format;
+    frame.m_height = source->height;
+    std::array<std::uint8_t*, 4> planes{};
+    PlanePointers(frame, static_cast<std::uint8_t*>(buffer.m_map), planes);
+    av_image_copy(planes.data(), frame.m_linesizes.data(),
+                  const_cast<const std::uint8_t**>(source->data), source->linesize,
+                  static_cast<AVPixelFormat>(source->format), source->width, source->height);
+    frame.m_buffer = static_cast<std::uint32_t>(index);
+    frame.m_bufferBytes = fresh ? buffer.m_bytes : 0;
+    frame.m_width = source->width;
+    frame.m_height = source->height;
+    frame.m_format = source->format;
+    frame.m_pts = source->pts;
+    frame.m_pktDts = source->pkt_dts;
+    frame.m_bestEffortTimestamp = source->best_effort_timestamp;
+    frame.m_duration = source->pkt_duration;
+    frame.m_pos = source->pkt_pos;
+    frame.m_reorderedOpaque = source->reordered_opaque;
+    frame.m_keyFrame = source->key_frame;
+    frame.m_pictType = source->pict_type;
+    frame.m_interlaced = source->interlaced_frame;
+    frame.m_topFieldFirst = source->top_field_first;
+    frame.m_repeatPict = source->repeat_pict;
+    frame.m_flags = source->flags;
+    frame.m_decodeErrorFlags = source->decode_error_flags;
+    frame.m_sampleAspectRatio = source->sample_aspect_ratio;
+    frame.m_colorRange = source->color_range;
+    frame.m_colorPrimaries = source->color_primaries;
+    frame.m_colorTrc = source->color_trc;
+    frame.m_colorSpace = source->colorspace;
+    frame.m_chromaLocation = source->chroma_location;
+    frame.m_cropTop = source->crop_top;
+    frame.m_cropBottom = source->crop_bottom;
+    frame.m_cropLeft = source->crop_left;
+    frame.m_cropRight = source->crop_right;
+    std::size_t sideBytes = 0;
+    for (int entry = 0; entry < source->nb_side_data && frame.m_sideData.size() < kMostSideData;
+         ++entry) {
+      const AVFrameSideData& side = *source->side_data[entry];
+      if (sideBytes + side.size <= kLongestSideData) {
+        sideBytes += side.size;
+        frame.m_sideData.emplace_back(
+            side.type, std::string(reinterpret_cast<const char*>(side.data), side.size));
+      }
+    }
+    av_frame_free(&transferred);
+    av_frame_unref(m_frame);
+    if (m_slowMs > 0) {
+      usleep(static_cast<useconds_t>(m_slowMs) * 1000);
+    }
+    reply.m_kind = ReplyKind::kFrame;
+    Send(reply, fresh ? buffer.m_fd : -1);
+  }
+
+  void Release(const std::string& body) {
+    MessageReader reader(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+    std::uint32_t index = 0;
+    while (reader.Get(index)) {
+      if (index < m_buffers.size()) {
+        m_buffers[index].m_busy = false;
+      }
+    }
+  }
+
+  void Inject(const std::string& body) {
+    WorkerFault fault = WorkerFault::kNone;
+    std::int32_t ms = 0;
+    if (!ParseInject(body, fault, ms)) {
+      Reply(ReplyKind::kError, AVERROR(EINVAL));
+      return;
+    }
+    if (fault == WorkerFault::kSlow) {
+      // The frame that the host holds is late too.
+      m_slowMs = ms;
+      usleep(static_cast<useconds_t>(ms) * 1000);
+    } else if (fault != WorkerFault::kNone) {
+      Fail(fault);
+    }
+    Reply(ReplyKind::kDone);
+  }
+
+  void Reply(ReplyKind kind, int code = 0) {
+    WorkerReply reply;
+    reply.m_kind = kind;
+    reply.m_code = code;
+    Send(reply, -1);
+  }
+
+  void Send(WorkerReply& reply, int passFd) {
+    reply.m_refused = m_refused;
+    if (m_context != nullptr) {
+      reply.m_state.m_framerate =
+          m_context->framerate.den > 0 ? m_context->framerate : AVRational{0, 1};
+      reply.m_state.m_ticksPerFrame = m_context->ticks_per_frame;
+      reply.m_state.m_hasBFrames = m_context->has_b_frames;
+      reply.m_state.m_threadCount = m_context->thread_count;
+    }
+    const std::lock_guard<std::mutex> lock(gLogMutex);
+    SendToHost(m_socket, MessageType::kReply, EncodeReply(reply), passFd);
+  }
+
+  int m_socket;
+  AVCodecContext* m_context = nullptr;
+  AVPacket* m_packet;
+  AVFrame* m_frame;
+  std::vector<FrameBuffer> m_buffers;
+  std::int64_t m_refused = 0;
+  bool m_flushed = false;
+  std::int32_t m_slowMs = 0;
+};
+
+}  // namespace
+
+int RunDecoderWorker(int socket) {
+  gSocket = socket;
+  WorkerReply outOfMemory;
+  outOfMemory.m_kind = ReplyKind::kError;
+  outOfMemory.m_code = AVERROR(ENOMEM);
+  const std::string body = EncodeReply(outOfMemory);
+  const std::array<std::uint32_t, 2> header = {static_cast<std::uint32_t>(MessageType::kReply),
+                                               static_cast<std::uint32_t>(body.size())};
+  gOutOfMemory.assign(reinterpret_cast<const char*>(header.data()), sizeof header);
+  gOutOfMemory += body;
+  std::set_new_handler(OnOutOfMemory);
+  av_log_set_level(AV_LOG_ERROR);
+  av_log_set_callback(ForwardLog);
+  return Worker(socket).Run();
+}
+
+}  // namespace MediaHost
+}  // namespace Zeltra

@@ -1,0 +1,566 @@
+#include "IsolatedDecoderRun.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+#include "WorkerZygote.h"
+
+namespace Zeltra {
+namespace MediaHost {
+
+// The host's view of a worker's frame pool: each buffer mapped once, and
+// which of them the host's frames hold. Frames may outlive the session (a
+// frame held by an encoder): each holds the pool and its buffer's mapping.
+class HostFramePool {
+ public:
+  struct Mapping {
+    Mapping(void* map, std::uint64_t bytes) : m_map(map), m_bytes(bytes) {}
+    ~Mapping() { munmap(m_map, m_bytes); }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    void* m_map;
+    std::uint64_t m_bytes;
+  };
+
+  // What is wrong with taking buffer `index` for a new frame, which comes
+  // with the buffer's memfd `fd` (-1 when it has none) of `bytes`.
+  std::string Take(std::uint32_t index, int fd, std::uint64_t bytes) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_held[index]) {
+      return "frame buffer " + std::to_string(index) + " is still the host's";
+    }
+    if (fd < 0) {
+      return m_mappings[index] ? std::string()
+                               : "frame buffer " + std::to_string(index) + " was never sent";
+    }
+    struct stat status {};
+    const int seals = fcntl(fd, F_GET_SEALS);
+    if (seals < 0 || (seals & F_SEAL_SHRINK) == 0 || fstat(fd, &status) != 0 ||
+        static_cast<std::uint64_t>(status.st_size) < bytes) {
+      return "frame buffer " + std::to_string(index) + " is not a sealed memfd of " +
+             std::to_string(bytes) + " bytes";
+    }
+    void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+      return "frame buffer " + std::to_string(index) + " cannot be mapped: " + std::strerror(errno);
+    }
+    m_mappings[index] = std::make_shared<Mapping>(map, bytes);
+    return {};
+  }
+
+  std::shared_ptr<Mapping> MappingOf(std::uint32_t index) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mappings[index];
+  }
+
+  void Hold(std::uint32_t index) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_held[index] = true;
+    ++m_heldCount;
+  }
+
+  void Release(std::uint32_t index) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_held[index]) {
+      m_held[index] = false;
+      --m_heldCount;
+    }
+    m_released.push_back(index);
+  }
+
+  std::uint32_t HeldCount() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_heldCount;
+  }
+
+  std::vector<std::uint32_t> TakeReleased() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::uint32_t> released;
+    released.swap(m_released);
+    return released;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::shared_ptr<Mapping>> m_mappings{kMostFrameBuffers};
+  std::vector<bool> m_held = std::vector<bool>(kMostFrameBuffers, false);
+  std::uint32_t m_heldCount = 0;
+  std::vector<std::uint32_t> m_released;
+};
+
+namespace {
+
+// What a frame's buffer reference keeps alive.
+struct FrameHold {
+  std::shared_ptr<HostFramePool> m_pool;
+  std::shared_ptr<HostFramePool::Mapping> m_mapping;
+  std::uint32_t m_index;
+};
+
+void ReleaseFrame(void* opaque, std::uint8_t* /*data*/) {
+  auto* hold = static_cast<FrameHold*>(opaque);
+  hold->m_pool->Release(hold->m_index);
+  delete hold;
+}
+
+std::string SignalName(int signal) {
+  const char* name = sigabbrev_np(signal);
+  return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
+std::string FormatMs(double ms) { return std::to_string(std::llround(ms)); }
+
+}  // namespace
+
+double IsolatedDecoderRun::Deadline(double floorMs, double longestFrameMs) noexcept {
+  return std::max(floorMs, kWatchdogMultiple * longestFrameMs);
+}
+
+std::unique_ptr<IsolatedDecoderRun> IsolatedDecoderRun::Open(
+    const MediaInput& input, PacketFeed& feed, const Settings& settings, const LogCapture& log,
+    std::string& reason, WorkerOutcome& outcome) {
+  outcome = WorkerOutcome();
+  outcome.m_isolated = true;
+  CodecContextPtr shadow(avcodec_alloc_context3(settings.m_codec));
+  if (!shadow) {
+    throw std::bad_alloc();
+  }
+  int result = avcodec_parameters_to_context(shadow.get(), input.Stream().codecpar);
+  if (result < 0) {
+    reason = FailureReason(result, log);
+    return nullptr;
+  }
+  shadow->pkt_timebase = input.Stream().time_base;
+  WorkerProcess worker;
+  if (!SpawnWorker(settings.m_memoryBytes, settings.m_watchdogMs, worker, reason)) {
+    outcome.m_isolated = false;
+    return nullptr;
+  }
+  auto run = std::make_unique<IsolatedDecoderRun>(input, feed, settings, worker.m_pid, worker.m_fd,
+                                                  std::move(shadow));
+  OpenRequest request;
+  request.m_codec = settings.m_codec->name;
+  request.m_timebase = input.Stream().time_base;
+  request.m_threads = settings.m_threads;
+  request.m_maxPixels = settings.m_maxPixels;
+  request.m_uncropped = settings.m_uncropped ? 1 : 0;
+  request.m_fault = settings.m_fault;
+  request.m_faultMs = settings.m_faultMs;
+  request.m_verbose = settings.m_verbose ? 1 : 0;
+  WorkerReply reply;
+  if (!run->Exchange(MessageType::kOpen, EncodeOpen(request, *input.Stream().codecpar),
+                     Phase::kOpen, reply)) {
+    reason = run->m_failure;
+    outcome = run->m_outcome;
+    return nullptr;
+  }
+  if (reply.m_kind != ReplyKind::kOpened) {
+    run->EndWorker(Phase::kOpen, "sent a malformed message at open: not the open's answer");
+    reason = run->m_failure;
+    outcome = run->m_outcome;
+    return nullptr;
+  }
+  if (reply.m_code < 0) {
+    reason = reply.m_code == AVERROR(ENOMEM) && settings.m_memoryBytes > 0
+                 ? run->OutOfMemory(Phase::kOpen)
+                 : FailureReason(reply.m_code, log);
+    outcome = run->Close();
+    return nullptr;
+  }
+  run->m_threads = reply.m_state.m_threadCount;
+  run->m_sinceFrame = DeadlineWatch();
+  return run;
+}
+
+IsolatedDecoderRun::IsolatedDecoderRun(const MediaInput& input, PacketFeed& feed,
+                                       const Settings& settings, int pid, int fd,
+                                       CodecContextPtr shadow)
+    : m_feed(feed),
+      m_settings(settings),
+      m_pid(pid),
+      m_channel(fd),
+      m_shadow(std::move(shadow)),
+      m_timestamps(input.Format(), input.Stream()),
+      m_pool(std::make_shared<HostFramePool>()),
+      m_packet(AllocatePacket()) {
+  m_outcome.m_isolated = true;
+}
+
+IsolatedDecoderRun::~IsolatedDecoderRun() {
+  if (!m_ended) {
+    Close();
+  }
+}
+
+std::string IsolatedDecoderRun::Where(Phase phase) const {
+  const std::string frame =
+      m_settings.m_delivered != nullptr ? std::to_string(*m_settings.m_delivered) : "?";
+  switch (phase) {
+    case Phase::kOpen:
+      return "at open";
+    case Phase::kFrames:
+      return "at frame " + frame;
+    case Phase::kDrain:
+      return "at frame " + frame + ", in the drain at the end of the stream";
+    case Phase::kClose:
+      return "at close";
+  }
+  return {};
+}
+
+void IsolatedDecoderRun::EndWorker(Phase phase, const std::string& what) {
+  m_channel.Close();
+  int status = 0;
+  // A worker that closed its socket but goes on is killed.
+  if (!WaitForWorker(m_pid, m_outcome.m_end == WorkerEnd::kWatchdog ? 0 : 1000, status)) {
+    KillWorker(m_pid);
+    WaitForWorker(m_pid, 5000, status);
+  }
+  m_ended = true;
+  if (!what.empty()) {
+    m_failure = what;
+    return;
+  }
+  if (WIFSIGNALED(status)) {
+    m_outcome.m_end = WorkerEnd::kSignal;
+    m_outcome.m_signal = SignalName(WTERMSIG(status));
+    m_failure = "crashed: " + m_outcome.m_signal + " " + Where(phase);
+  } else {
+    m_outcome.m_end = WorkerEnd::kExited;
+    m_outcome.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_failure = "exited with status " + std::to_string(m_outcome.m_status) + " " + Where(phase);
+  }
+}
+
+bool IsolatedDecoderRun::Exchange(MessageType type, const std::string& body, Phase phase,
+                                  WorkerReply& reply) {
+  if (m_ended) {
+    return false;
+  }
+  SendReleases();
+  const double deadline = phase == Phase::kOpen || phase == Phase::kClose
+                              ? m_settings.m_watchdogMs
+                              : Deadline(m_settings.m_watchdogMs, m_longestFrameMs);
+  const DeadlineWatch watch;
+  auto hung = [&] {
+    m_outcome.m_end = WorkerEnd::kWatchdog;
+    m_outcome.m_deadlineMs = deadline;
+    KillWorker(m_pid);
+    std::string what = "hung: ";
+    switch (phase) {
+      case Phase::kOpen:
+        what += "no answer to the open for " + FormatMs(deadline) + " ms";
+        break;
+      case Phase::kFrames:
+        what +=
+            "no frame for " + FormatMs(deadline) + " ms after packet " + std::to_string(m_lastTag);
+        break;
+      case Phase::kDrain:
+        what += "no frame for " + FormatMs(deadline) + " ms after the end of the stream";
+        break;
+      case Phase::kClose:
+        what += "no answer to the close for " + FormatMs(deadline) + " ms";
+        break;
+    }
+    EndWorker(phase, what);
+    return false;
+  };
+  auto malformed = [&](const std::string& problem) {
+    m_outcome.m_end = WorkerEnd::kKilled;
+    KillWorker(m_pid);
+    EndWorker(phase, "sent a malformed message " + Where(phase) + ": " + problem);
+    return false;
+  };
+  ChannelResult result = m_channel.Send(type, body, deadline);
+  if (result == ChannelResult::kTimedOut) {
+    return hung();
+  }
+  // A worker that is gone may have left its last messages: they are read
+  // before its end is reported.
+  for (;;) {
+    ReceivedMessage message;
+    result = m_channel.Receive(message, std::max(0.0, deadline - watch.ElapsedMs()));
+    if (result == ChannelResult::kTimedOut) {
+      for (const int fd : message.m_fds) {
+        close(fd);
+      }
+      return hung();
+    }
+    if (result == ChannelResult::kClosed) {
+      for (const int fd : message.m_fds) {
+        close(fd);
+      }
+      EndWorker(phase, {});
+      return false;
+    }
+    if (result == ChannelResult::kTooLong) {
+      for (const int fd : message.m_fds) {
+        close(fd);
+      }
+      return malformed("a message longer than " + std::to_string(kLongestWorkerMessage) + " bytes");
+    }
+    const std::string problem =
+        ParseWorkerMessage(message.m_type, message.m_body.data(), message.m_body.size(),
+                           static_cast<int>(message.m_fds.size()), reply);
+    const int fd = message.m_fds.empty() ? -1 : message.m_fds.front();
+    if (!problem.empty()) {
+      for (const int passed : message.m_fds) {
+        close(passed);
+      }
+      return malformed(problem);
+    }
+    if (message.m_type == static_cast<std::uint32_t>(MessageType::kLog)) {
+      std::string line = reply.m_log;
+      const bool lineEnds = !line.empty() && line.back() == '\n';
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) {
+        line.pop_back();
+      }
+      CaptureMessage(nullptr, line, lineEnds);
+      continue;
+    }
+    m_refused = reply.m_refused;
+    m_shadow->framerate = reply.m_state.m_framerate;
+    m_shadow->ticks_per_frame = reply.m_state.m_ticksPerFrame;
+    m_shadow->has_b_frames = reply.m_state.m_hasBFrames;
+    if (reply.m_kind == ReplyKind::kFrame) {
+      const std::string taken =
+          m_pool->Take(reply.m_frame.m_buffer, fd, reply.m_frame.m_bufferBytes);
+      if (fd >= 0) {
+        close(fd);
+      }
+      if (!taken.empty()) {
+        return malformed(taken);
+      }
+      const auto mapping = m_pool->MappingOf(reply.m_frame.m_buffer);
+      const std::string layout =
+          CheckFrameBuffer(reply.m_frame, mapping->m_bytes, m_settings.m_maxPixels);
+      if (!layout.empty()) {
+        return malformed(layout);
+      }
+    }
+    return true;
+  }
+}
+
+void IsolatedDecoderRun::SendReleases() {
+  const std::vector<std::uint32_t> released = m_pool->TakeReleased();
+  if (released.empty()) {
+    return;
+  }
+  MessageWriter writer;
+  for (const std::uint32_t index : released) {
+    writer.Put(index);
+  }
+  m_channel.Send(MessageType::kRelease, writer.Body(), m_settings.m_watchdogMs);
+}
+
+bool IsolatedDecoderRun::TakeFrame(const WorkerFrame& shared, AVFrame& frame) {
+  const auto mapping = m_pool->MappingOf(shared.m_buffer);
+  auto* base = static_cast<std::uint8_t*>(mapping->m_map);
+  frame.width = shared.m_width;
+  frame.height = shared.m_height;
+  frame.format = shared.m_format;
+  std::array<std::uint8_t*, 4> planes{};
+  PlanePointers(shared, base, planes);
+  m_pool->Hold(shared.m_buffer);
+  if (m_pool->HeldCount() > kMostFrameBuffers / 2) {
+    // The host holds many frames (an encoder's look-ahead): this one is
+    // copied out, so that the worker always has a buffer to decode into.
+    const int allocated = av_frame_get_buffer(&frame, 0);
+    if (allocated >= 0) {
+      av_image_copy(frame.data, frame.linesize, const_cast<const std::uint8_t**>(planes.data()),
+                    shared.m_linesizes.data(), static_cast<AVPixelFormat>(shared.m_format),
+                    shared.m_width, shared.m_height);
+    }
+    m_pool->Release(shared.m_buffer);
+    if (allocated < 0) {
+      throw std::bad_alloc();
+    }
+  } else {
+    auto* hold = new FrameHold{m_pool, mapping, shared.m_buffer};
+    frame.buf[0] =
+        av_buffer_create(base, mapping->m_bytes, ReleaseFrame, hold, AV_BUFFER_FLAG_READONLY);
+    if (frame.buf[0] == nullptr) {
+      delete hold;
+      m_pool->Release(shared.m_buffer);
+      throw std::bad_alloc();
+    }
+    for (std::size_t plane = 0; plane < 4; ++plane) {
+      frame.data[plane] = planes[plane];
+      frame.linesize[plane] = shared.m_linesizes[plane];
+    }
+  }
+  frame.pts = shared.m_pts;
+  frame.pkt_dts = shared.m_pktDts;
+  frame.best_effort_timestamp = shared.m_bestEffortTimestamp;
+  frame.pkt_duration = shared.m_duration;
+  frame.pkt_pos = shared.m_pos;
+  frame.reordered_opaque = shared.m_reorderedOpaque;
+  frame.key_frame = shared.m_keyFrame;
+  frame.pict_type = static_cast<AVPictureType>(shared.m_pictType);
+  frame.interlaced_frame = shared.m_interlaced;
+  frame.top_field_first = shared.m_topFieldFirst;
+  frame.repeat_pict = shared.m_repeatPict;
+  frame.flags = shared.m_flags;
+  frame.decode_error_flags = shared.m_decodeErrorFlags;
+  frame.sample_aspect_ratio = shared.m_sampleAspectRatio;
+  frame.color_range = static_cast<AVColorRange>(shared.m_colorRange);
+  frame.color_primaries = static_cast<AVColorPrimaries>(shared.m_colorPrimaries);
+  frame.color_trc = static_cast<AVColorTransferCharacteristic>(shared.m_colorTrc);
+  frame.colorspace = static_cast<AVColorSpace>(shared.m_colorSpace);
+  frame.chroma_location = static_cast<AVChromaLocation>(shared.m_chromaLocation);
+  frame.crop_top = shared.m_cropTop;
+  frame.crop_bottom = shared.m_cropBottom;
+  frame.crop_left = shared.m_cropLeft;
+  frame.crop_right = shared.m_cropRight;
+  for (const auto& [type, bytes] : shared.m_sideData) {
+    AVFrameSideData* side =
+        av_frame_new_side_data(&frame, static_cast<AVFrameSideDataType>(type), bytes.size());
+    if (side == nullptr) {
+      throw std::bad_alloc();
+    }
+    std::memcpy(side->data, bytes.data(), bytes.size());
+  }
+  return true;
+}
+
+int IsolatedDecoderRun::NextFrame(AVFrame& frame) {
+  if (m_ended) {
+    return kWorkerFailed;
+  }
+  MessageType type = MessageType::kReceive;
+  std::string body;
+  for (;;) {
+    WorkerReply reply;
+    if (!Exchange(type, body, m_flushed ? Phase::kDrain : Phase::kFrames, reply)) {
+      return kWorkerFailed;
+    }
+    switch (reply.m_kind) {
+      case ReplyKind::kFrame:
+        TakeFrame(reply.m_frame, frame);
+        m_timestamps.AfterFrame(frame, *m_shadow);
+        m_longestFrameMs = std::max(m_longestFrameMs, m_sinceFrame.ElapsedMs());
+        m_sinceFrame = DeadlineWatch();
+        return 1;
+      case ReplyKind::kEnd:
+        return 0;
+      case ReplyKind::kError:
+        return reply.m_code;
+      case ReplyKind::kNeedPacket:
+        if (m_flushed) {
+          return 0;
+        }
+        body.clear();
+        {
+          const std::int64_t tag = static_cast<std::int64_t>(m_feed.Position()) + 1;
+          if (m_feed.Next(*m_packet)) {
+            m_timestamps.BeforeSend(*m_packet, *m_shadow);
+            m_lastTag = tag;
+            if (m_settings.m_layout != nullptr) {
+              m_hashes.Keep(*m_packet, tag, *m_settings.m_layout);
+            }
+            if (m_settings.m_start != nullptr) {
+              m_settings.m_start->Sent(m_packet.get(), tag);
+            }
+            body = EncodePacket(*m_packet, tag);
+            av_packet_unref(m_packet.get());
+            ++m_packetsSent;
+            type = MessageType::kPacket;
+          } else {
+            m_timestamps.BeforeFlush(*m_shadow);
+            if (m_settings.m_start != nullptr) {
+              m_settings.m_start->Sent(nullptr, 0);
+            }
+            m_flushed = true;
+            type = MessageType::kFlush;
+          }
+        }
+        continue;
+      default:
+        m_outcome.m_end = WorkerEnd::kKilled;
+        KillWorker(m_pid);
+        EndWorker(m_flushed ? Phase::kDrain : Phase::kFrames,
+                  "sent a malformed message " + Where(Phase::kFrames) +
+                      ": an answer that is not a decoder's");
+        return kWorkerFailed;
+    }
+  }
+}
+
+std::string IsolatedDecoderRun::OutOfMemory(Phase phase) const {
+  return "out of memory " + Where(phase) + " (the worker's limit is " +
+         std::to_string(m_settings.m_memoryBytes >> 20) + " MiB, --worker-memory)";
+}
+
+std::int64_t IsolatedDecoderRun::Tag(const AVFrame& frame) const noexcept {
+  return frame.reordered_opaque >= 1 && frame.reordered_opaque <= m_lastTag ? frame.reordered_opaque
+                                                                            : 0;
+}
+
+std::string IsolatedDecoderRun::Failure(int code, const LogCapture& log) const {
+  if (code == kWorkerFailed) {
+    return m_failure;
+  }
+  if (code == AVERROR(ENOMEM) && m_settings.m_memoryBytes > 0) {
+    return OutOfMemory(m_flushed ? Phase::kDrain : Phase::kFrames);
+  }
+  return FailureReason(code, log);
+}
+
+int IsolatedDecoderRun::Inject(WorkerFault fault, int ms) {
+  WorkerReply reply;
+  if (!Exchange(MessageType::kInject, EncodeInject(fault, ms), Phase::kFrames, reply)) {
+    return kWorkerFailed;
+  }
+  if (fault == WorkerFault::kSlow) {
+    // The late frame counts as the worker's own time.
+    m_longestFrameMs = std::max(m_longestFrameMs, m_sinceFrame.ElapsedMs());
+    m_sinceFrame = DeadlineWatch();
+  }
+  return reply.m_kind == ReplyKind::kDone ? 1 : reply.m_code;
+}
+
+WorkerOutcome IsolatedDecoderRun::Close() {
+  if (!m_ended) {
+    WorkerReply reply;
+    if (Exchange(MessageType::kClose, {}, Phase::kClose, reply)) {
+      m_channel.Close();
+      int status = 0;
+      if (WaitForWorker(m_pid, m_settings.m_watchdogMs, status)) {
+        m_ended = true;
+        if (WIFSIGNALED(status)) {
+          m_outcome.m_end = WorkerEnd::kSignal;
+          m_outcome.m_signal = SignalName(WTERMSIG(status));
+        } else {
+          m_outcome.m_end = WorkerEnd::kExited;
+          m_outcome.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+      } else {
+        m_outcome.m_end = WorkerEnd::kWatchdog;
+        m_outcome.m_deadlineMs = m_settings.m_watchdogMs;
+        KillWorker(m_pid);
+        EndWorker(Phase::kClose,
+                  "hung: no end after the close for " + FormatMs(m_settings.m_watchdogMs) + " ms");
+      }
+    }
+  }
+  return m_outcome;
+}
+
+}  // namespace MediaHost
+}  // namespace Zeltra

@@ -1,0 +1,124 @@
+// IsolatedDecoderRun: a decoder session whose decoder runs in a worker
+// process (WorkerZygote, DecoderWorker). The host reads the packets, times
+// them as the ffmpeg program does and sends them; the worker decodes and
+// hands each frame back in its shared frame pool, which the host's frames
+// refer to without a copy (or, while the host holds half the pool, with
+// one copy out of it, so that the pool never runs dry).
+//
+// A worker that dies, does not answer within the watchdog's deadline, or
+// sends a message that breaks the protocol's limits fails the session with
+// what happened: "crashed: SIGSEGV at frame 30", "exited with status 3 at
+// open", "hung: no frame for 2000 ms after packet 41". The deadline of
+// every exchange is the larger of the floor (--watchdog) and
+// kWatchdogMultiple times the longest the worker has taken for a frame so
+// far, so that a slow but steady decoder is never cut off.
+//
+//   auto run = IsolatedDecoderRun::Open(input, feed, settings, log, reason, outcome);
+//   while (run->NextFrame(*frame) == 1) { ... }
+//   outcome = run->Close();
+#ifndef ZELTRA_MEDIA_HOST_ISOLATEDDECODERRUN_H
+#define ZELTRA_MEDIA_HOST_ISOLATEDDECODERRUN_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "DecoderSession.h"
+#include "FfmpegInputTimestamps.h"
+#include "MediaInput.h"
+#include "PacketFeed.h"
+#include "StartCheck.h"
+#include "Stopwatch.h"
+#include "WorkerChannel.h"
+
+namespace Zeltra {
+namespace MediaHost {
+
+class HostFramePool;
+
+class IsolatedDecoderRun : public DecoderSession {
+ public:
+  static constexpr double kWatchdogMultiple = 8;
+
+  struct Settings {
+    const AVCodec* m_codec = nullptr;
+    int m_threads = 0;
+    std::int64_t m_maxPixels = 0;
+    bool m_uncropped = false;  // frames come out with their cropping still to apply
+    // The layout of the packets' picture hashes, which are read; null: not.
+    const NalLayout* m_layout = nullptr;
+    // Shown every packet sent, and the end of the stream; null: none.
+    StartCheck* m_start = nullptr;
+    WorkerFault m_fault = WorkerFault::kNone;  // at the open
+    int m_faultMs = 0;
+    bool m_verbose = false;
+    std::uint64_t m_memoryBytes = 0;  // the worker's address space; 0: not bounded
+    double m_watchdogMs = 0;          // the deadline's floor
+    // The frames the stream has delivered so far, for the reasons.
+    const std::int64_t* m_delivered = nullptr;
+  };
+
+  // The deadline of an exchange after frames that took at most
+  // `longestFrameMs` each.
+  static double Deadline(double floorMs, double longestFrameMs) noexcept;
+
+  // A worker with the codec opened; null when it failed, with `reason` and
+  // how the worker ended in `outcome`.
+  static std::unique_ptr<IsolatedDecoderRun> Open(const MediaInput& input, PacketFeed& feed,
+                                                  const Settings& settings, const LogCapture& log,
+                                                  std::string& reason, WorkerOutcome& outcome);
+
+  ~IsolatedDecoderRun() override;
+
+  int NextFrame(AVFrame& frame) override;
+  std::int64_t Tag(const AVFrame& frame) const noexcept override;
+  std::int64_t Refused() const noexcept override { return m_refused; }
+  std::int64_t PacketsSent() const noexcept override { return m_packetsSent; }
+  int Threads() const noexcept override { return m_threads; }
+  const HashSearch* HashOf(const AVFrame& frame) const override {
+    return m_hashes.Find(Tag(frame));
+  }
+  std::string Failure(int code, const LogCapture& log) const override;
+  int Inject(WorkerFault fault, int ms) override;
+  WorkerOutcome Close() override;
+
+  IsolatedDecoderRun(const MediaInput& input, PacketFeed& feed, const Settings& settings, int pid,
+                     int fd, CodecContextPtr shadow);
+
+ private:
+  enum class Phase { kOpen, kFrames, kDrain, kClose };
+  // Sends one message and takes the worker's answer, its log lines on the
+  // way; false when the worker failed (m_failure says how).
+  bool Exchange(MessageType type, const std::string& body, Phase phase, WorkerReply& reply);
+  bool TakeFrame(const WorkerFrame& shared, AVFrame& frame);
+  void SendReleases();
+  // The worker is ended: killed unless it has ended, and waited for.
+  void EndWorker(Phase phase, const std::string& what);
+  std::string Where(Phase phase) const;
+  std::string OutOfMemory(Phase phase) const;
+
+  PacketFeed& m_feed;
+  Settings m_settings;
+  int m_pid;
+  HostChannel m_channel;
+  CodecContextPtr m_shadow;  // not opened: the worker's timing fields, for m_timestamps
+  FfmpegInputTimestamps m_timestamps;
+  std::shared_ptr<HostFramePool> m_pool;
+  PacketPtr m_packet;
+  std::int64_t m_packetsSent = 0;
+  std::int64_t m_lastTag = 0;
+  std::int64_t m_refused = 0;
+  int m_threads = 1;
+  PacketHashes m_hashes;
+  bool m_flushed = false;
+  bool m_ended = false;  // the worker process is gone
+  std::string m_failure;
+  WorkerOutcome m_outcome;
+  double m_longestFrameMs = 0;
+  DeadlineWatch m_sinceFrame;  // for the watchdog, on the steady clock
+};
+
+}  // namespace MediaHost
+}  // namespace Zeltra
+
+#endif  // ZELTRA_MEDIA_HOST_ISOLATEDDECODERRUN_H
