@@ -9,7 +9,8 @@
 #                                       (the media host)
 #   scripts/ensure-deps.sh test         build + media + GoogleTest, Google Benchmark, strace,
 #                                       the ffmpeg program (the media host's frames are
-#                                       compared with its own), cram (the transcripts)
+#                                       compared with its own), cram and jq (the
+#                                       transcripts)
 #   scripts/ensure-deps.sh ci           test + clang tools, sanitizer runtimes, libabigail,
 #                                       packages, docs
 #   scripts/ensure-deps.sh samples      media + the ffmpeg program (the media host on the
@@ -30,8 +31,8 @@ for part in "$@"; do
   case "$part" in
     build) ;;
     media) packages+=("${media[@]}") ;;
-    test) packages+=(libgtest-dev libbenchmark-dev strace ffmpeg python3-cram "${media[@]}") ;;
-    ci) packages+=(libgtest-dev libbenchmark-dev strace ffmpeg python3-cram "${media[@]}" clang clang-format
+    test) packages+=(libgtest-dev libbenchmark-dev strace ffmpeg python3-cram jq "${media[@]}") ;;
+    ci) packages+=(libgtest-dev libbenchmark-dev strace ffmpeg python3-cram jq "${media[@]}" clang clang-format
                    clang-tidy libclang-rt-14-dev abigail-tools dpkg-dev file lintian doxygen) ;;
     samples) packages+=(ffmpeg "${media[@]}") ;;
     packages) packages+=(pkg-config dpkg-dev file lintian) ;;

@@ -28,8 +28,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "DecodeTrials.h"
-#include "EncodeTrials.h"
+#include "DecodeCommand.h"
+#include "EncodeCommand.h"
+#include "EncoderTrials.h"
 #include "FallbackDecoder.h"
 #include "MediaInput.h"
 
@@ -168,9 +169,9 @@ class FallbackDecoderTest : public testing::Test {
     av_log_set_level(AV_LOG_QUIET);
     s_scratch = std::make_unique<ScratchDirectory>("zeltra-fallback-decoder-test-");
     for (const Clip& clip : kClips) {
-      EncodeRequest request;
-      request.m_output = s_scratch->File(clip.m_file);
-      request.m_codecId = clip.m_codecId;
+      EncodeCommandRequest request;
+      request.m_encode.m_output = s_scratch->File(clip.m_file);
+      request.m_encode.m_codecId = clip.m_codecId;
       request.m_frames = kFrames;
       request.m_width = 176;
       request.m_height = 144;
@@ -392,9 +393,9 @@ TEST_F(FallbackDecoderTest, TheServingDecoderHasItsThreadsWhateverTheBuffer) {
 TEST_F(FallbackDecoderTest, PacketsLetGoNoLongerCountAgainstTheBuffer) {
   constexpr std::int64_t kLongFrames = 120;  // ten groups of 12 pictures
   const std::string path = s_scratch->File("long.mp4");
-  EncodeRequest encode;
-  encode.m_output = path;
-  encode.m_codecId = "h264";
+  EncodeCommandRequest encode;
+  encode.m_encode.m_output = path;
+  encode.m_encode.m_codecId = "h264";
   encode.m_frames = kLongFrames;
   encode.m_width = 176;
   encode.m_height = 144;

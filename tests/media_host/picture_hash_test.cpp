@@ -36,10 +36,10 @@ extern "C" {
 #include "DecodeRequest.h"
 #include "FallbackDecoder.h"
 #include "FfmpegHandles.h"
+#include "JobLog.h"
 #include "MediaInput.h"
 #include "PictureHash.h"
 #include "ReferenceDecoders.h"
-#include "Report.h"
 
 namespace Zeltra {
 namespace MediaHost {

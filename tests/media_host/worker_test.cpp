@@ -30,7 +30,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "EncodeTrials.h"
+#include "EncodeCommand.h"
 #include "FallbackDecoder.h"
 #include "MediaInput.h"
 #include "WorkerZygote.h"
@@ -110,9 +110,9 @@ class WorkerTest : public testing::Test {
   static void SetUpTestSuite() {
     av_log_set_level(AV_LOG_QUIET);
     s_scratch = std::make_unique<ScratchDirectory>("zeltra-worker-test-");
-    EncodeRequest request;
-    request.m_output = s_scratch->File("clip.webm");
-    request.m_codecId = "vp9";
+    EncodeCommandRequest request;
+    request.m_encode.m_output = s_scratch->File("clip.webm");
+    request.m_encode.m_codecId = "vp9";
     request.m_frames = kFrames;
     request.m_width = 176;
     request.m_height = 144;

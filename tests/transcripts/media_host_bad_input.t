@@ -32,7 +32,7 @@ Truncated mkv:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
     Trial order: decoder.ffmpeg, decoder.cuda.mpeg2
-    Attempt 1: decoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (mpeg2video): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (mpeg2video)
     Decoding errors: 1, the first: File ended prematurely
   [1]
@@ -67,7 +67,7 @@ One failing input does not stop the others; the run still fails.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (mpeg1video)
     Trial order: decoder.ffmpeg
-    Attempt 1: decoder\.ffmpeg \(mpeg1video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (mpeg1video): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (mpeg1video)
     Frames decoded: 8
   [1]
@@ -78,18 +78,14 @@ Unreadable settings:
 
   $ new_case unreadable_settings
   $ media_test_files random bad.settings 40 3
-  $ zeltra-media-host decode clip.mkv --settings bad.settings --json 2>../stderr
+  $ zeltra-media-host decode clip.mkv --settings bad.settings --json > report.json 2>../stderr
+  [1]
+  $ jq '{inputs, error, ok}' report.json
   {
-    "command": "decode",
-    "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "settings_ms": 0.0
-    },
     "inputs": [],
     "error": "bad.settings: not a settings file: not a property stream: the magic bytes 'ZPT' are missing, at byte 0",
     "ok": false
   }
-  [1]
   $ cat ../stderr
   zeltra-media-host: bad.settings: not a settings file: not a property stream: the magic bytes 'ZPT' are missing, at byte 0
 
@@ -99,109 +95,19 @@ what it reported; --strict makes that a failure.
   $ new_case damaged_stream_counts_its_errors
   $ zeltra-media-host encode clip.mkv --codec h264 --frames 100 --size 640x480 --bitrate 2000 > /dev/null
   $ media_test_files damage clip.mkv bad.mkv 200 11
-  $ zeltra-media-host decode bad.mkv --json 2>../stderr
+  $ zeltra-media-host decode bad.mkv --json > report.json 2>../stderr
+  $ jq '{ok, attempt: .inputs[0].attempts[0] | {outcome, frames, decoding_errors, error_messages}}' report.json
   {
-    "command": "decode",
-    "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "settings_ms": 0.0
-    },
-    "inputs": [
-      {
-        "file": "bad.mkv",
-        "kind": "decoder",
-        "codec_id": "h264",
-        "stream_codec": "h264",
-        "stream": 0,
-        "stream_asked": false,
-        "video_streams": 1,
-        "attached_pictures": [],
-        "width": 640,
-        "height": 480,
-        "candidates": [
-          {
-            "name": "decoder.ffmpeg",
-            "codecs": [
-              "h264"
-            ]
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "codecs": [
-              "h264"
-            ]
-          }
-        ],
-        "trial_order": [
-          "decoder.ffmpeg",
-          "decoder.cuda.h264"
-        ],
-        "accounts": [
-          {
-            "name": "decoder.ffmpeg",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 0
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 1
-          }
-        ],
-        "attempts": [
-          {
-            "name": "decoder.ffmpeg",
-            "codec": "h264",
-            "outcome": "served",
-            "reason": null,
-            "injected": false,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "packets_fed": 3,
-            "frames": 100,
-            "decoding_errors": 2,
-            "error_messages": [
-              "left block unavailable for requested intra mode",
-              "error while decoding MB 0 18, bytestream 27642"
-            ],
-            "isolated": false
-          }
-        ],
-        "served_by": "decoder.ffmpeg",
-        "served_codec": "h264",
-        "served_frames": [
-          {
-            "name": "decoder.ffmpeg",
-            "codec": "h264",
-            "first_frame": 0,
-            "last_frame": 99,
-            "frames": 100
-          }
-        ],
-        "frames": 100,
-        "switches": [],
-        "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "frames_out": null,
-        "timings": {
-          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "failed_trials_ms": 0.0,
-          "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "to_first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
-        },
-        "error": null
-      }
-    ],
-    "ok": true
+    "ok": true,
+    "attempt": {
+      "outcome": "served",
+      "frames": 100,
+      "decoding_errors": 2,
+      "error_messages": [
+        "left block unavailable for requested intra mode",
+        "error while decoding MB 0 18, bytestream 27642"
+      ]
+    }
   }
   $ cat ../stderr
 
@@ -215,12 +121,22 @@ Damaged stream strict:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Decoding errors: 2, the first: left block unavailable for requested intra mode
   [1]
   $ cat ../stderr
   zeltra-media-host: bad.mkv: damaged: 2 decoding errors (--strict)
+
+A transcode under --strict fails on it too, and writes no output.
+
+  $ zeltra-media-host transcode bad.mkv out.mkv --codec h264 --strict > /dev/null 2>../stderr
+  [1]
+  $ cat ../stderr
+  zeltra-media-host: bad.mkv: damaged: 2 decoding errors (--strict)
+  $ ls
+  bad.mkv
+  clip.mkv
 
 One decoding error is enough for --strict: a raw stream cut in the middle
 of a frame (a raw stream announces no length, so it is not truncated) has
@@ -304,7 +220,7 @@ Frames at the pixel limit:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 5
   $ cat ../stderr

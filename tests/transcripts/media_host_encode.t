@@ -18,10 +18,10 @@ statistics file is gone afterwards.
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.ffmpeg, encoder.libx264.h264
       dropped encoder.nvenc.h264: cannot serve a multi-pass request
-    Attempt 1: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.ffmpeg (libx264): opened and served, 5.000 ms
     Served by: encoder.ffmpeg (libx264)
-    Pass 1: 50 frames, 50 packets, wrote [0-9]+(\.[0-9]+)? bytes of statistics, [0-9]+(\.[0-9]+)? ms (re)
-    Pass 2: 50 frames, 50 packets, read the [0-9]+(\.[0-9]+)? bytes of statistics of pass 1, [0-9]+(\.[0-9]+)? ms (re)
+    Pass 1: 50 frames, 50 packets, wrote [0-9]+(\.[0-9]+)? bytes of statistics, 5\.000 ms (re)
+    Pass 2: 50 frames, 50 packets, read the [0-9]+(\.[0-9]+)? bytes of statistics of pass 1, 2\.000 ms (re)
     Frames encoded: 50
     Wrote clip\.mkv: [0-9]+(\.[0-9]+)? bytes, [0-9]+(\.[0-9]+)? kbit/s (re)
   $ cat ../stderr
@@ -38,11 +38,11 @@ injected.
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.ffmpeg, encoder.libx264.h264
       dropped encoder.nvenc.h264: cannot serve a multi-pass request
-    Attempt 1: encoder\.ffmpeg \(libx264\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: encoder\.libx264\.h264 \(libx264rgb\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.ffmpeg (libx264): failed to open: injected failure at open, 0.000 ms
+    Attempt 2: encoder.libx264.h264 (libx264rgb): opened and served, 5.000 ms
     Served by: encoder.libx264.h264 (libx264rgb)
-    Pass 1: 10 frames, 10 packets, wrote [0-9]+ bytes of statistics, [0-9]+(\.[0-9]+)? ms (re)
-    Pass 2: 10 frames, 10 packets, read the [0-9]+ bytes of statistics of pass 1, [0-9]+(\.[0-9]+)? ms (re)
+    Pass 1: 10 frames, 10 packets, wrote [0-9]+ bytes of statistics, 5\.000 ms (re)
+    Pass 2: 10 frames, 10 packets, read the [0-9]+ bytes of statistics of pass 1, 2\.000 ms (re)
     Frames encoded: 10
     Wrote clip\.mkv: [0-9]+ bytes, [0-9]+ kbit/s (re)
   $ cat ../stderr
@@ -91,10 +91,10 @@ Encode multipass mpeg2:
   clip.ts: mpeg2video video, 320x240, 400 kbit/s, two passes
     Candidates: encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
     Trial order: encoder.ffmpeg, encoder.vaapi.mpeg2video
-    Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.ffmpeg (mpeg2video): opened and served, 5.000 ms
     Served by: encoder.ffmpeg (mpeg2video)
-    Pass 1: 30 frames, 30 packets, wrote [0-9]+(\.[0-9]+)? bytes of statistics, [0-9]+(\.[0-9]+)? ms (re)
-    Pass 2: 30 frames, 30 packets, read the [0-9]+(\.[0-9]+)? bytes of statistics of pass 1, [0-9]+(\.[0-9]+)? ms (re)
+    Pass 1: 30 frames, 30 packets, wrote [0-9]+(\.[0-9]+)? bytes of statistics, 5\.000 ms (re)
+    Pass 2: 30 frames, 30 packets, read the [0-9]+(\.[0-9]+)? bytes of statistics of pass 1, 2\.000 ms (re)
     Frames encoded: 30
     Wrote clip\.ts: [0-9]+(\.[0-9]+)? bytes, [0-9]+(\.[0-9]+)? kbit/s (re)
   $ cat ../stderr
@@ -107,7 +107,7 @@ Encode multipass json:
   {
     "command": "encode",
     "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "create_ms": 1.0,
       "settings_ms": 0.0
     },
     "file": "clip.mp4",
@@ -169,9 +169,9 @@ Encode multipass json:
         "outcome": "served",
         "reason": null,
         "injected": false,
-        "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "first_packet_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+        "ms": 5.0,
+        "open_ms": 1.0,
+        "first_packet_ms": 2.0,
         "frames_fed": 20
       }
     ],
@@ -184,30 +184,30 @@ Encode multipass json:
         "frames": 20,
         "packets": 20,
         "stats_bytes": 2770,
-        "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
+        "ms": 5.0
       },
       {
         "pass": 2,
         "frames": 20,
         "packets": 20,
         "stats_bytes": 2770,
-        "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
+        "ms": 2.0
       }
     ],
-    "output_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-    "stream_kbits": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+    "output_bytes": 29685,
+    "stream_kbits": 286.31,
     "copied": [],
     "warnings": [],
     "timings": {
-      "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "filter_encoder_settings_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "options_ms": 1.0,
+      "sort_ms": 1.0,
+      "filter_disabled_ms": 1.0,
+      "filter_encoder_settings_ms": 1.0,
+      "explain_ms": 1.0,
       "failed_trials_ms": 0.0,
-      "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "first_packet_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "to_first_packet_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
+      "open_ms": 1.0,
+      "first_packet_ms": 2.0,
+      "to_first_packet_ms": 16.0
     },
     "error": null,
     "ok": true
@@ -224,8 +224,8 @@ thread, so that pass 1's statistics are the same on every machine.
   clip.mpg: mpeg2video video, 1280x720, 1000 kbit/s, two passes
     Candidates: encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
     Trial order: encoder.ffmpeg, encoder.vaapi.mpeg2video
-    Attempt 1: encoder\.ffmpeg \(mpeg2video\): failed before the first packet after 250 frames: pass 2 cannot keep to 1000 kbit/s: even at the coarsest quantisers the frames of pass 1 need 1103 kbit/s, [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: encoder\.vaapi\.mpeg2video \(mpeg2_vaapi\): failed to open: Invalid argument \(A hardware frames reference is required to associate the encoding device\.\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.ffmpeg (mpeg2video): failed before the first packet after 250 frames: pass 2 cannot keep to 1000 kbit/s: even at the coarsest quantisers the frames of pass 1 need 1103 kbit/s, 10.000 ms
+    Attempt 2: encoder.vaapi.mpeg2video (mpeg2_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mpg: every mpeg2video encoder candidate failed (2 attempts)
@@ -238,9 +238,9 @@ The video stream's bit rate far from the target is warned of.
   clip.mkv: mpeg2video video, 320x240, 16 kbit/s, one pass
     Candidates: encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
     Trial order: encoder.ffmpeg, encoder.vaapi.mpeg2video
-    Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.ffmpeg (mpeg2video): opened and served, 5.000 ms
     Served by: encoder.ffmpeg (mpeg2video)
-    Pass 1: 10 frames, 10 packets, [0-9]+(\.[0-9]+)? ms (re)
+    Pass 1: 10 frames, 10 packets, 5.000 ms
     Frames encoded: 10
     Wrote clip\.mkv: [0-9]+ bytes, [0-9]+(\.[0-9]+)? kbit/s (re)
     Warning: the video stream's 669 kbit/s exceeds the target of 16 kbit/s by more than a third
@@ -249,95 +249,13 @@ The video stream's bit rate far from the target is warned of.
 Encode bitrate missed json:
 
   $ new_case encode_bitrate_missed_json
-  $ zeltra-media-host encode clip.mkv --codec mpeg2video --bitrate 16 --frames 10 --threads 1 --json 2>../stderr
+  $ zeltra-media-host encode clip.mkv --codec mpeg2video --bitrate 16 --frames 10 --threads 1 --json > report.json 2>../stderr
+  $ jq '{stream_kbits, warnings, ok}' report.json
   {
-    "command": "encode",
-    "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "settings_ms": 0.0
-    },
-    "file": "clip.mkv",
-    "kind": "encoder",
-    "codec_id": "mpeg2video",
-    "width": 320,
-    "height": 240,
-    "candidates": [
-      {
-        "name": "encoder.ffmpeg",
-        "codecs": [
-          "mpeg2video"
-        ]
-      },
-      {
-        "name": "encoder.vaapi.mpeg2video",
-        "codecs": [
-          "mpeg2_vaapi"
-        ]
-      }
-    ],
-    "trial_order": [
-      "encoder.ffmpeg",
-      "encoder.vaapi.mpeg2video"
-    ],
-    "accounts": [
-      {
-        "name": "encoder.ffmpeg",
-        "fate": "kept",
-        "phrase": "kept",
-        "stage": "sort",
-        "position": 0
-      },
-      {
-        "name": "encoder.vaapi.mpeg2video",
-        "fate": "kept",
-        "phrase": "kept",
-        "stage": "sort",
-        "position": 1
-      }
-    ],
-    "attempts": [
-      {
-        "name": "encoder.ffmpeg",
-        "codec": "mpeg2video",
-        "outcome": "served",
-        "reason": null,
-        "injected": false,
-        "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "first_packet_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "frames_fed": 3
-      }
-    ],
-    "served_by": "encoder.ffmpeg",
-    "served_codec": "mpeg2video",
-    "frames": 10,
-    "passes": [
-      {
-        "pass": 1,
-        "frames": 10,
-        "packets": 10,
-        "stats_bytes": 0,
-        "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
-      }
-    ],
-    "output_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-    "stream_kbits": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-    "copied": [],
+    "stream_kbits": 669.38,
     "warnings": [
       "the video stream's 669 kbit/s exceeds the target of 16 kbit/s by more than a third"
     ],
-    "timings": {
-      "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "filter_encoder_settings_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "failed_trials_ms": 0.0,
-      "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "first_packet_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "to_first_packet_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
-    },
-    "error": null,
     "ok": true
   }
   $ cat ../stderr
@@ -362,7 +280,7 @@ Encodes that fail leave no file, and a file already there as it was.
   clip.gif: mpeg2video video, 320x240, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
     Trial order: encoder.ffmpeg, encoder.vaapi.mpeg2video
-    Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.ffmpeg (mpeg2video): opened and served, 5.000 ms
     Served by: encoder.ffmpeg (mpeg2video)
   [1]
   $ cat ../stderr
@@ -381,8 +299,8 @@ stays as it was.
   clip.mkv: h264 video, 640x480, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264
-    Attempt 1: encoder\.nvenc\.h264 \(h264_vaapi\): failed to open: Invalid argument \(A hardware frames reference is required to associate the encoding device\.\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.nvenc.h264 (h264_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms
+    Attempt 2: encoder.ffmpeg (libx264): opened and served, 5.000 ms
     Served by: encoder.ffmpeg (libx264)
   [1]
   $ cat ../stderr

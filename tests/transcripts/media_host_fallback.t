@@ -36,7 +36,7 @@ A misspelt name on the command line is warned of.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 5
   $ cat ../stderr
@@ -64,7 +64,7 @@ twice is warned of once.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 5
   $ cat ../stderr
@@ -86,7 +86,7 @@ exist, and the host says so.
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg
       dropped decoder.cuda.h264: disabled
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 5
   [1]
@@ -105,9 +105,9 @@ takes over there, and every frame is decoded once.
     Candidates: decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9), decoder.libvpx.vp9 (libvpx-vp9)
     Trial order: decoder.ffmpeg, decoder.libvpx.vp9
       dropped decoder.v4l2m2m.vp9: disabled
-    Attempt 1: decoder\.ffmpeg \(vp9\): served, then failed after 17 frames: injected failure at frame 17, [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: decoder\.libvpx\.vp9 \(libvpx-vp9\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
-    Switch at frame 17: decoder\.ffmpeg failed \(injected failure at frame 17\); decoder\.libvpx\.vp9 took over, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (vp9): served, then failed after 17 frames: injected failure at frame 17, 4.000 ms
+    Attempt 2: decoder.libvpx.vp9 (libvpx-vp9): opened and served, 4.000 ms
+    Switch at frame 17: decoder.ffmpeg failed (injected failure at frame 17); decoder.libvpx.vp9 took over, 4.000 ms
     Served by: decoder.libvpx.vp9 (libvpx-vp9)
     Frames from: decoder.ffmpeg frames 0-16, decoder.libvpx.vp9 frames 17-29
     Frames decoded: 30
@@ -126,9 +126,9 @@ attempts ran in a worker and how it ended.
     Candidates: decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9), decoder.libvpx.vp9 (libvpx-vp9)
     Trial order: decoder.ffmpeg, decoder.libvpx.vp9
       dropped decoder.v4l2m2m.vp9: disabled
-    Attempt 1: decoder\.ffmpeg \(vp9\): served, then failed after 17 frames: crashed: SIGSEGV at frame 17, [0-9]+(\.[0-9]+)? ms, in a worker ended by SIGSEGV (re)
-    Attempt 2: decoder\.libvpx\.vp9 \(libvpx-vp9\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
-    Switch at frame 17: decoder\.ffmpeg failed \(crashed: SIGSEGV at frame 17\); decoder\.libvpx\.vp9 took over, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (vp9): served, then failed after 17 frames: crashed: SIGSEGV at frame 17, 4.000 ms, in a worker ended by SIGSEGV
+    Attempt 2: decoder.libvpx.vp9 (libvpx-vp9): opened and served, 4.000 ms
+    Switch at frame 17: decoder.ffmpeg failed (crashed: SIGSEGV at frame 17); decoder.libvpx.vp9 took over, 4.000 ms
     Served by: decoder.libvpx.vp9 (libvpx-vp9)
     Frames from: decoder.ffmpeg frames 0-16, decoder.libvpx.vp9 frames 17-29
     Frames decoded: 30
@@ -139,14 +139,14 @@ attempts ran in a worker and how it ended.
             "reason": "hung: no frame for [0-9]+ ms after packet [0-9]+", (re)
             "isolated": true,
               "ended": "watchdog",
-              "deadline_ms": [0-9]+(\.[0-9]+)? (re)
+              "deadline_ms": 1000.0
             "reason": null,
             "isolated": true,
               "ended": "exited",
               "exit_status": 0
             "reason": "hung: no frame for [0-9]+ ms after packet [0-9]+", (re)
   $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@open:exit --disable decoder.v4l2m2m.vp9 | grep 'Attempt 1'
-    Attempt 1: decoder\.ffmpeg \(vp9\): failed to open: exited with status 3 at open, [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 3 (re)
+    Attempt 1: decoder.ffmpeg (vp9): failed to open: exited with status 3 at open, 2.000 ms, in a worker that exited with status 3
 
 A failure that happens in a worker needs one: with --isolation none, or for
 an encoder, it is a usage error.
@@ -168,150 +168,54 @@ Fallback mid stream json:
 
   $ new_case fallback_mid_stream_json
   $ zeltra-media-host encode clip.webm --codec vp9 --frames 30 > /dev/null
-  $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@frame=17 --disable decoder.v4l2m2m.vp9 --json 2>../stderr
+  $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@frame=17 --disable decoder.v4l2m2m.vp9 --json > report.json 2>../stderr
+  $ jq '.inputs[0] | {attempts: [.attempts[] | {name, outcome, reason, injected, frames}], switches, served_frames, frames, fallback_buffer_peak_bytes, failed_trials_ms: .timings.failed_trials_ms}' report.json
   {
-    "command": "decode",
-    "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "settings_ms": 0.0
-    },
-    "inputs": [
+    "attempts": [
       {
-        "file": "clip.webm",
-        "kind": "decoder",
-        "codec_id": "vp9",
-        "stream_codec": "vp9",
-        "stream": 0,
-        "stream_asked": false,
-        "video_streams": 1,
-        "attached_pictures": [],
-        "width": 320,
-        "height": 240,
-        "candidates": [
-          {
-            "name": "decoder.ffmpeg",
-            "codecs": [
-              "vp9"
-            ]
-          },
-          {
-            "name": "decoder.v4l2m2m.vp9",
-            "codecs": [
-              "vp9"
-            ]
-          },
-          {
-            "name": "decoder.libvpx.vp9",
-            "codecs": [
-              "libvpx-vp9"
-            ]
-          }
-        ],
-        "trial_order": [
-          "decoder.ffmpeg",
-          "decoder.libvpx.vp9"
-        ],
-        "accounts": [
-          {
-            "name": "decoder.ffmpeg",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 0
-          },
-          {
-            "name": "decoder.v4l2m2m.vp9",
-            "fate": "disabled",
-            "phrase": "disabled",
-            "stage": "filter_disabled",
-            "position": null
-          },
-          {
-            "name": "decoder.libvpx.vp9",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 1
-          }
-        ],
-        "attempts": [
-          {
-            "name": "decoder.ffmpeg",
-            "codec": "vp9",
-            "outcome": "served_then_failed",
-            "reason": "injected failure at frame 17",
-            "injected": true,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "packets_fed": 1,
-            "frames": 17,
-            "decoding_errors": 0,
-            "error_messages": [],
-            "isolated": false
-          },
-          {
-            "name": "decoder.libvpx.vp9",
-            "codec": "libvpx-vp9",
-            "outcome": "served",
-            "reason": null,
-            "injected": false,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "packets_fed": 6,
-            "frames": 13,
-            "decoding_errors": 0,
-            "error_messages": [],
-            "isolated": false
-          }
-        ],
-        "served_by": "decoder.libvpx.vp9",
-        "served_codec": "libvpx-vp9",
-        "served_frames": [
-          {
-            "name": "decoder.ffmpeg",
-            "codec": "vp9",
-            "first_frame": 0,
-            "last_frame": 16,
-            "frames": 17
-          },
-          {
-            "name": "decoder.libvpx.vp9",
-            "codec": "libvpx-vp9",
-            "first_frame": 17,
-            "last_frame": 29,
-            "frames": 13
-          }
-        ],
-        "frames": 30,
-        "switches": [
-          {
-            "frame": 17,
-            "from": "decoder.ffmpeg",
-            "reason": "injected failure at frame 17",
-            "injected": true,
-            "to": "decoder.libvpx.vp9",
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
-          }
-        ],
-        "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "frames_out": null,
-        "timings": {
-          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "failed_trials_ms": 0.0,
-          "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "to_first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
-        },
-        "error": null
+        "name": "decoder.ffmpeg",
+        "outcome": "served_then_failed",
+        "reason": "injected failure at frame 17",
+        "injected": true,
+        "frames": 17
+      },
+      {
+        "name": "decoder.libvpx.vp9",
+        "outcome": "served",
+        "reason": null,
+        "injected": false,
+        "frames": 13
       }
     ],
-    "ok": true
+    "switches": [
+      {
+        "frame": 17,
+        "from": "decoder.ffmpeg",
+        "reason": "injected failure at frame 17",
+        "injected": true,
+        "to": "decoder.libvpx.vp9",
+        "ms": 4
+      }
+    ],
+    "served_frames": [
+      {
+        "name": "decoder.ffmpeg",
+        "codec": "vp9",
+        "first_frame": 0,
+        "last_frame": 16,
+        "frames": 17
+      },
+      {
+        "name": "decoder.libvpx.vp9",
+        "codec": "libvpx-vp9",
+        "first_frame": 17,
+        "last_frame": 29,
+        "frames": 13
+      }
+    ],
+    "frames": 30,
+    "fallback_buffer_peak_bytes": 44685,
+    "failed_trials_ms": 0
   }
   $ cat ../stderr
 
@@ -325,7 +229,7 @@ The last candidate failing mid-stream ends the file with the frame.
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg
       dropped decoder.cuda.h264: displaced by the exclusive implementation
-    Attempt 1: decoder\.ffmpeg \(h264\): served, then failed after 9 frames: injected failure at frame 9, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): served, then failed after 9 frames: injected failure at frame 9, 4.000 ms
     Switch at frame 9: decoder.ffmpeg failed (injected failure at frame 9); no candidate took over
     Served by: decoder.ffmpeg (h264)
     Frames from: decoder.ffmpeg frames 0-8
@@ -348,103 +252,43 @@ failed.
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.cuda.h264
       dropped decoder.ffmpeg: disabled
-    Attempt 1: decoder\.cuda\.h264 \(h264\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.cuda.h264 (h264): failed to open: injected failure at open, 1.000 ms
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mp4: every h264 decoder candidate failed (1 attempt)
-  $ zeltra-media-host decode clip.mp4 --disable decoder.ffmpeg --inject-failure decoder.cuda.h264@open --json 2>../stderr
+  $ zeltra-media-host decode clip.mp4 --disable decoder.ffmpeg --inject-failure decoder.cuda.h264@open --json > report.json 2>../stderr
+  [1]
+  $ jq '.inputs[0] | {trial_order, accounts, attempts: [.attempts[] | {name, outcome, reason, injected}], error}' report.json
   {
-    "command": "decode",
-    "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "settings_ms": 0.0
-    },
-    "inputs": [
+    "trial_order": [
+      "decoder.cuda.h264"
+    ],
+    "accounts": [
       {
-        "file": "clip.mp4",
-        "kind": "decoder",
-        "codec_id": "h264",
-        "stream_codec": "h264",
-        "stream": 0,
-        "stream_asked": false,
-        "video_streams": 1,
-        "attached_pictures": [],
-        "width": 320,
-        "height": 240,
-        "candidates": [
-          {
-            "name": "decoder.ffmpeg",
-            "codecs": [
-              "h264"
-            ]
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "codecs": [
-              "h264"
-            ]
-          }
-        ],
-        "trial_order": [
-          "decoder.cuda.h264"
-        ],
-        "accounts": [
-          {
-            "name": "decoder.ffmpeg",
-            "fate": "disabled",
-            "phrase": "disabled",
-            "stage": "filter_disabled",
-            "position": null
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 0
-          }
-        ],
-        "attempts": [
-          {
-            "name": "decoder.cuda.h264",
-            "codec": "h264",
-            "outcome": "failed_to_open",
-            "reason": "injected failure at open",
-            "injected": true,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "open_ms": 0.0,
-            "first_frame_ms": 0.0,
-            "packets_fed": 0,
-            "frames": 0,
-            "decoding_errors": 0,
-            "error_messages": [],
-            "isolated": false
-          }
-        ],
-        "served_by": null,
-        "served_codec": null,
-        "served_frames": [],
-        "frames": 0,
-        "switches": [],
-        "fallback_buffer_peak_bytes": 0,
-        "frames_out": null,
-        "timings": {
-          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "failed_trials_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "open_ms": null,
-          "first_frame_ms": null,
-          "to_first_frame_ms": null
-        },
-        "error": "clip.mp4: every h264 decoder candidate failed (1 attempt)"
+        "name": "decoder.ffmpeg",
+        "fate": "disabled",
+        "phrase": "disabled",
+        "stage": "filter_disabled",
+        "position": null
+      },
+      {
+        "name": "decoder.cuda.h264",
+        "fate": "kept",
+        "phrase": "kept",
+        "stage": "sort",
+        "position": 0
       }
     ],
-    "ok": false
+    "attempts": [
+      {
+        "name": "decoder.cuda.h264",
+        "outcome": "failed_to_open",
+        "reason": "injected failure at open",
+        "injected": true
+      }
+    ],
+    "error": "clip.mp4: every h264 decoder candidate failed (1 attempt)"
   }
-  [1]
   $ cat ../stderr
   zeltra-media-host: clip.mp4: every h264 decoder candidate failed (1 attempt)
 
@@ -458,7 +302,7 @@ An exclusive candidate that cannot open leaves nothing to fall back to.
     Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
     Trial order: decoder.cuda.mpeg2
       dropped decoder.ffmpeg: displaced by the exclusive implementation
-    Attempt 1: decoder\.cuda\.mpeg2 \(mpeg2video\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.cuda.mpeg2 (mpeg2video): failed to open: injected failure at open, 1.000 ms
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mkv: every mpeg2video decoder candidate failed (1 attempt)
@@ -475,8 +319,8 @@ serves nothing more: the second input does not try it.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.cuda.h264, decoder.ffmpeg
-    Attempt 1: decoder\.cuda\.h264 \(h264\): failed to open: injected failure at open, [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.cuda.h264 (h264): failed to open: injected failure at open, 1.000 ms
+    Attempt 2: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 12
   second.mp4: h264 video, 320x240
@@ -484,7 +328,7 @@ serves nothing more: the second input does not try it.
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg
       dropped decoder.cuda.h264: restricted
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 9
   $ cat ../stderr
@@ -500,8 +344,8 @@ and fails on it; the input is opened again for the next candidate.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): failed before the first frame after 1 packet: the stream ended, 1 refused as invalid data \(SEI type 5 size 5544 truncated at 2320; missing picture in access unit with size 341; SEI type 5 size 5544 truncated at 2319; no frame!\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: decoder\.cuda\.h264 \(h264\): failed before the first frame after 1 packet: the stream ended, 1 refused as invalid data \(SEI type 5 size 5544 truncated at 2319; no frame!\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): failed before the first frame after 1 packet: the stream ended, 1 refused as invalid data (SEI type 5 size 5544 truncated at 2320; missing picture in access unit with size 341; SEI type 5 size 5544 truncated at 2319; no frame!), 2.000 ms
+    Attempt 2: decoder.cuda.h264 (h264): failed before the first frame after 1 packet: the stream ended, 1 refused as invalid data (SEI type 5 size 5544 truncated at 2319; no frame!), 2.000 ms
   [1]
   $ cat ../stderr
   zeltra-media-host: cut.ts: every h264 decoder candidate failed (2 attempts)

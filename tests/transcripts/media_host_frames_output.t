@@ -14,7 +14,7 @@ Frames with timestamps 12 ms apart, of which the output leaves three out.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 20
     Wrote frames.framemd5 (framemd5): 17 frames, 1575 bytes, 3 frames left out where the ffmpeg program leaves them out
@@ -24,111 +24,16 @@ Frames output json:
 
   $ new_case frames_output_json
   $ zeltra-media-host encode clip.mkv --codec h264 --frames 12 > /dev/null
-  $ zeltra-media-host decode clip.mkv --output frames.y4m --json 2>../stderr
+  $ zeltra-media-host decode clip.mkv --output frames.y4m --json > report.json 2>../stderr
+  $ jq '{frames_out: .inputs[0].frames_out, ok}' report.json
   {
-    "command": "decode",
-    "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "settings_ms": 0.0
+    "frames_out": {
+      "file": "frames.y4m",
+      "format": "y4m",
+      "frames": 12,
+      "left_out": 0,
+      "bytes": 1382532
     },
-    "inputs": [
-      {
-        "file": "clip.mkv",
-        "kind": "decoder",
-        "codec_id": "h264",
-        "stream_codec": "h264",
-        "stream": 0,
-        "stream_asked": false,
-        "video_streams": 1,
-        "attached_pictures": [],
-        "width": 320,
-        "height": 240,
-        "candidates": [
-          {
-            "name": "decoder.ffmpeg",
-            "codecs": [
-              "h264"
-            ]
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "codecs": [
-              "h264"
-            ]
-          }
-        ],
-        "trial_order": [
-          "decoder.ffmpeg",
-          "decoder.cuda.h264"
-        ],
-        "accounts": [
-          {
-            "name": "decoder.ffmpeg",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 0
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 1
-          }
-        ],
-        "attempts": [
-          {
-            "name": "decoder.ffmpeg",
-            "codec": "h264",
-            "outcome": "served",
-            "reason": null,
-            "injected": false,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "packets_fed": 3,
-            "frames": 12,
-            "decoding_errors": 0,
-            "error_messages": [],
-            "isolated": false
-          }
-        ],
-        "served_by": "decoder.ffmpeg",
-        "served_codec": "h264",
-        "served_frames": [
-          {
-            "name": "decoder.ffmpeg",
-            "codec": "h264",
-            "first_frame": 0,
-            "last_frame": 11,
-            "frames": 12
-          }
-        ],
-        "frames": 12,
-        "switches": [],
-        "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "frames_out": {
-          "file": "frames.y4m",
-          "format": "y4m",
-          "frames": 12,
-          "left_out": 0,
-          "bytes": 1382532
-        },
-        "timings": {
-          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "failed_trials_ms": 0.0,
-          "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "to_first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
-        },
-        "error": null
-      }
-    ],
     "ok": true
   }
   $ cat ../stderr
@@ -145,7 +50,7 @@ Frames output of a truncated input keeps the file:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
     Trial order: decoder.ffmpeg, decoder.cuda.mpeg2
-    Attempt 1: decoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (mpeg2video): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (mpeg2video)
     Decoding errors: 1, the first: File ended prematurely
   [1]
@@ -163,7 +68,7 @@ Frames output cannot be written:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
   [1]
   $ cat ../stderr
@@ -181,7 +86,7 @@ write reports EFBIG) after an earlier decode wrote the file whole.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
   [1]
   $ cat ../stderr

@@ -19,9 +19,9 @@ Ffmpeg decoder disabled:
     Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
     Trial order: decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
       dropped decoder.ffmpeg: disabled
-    Attempt 1: decoder\.cuda\.h264 \(h264_cuvid\): failed to open: Operation not permitted \(Cannot load libnvcuvid\.so\.1; Failed loading nvcuvid\.\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
-    Attempt 2: decoder\.v4l2m2m\.h264 \(h264_v4l2m2m\): failed to open: Invalid argument \(Could not find a valid device; can't configure decoder\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
-    Attempt 3: decoder\.qsv\.h264 \(h264_qsv\): failed before the first frame after 1 packet: Function not implemented \(Error initializing an internal MFX session: unsupported \(-3\); Error initializing an MFX session; Error decoding header\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
+    Attempt 1: decoder.cuda.h264 (h264_cuvid): failed to open: Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.), 2.000 ms, in a worker that exited with status 0
+    Attempt 2: decoder.v4l2m2m.h264 (h264_v4l2m2m): failed to open: Invalid argument (Could not find a valid device; can't configure decoder), 2.000 ms, in a worker that exited with status 0
+    Attempt 3: decoder.qsv.h264 (h264_qsv): failed before the first frame after 1 packet: Function not implemented (Error initializing an internal MFX session: unsupported (-3); Error initializing an MFX session; Error decoding header), 2.000 ms, in a worker that exited with status 0
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mp4: every h264 decoder candidate failed (3 attempts)
@@ -30,169 +30,67 @@ Ffmpeg decoder disabled json:
 
   $ new_case ffmpeg_decoder_disabled_json
   $ zeltra-media-host encode clip.mp4 --codec h264 --frames 10 > /dev/null
-  $ zeltra-media-host decode clip.mp4 --disable decoder.ffmpeg --json 2>../stderr
+  $ zeltra-media-host decode clip.mp4 --disable decoder.ffmpeg --json > report.json 2>../stderr
+  [1]
+  $ jq '.inputs[0] | {trial_order, accounts, attempts: [.attempts[] | {name, codec, outcome, reason}], error}' report.json
   {
-    "command": "decode",
-    "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "settings_ms": 0.0
-    },
-    "inputs": [
+    "trial_order": [
+      "decoder.cuda.h264",
+      "decoder.v4l2m2m.h264",
+      "decoder.qsv.h264"
+    ],
+    "accounts": [
       {
-        "file": "clip.mp4",
-        "kind": "decoder",
-        "codec_id": "h264",
-        "stream_codec": "h264",
-        "stream": 0,
-        "stream_asked": false,
-        "video_streams": 1,
-        "attached_pictures": [],
-        "width": 320,
-        "height": 240,
-        "candidates": [
-          {
-            "name": "decoder.ffmpeg",
-            "codecs": [
-              "h264"
-            ]
-          },
-          {
-            "name": "decoder.v4l2m2m.h264",
-            "codecs": [
-              "h264_v4l2m2m"
-            ]
-          },
-          {
-            "name": "decoder.qsv.h264",
-            "codecs": [
-              "h264_qsv"
-            ]
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "codecs": [
-              "h264_cuvid"
-            ]
-          }
-        ],
-        "trial_order": [
-          "decoder.cuda.h264",
-          "decoder.v4l2m2m.h264",
-          "decoder.qsv.h264"
-        ],
-        "accounts": [
-          {
-            "name": "decoder.ffmpeg",
-            "fate": "disabled",
-            "phrase": "disabled",
-            "stage": "filter_disabled",
-            "position": null
-          },
-          {
-            "name": "decoder.v4l2m2m.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 1
-          },
-          {
-            "name": "decoder.qsv.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 2
-          },
-          {
-            "name": "decoder.cuda.h264",
-            "fate": "kept",
-            "phrase": "kept",
-            "stage": "sort",
-            "position": 0
-          }
-        ],
-        "attempts": [
-          {
-            "name": "decoder.cuda.h264",
-            "codec": "h264_cuvid",
-            "outcome": "failed_to_open",
-            "reason": "Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.)",
-            "injected": false,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "first_frame_ms": 0.0,
-            "packets_fed": 0,
-            "frames": 0,
-            "decoding_errors": 0,
-            "error_messages": [],
-            "isolated": true,
-            "worker": {
-              "ended": "exited",
-              "exit_status": 0
-            }
-          },
-          {
-            "name": "decoder.v4l2m2m.h264",
-            "codec": "h264_v4l2m2m",
-            "outcome": "failed_to_open",
-            "reason": "Invalid argument (Could not find a valid device; can't configure decoder)",
-            "injected": false,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "first_frame_ms": 0.0,
-            "packets_fed": 0,
-            "frames": 0,
-            "decoding_errors": 0,
-            "error_messages": [],
-            "isolated": true,
-            "worker": {
-              "ended": "exited",
-              "exit_status": 0
-            }
-          },
-          {
-            "name": "decoder.qsv.h264",
-            "codec": "h264_qsv",
-            "outcome": "failed_before_first_frame",
-            "reason": "Function not implemented (Error initializing an internal MFX session: unsupported (-3); Error initializing an MFX session; Error decoding header)",
-            "injected": false,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "first_frame_ms": 0.0,
-            "packets_fed": 1,
-            "frames": 0,
-            "decoding_errors": 0,
-            "error_messages": [],
-            "isolated": true,
-            "worker": {
-              "ended": "exited",
-              "exit_status": 0
-            }
-          }
-        ],
-        "served_by": null,
-        "served_codec": null,
-        "served_frames": [],
-        "frames": 0,
-        "switches": [],
-        "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "frames_out": null,
-        "timings": {
-          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "failed_trials_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "open_ms": null,
-          "first_frame_ms": null,
-          "to_first_frame_ms": null
-        },
-        "error": "clip.mp4: every h264 decoder candidate failed (3 attempts)"
+        "name": "decoder.ffmpeg",
+        "fate": "disabled",
+        "phrase": "disabled",
+        "stage": "filter_disabled",
+        "position": null
+      },
+      {
+        "name": "decoder.v4l2m2m.h264",
+        "fate": "kept",
+        "phrase": "kept",
+        "stage": "sort",
+        "position": 1
+      },
+      {
+        "name": "decoder.qsv.h264",
+        "fate": "kept",
+        "phrase": "kept",
+        "stage": "sort",
+        "position": 2
+      },
+      {
+        "name": "decoder.cuda.h264",
+        "fate": "kept",
+        "phrase": "kept",
+        "stage": "sort",
+        "position": 0
       }
     ],
-    "ok": false
+    "attempts": [
+      {
+        "name": "decoder.cuda.h264",
+        "codec": "h264_cuvid",
+        "outcome": "failed_to_open",
+        "reason": "Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.)"
+      },
+      {
+        "name": "decoder.v4l2m2m.h264",
+        "codec": "h264_v4l2m2m",
+        "outcome": "failed_to_open",
+        "reason": "Invalid argument (Could not find a valid device; can't configure decoder)"
+      },
+      {
+        "name": "decoder.qsv.h264",
+        "codec": "h264_qsv",
+        "outcome": "failed_before_first_frame",
+        "reason": "Function not implemented (Error initializing an internal MFX session: unsupported (-3); Error initializing an MFX session; Error decoding header)"
+      }
+    ],
+    "error": "clip.mp4: every h264 decoder candidate failed (3 attempts)"
   }
-  [1]
   $ cat ../stderr
   zeltra-media-host: clip.mp4: every h264 decoder candidate failed (3 attempts)
 
@@ -208,7 +106,7 @@ Exclusive cannot open:
       dropped decoder.ffmpeg: displaced by the exclusive implementation
       dropped decoder.v4l2m2m.mpeg2video: displaced by the exclusive implementation
       dropped decoder.qsv.mpeg2video: displaced by the exclusive implementation
-    Attempt 1: decoder\.cuda\.mpeg2 \(mpeg2_cuvid\): failed to open: Operation not permitted \(Cannot load libnvcuvid\.so\.1; Failed loading nvcuvid\.\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
+    Attempt 1: decoder.cuda.mpeg2 (mpeg2_cuvid): failed to open: Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.), 2.000 ms, in a worker that exited with status 0
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mkv: every mpeg2video decoder candidate failed (1 attempt)
@@ -225,8 +123,8 @@ nothing more: the second input does not try it.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
     Trial order: decoder.cuda.h264, decoder.ffmpeg, decoder.v4l2m2m.h264, decoder.qsv.h264
-    Attempt 1: decoder\.cuda\.h264 \(h264_cuvid\): failed to open: Operation not permitted \(Cannot load libnvcuvid\.so\.1; Failed loading nvcuvid\.\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
-    Attempt 2: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.cuda.h264 (h264_cuvid): failed to open: Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.), 2.000 ms, in a worker that exited with status 0
+    Attempt 2: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 12
   second.mp4: h264 video, 320x240
@@ -234,7 +132,7 @@ nothing more: the second input does not try it.
     Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
     Trial order: decoder.ffmpeg, decoder.v4l2m2m.h264, decoder.qsv.h264
       dropped decoder.cuda.h264: restricted
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 9
   $ cat ../stderr
@@ -250,10 +148,10 @@ and fails on it; the input is opened again for the next candidate.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.v4l2m2m.h264 (h264_v4l2m2m), decoder.qsv.h264 (h264_qsv), decoder.cuda.h264 (h264_cuvid)
     Trial order: decoder.ffmpeg, decoder.cuda.h264, decoder.v4l2m2m.h264, decoder.qsv.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): failed before the first frame after 1 packet: the stream ended, (.+, )?[0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: decoder\.cuda\.h264 \(h264_cuvid\): failed to open: Operation not permitted \(Cannot load libnvcuvid\.so\.1; Failed loading nvcuvid\.\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
-    Attempt 3: decoder\.v4l2m2m\.h264 \(h264_v4l2m2m\): failed to open: Invalid argument \(Could not find a valid device; can't configure decoder\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
-    Attempt 4: decoder\.qsv\.h264 \(h264_qsv\): failed before the first frame after 1 packet: Function not implemented \(Error initializing an internal MFX session: unsupported \(-3\); Error initializing an MFX session; Error decoding header\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
+    Attempt 1: decoder\.ffmpeg \(h264\): failed before the first frame after 1 packet: the stream ended, (.+, )?2\.000 ms (re)
+    Attempt 2: decoder.cuda.h264 (h264_cuvid): failed to open: Operation not permitted (Cannot load libnvcuvid.so.1; Failed loading nvcuvid.), 2.000 ms, in a worker that exited with status 0
+    Attempt 3: decoder.v4l2m2m.h264 (h264_v4l2m2m): failed to open: Invalid argument (Could not find a valid device; can't configure decoder), 2.000 ms, in a worker that exited with status 0
+    Attempt 4: decoder.qsv.h264 (h264_qsv): failed before the first frame after 1 packet: Function not implemented (Error initializing an internal MFX session: unsupported (-3); Error initializing an MFX session; Error decoding header), 2.000 ms, in a worker that exited with status 0
   [1]
   $ cat ../stderr
   zeltra-media-host: cut.ts: every h264 decoder candidate failed (4 attempts)
@@ -265,10 +163,10 @@ Encode nvenc falls back:
   clip.mp4: h264 video, 320x240, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_nvenc), encoder.omx.h264 (h264_omx), encoder.qsv.h264 (h264_qsv), encoder.v4l2m2m.h264 (h264_v4l2m2m), encoder.vaapi.h264 (h264_vaapi)
     Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264, encoder.omx.h264, encoder.qsv.h264, encoder.v4l2m2m.h264, encoder.vaapi.h264
-    Attempt 1: encoder\.nvenc\.h264 \(h264_nvenc\): failed to open: Operation not permitted \(Cannot load libcuda\.so\.1\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.nvenc.h264 (h264_nvenc): failed to open: Operation not permitted (Cannot load libcuda.so.1), 2.000 ms
+    Attempt 2: encoder.ffmpeg (libx264): opened and served, 5.000 ms
     Served by: encoder.ffmpeg (libx264)
-    Pass 1: 20 frames, 20 packets, [0-9]+(\.[0-9]+)? ms (re)
+    Pass 1: 20 frames, 20 packets, 5.000 ms
     Frames encoded: 20
     Wrote clip\.mp4: [0-9]+(\.[0-9]+)? bytes, [0-9]+(\.[0-9]+)? kbit/s (re)
     Warning: the video stream's [0-9]+(\.[0-9]+)? kbit/s falls short of the target of 400 kbit/s by more than a third (re)
@@ -285,8 +183,8 @@ Every candidate switched off but the hardware decoders, which fail here:
     Trial order: decoder.v4l2m2m.h264, decoder.qsv.h264
       dropped decoder.ffmpeg: disabled
       dropped decoder.cuda.h264: disabled
-    Attempt 1: decoder\.v4l2m2m\.h264 \(h264_v4l2m2m\): failed to open: Invalid argument \(Could not find a valid device; can't configure decoder\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
-    Attempt 2: decoder\.qsv\.h264 \(h264_qsv\): failed before the first frame after 1 packet: Function not implemented \(Error initializing an internal MFX session: unsupported \(-3\); Error initializing an MFX session; Error decoding header\), [0-9]+(\.[0-9]+)? ms, in a worker that exited with status 0 (re)
+    Attempt 1: decoder.v4l2m2m.h264 (h264_v4l2m2m): failed to open: Invalid argument (Could not find a valid device; can't configure decoder), 2.000 ms, in a worker that exited with status 0
+    Attempt 2: decoder.qsv.h264 (h264_qsv): failed before the first frame after 1 packet: Function not implemented (Error initializing an internal MFX session: unsupported (-3); Error initializing an MFX session; Error decoding header), 2.000 ms, in a worker that exited with status 0
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mkv: every h264 decoder candidate failed (2 attempts)

@@ -14,7 +14,7 @@ Round trip h264 mp4:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 50
   $ cat ../stderr
@@ -28,7 +28,7 @@ Round trip h264 mkv:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 31
   $ cat ../stderr
@@ -42,7 +42,7 @@ Round trip h264 ts:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 27
   $ cat ../stderr
@@ -56,7 +56,7 @@ Round trip mpeg2 ts:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
     Trial order: decoder.ffmpeg, decoder.cuda.mpeg2
-    Attempt 1: decoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (mpeg2video): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (mpeg2video)
     Frames decoded: 37
   $ cat ../stderr
@@ -70,7 +70,7 @@ Round trip mpeg2 mpg:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (mpeg2video), decoder.cuda.mpeg2 (mpeg2video)
     Trial order: decoder.ffmpeg, decoder.cuda.mpeg2
-    Attempt 1: decoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (mpeg2video): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (mpeg2video)
     Frames decoded: 25
   $ cat ../stderr
@@ -84,7 +84,7 @@ Round trip mpeg1 mpg:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (mpeg1video)
     Trial order: decoder.ffmpeg
-    Attempt 1: decoder\.ffmpeg \(mpeg1video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (mpeg1video): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (mpeg1video)
     Frames decoded: 29
   $ cat ../stderr
@@ -98,7 +98,7 @@ Round trip mpeg1 mkv:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (mpeg1video)
     Trial order: decoder.ffmpeg
-    Attempt 1: decoder\.ffmpeg \(mpeg1video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (mpeg1video): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (mpeg1video)
     Frames decoded: 33
   $ cat ../stderr
@@ -112,7 +112,7 @@ Round trip h264 multipass:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 40
   $ cat ../stderr
@@ -125,7 +125,7 @@ Decode json:
   {
     "command": "decode",
     "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "create_ms": 1.0,
       "settings_ms": 0.0
     },
     "inputs": [
@@ -181,9 +181,9 @@ Decode json:
             "outcome": "served",
             "reason": null,
             "injected": false,
-            "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-            "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+            "ms": 4.0,
+            "open_ms": 1.0,
+            "first_frame_ms": 1.0,
             "packets_fed": 3,
             "frames": 12,
             "decoding_errors": 0,
@@ -204,18 +204,18 @@ Decode json:
         ],
         "frames": 12,
         "switches": [],
-        "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+        "fallback_buffer_peak_bytes": 8066,
         "frames_out": null,
         "timings": {
-          "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "probe_ms": 1.0,
+          "options_ms": 1.0,
+          "sort_ms": 1.0,
+          "filter_disabled_ms": 1.0,
+          "explain_ms": 1.0,
           "failed_trials_ms": 0.0,
-          "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "to_first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
+          "open_ms": 1.0,
+          "first_frame_ms": 1.0,
+          "to_first_frame_ms": 17.0
         },
         "error": null
       }
@@ -233,7 +233,7 @@ libvpx gives no packet in pass 1 and all its statistics at the end.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9), decoder.libvpx.vp9 (libvpx-vp9)
     Trial order: decoder.ffmpeg, decoder.v4l2m2m.vp9, decoder.libvpx.vp9
-    Attempt 1: decoder\.ffmpeg \(vp9\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (vp9): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (vp9)
     Frames decoded: 20
   $ cat ../stderr
@@ -247,7 +247,7 @@ A codec that the library has no id for gets libavcodec's name as its id.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (rawvideo)
     Trial order: decoder.ffmpeg
-    Attempt 1: decoder\.ffmpeg \(rawvideo\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (rawvideo): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (rawvideo)
     Frames decoded: 5
   $ cat ../stderr
@@ -262,7 +262,7 @@ taken for a cut one.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 104
   $ cat ../stderr

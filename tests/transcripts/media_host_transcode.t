@@ -16,9 +16,9 @@ has every frame of the input.
     Candidates: decoder.ffmpeg (vp9), decoder.v4l2m2m.vp9 (vp9), decoder.libvpx.vp9 (libvpx-vp9)
     Trial order: decoder.ffmpeg, decoder.libvpx.vp9
       dropped decoder.v4l2m2m.vp9: disabled
-    Attempt 1: decoder\.ffmpeg \(vp9\): served, then failed after 17 frames: injected failure at frame 17, [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: decoder\.libvpx\.vp9 \(libvpx-vp9\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
-    Switch at frame 17: decoder\.ffmpeg failed \(injected failure at frame 17\); decoder\.libvpx\.vp9 took over, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (vp9): served, then failed after 17 frames: injected failure at frame 17, 22.000 ms
+    Attempt 2: decoder.libvpx.vp9 (libvpx-vp9): opened and served, 4.000 ms
+    Switch at frame 17: decoder.ffmpeg failed (injected failure at frame 17); decoder.libvpx.vp9 took over, 4.000 ms
     Served by: decoder.libvpx.vp9 (libvpx-vp9)
     Frames from: decoder.ffmpeg frames 0-16, decoder.libvpx.vp9 frames 17-29
     Frames decoded: 30
@@ -26,9 +26,9 @@ has every frame of the input.
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.ffmpeg, encoder.libx264.h264
       dropped encoder.nvenc.h264: disabled
-    Attempt 1: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.ffmpeg (libx264): opened and served, 5.000 ms
     Served by: encoder.ffmpeg (libx264)
-    Pass 1: 30 frames, 30 packets, [0-9]+(\.[0-9]+)? ms (re)
+    Pass 1: 30 frames, 30 packets, 12.000 ms
     Frames encoded: 30
     Wrote out\.mkv: [0-9]+(\.[0-9]+)? bytes, [0-9]+(\.[0-9]+)? kbit/s (re)
     Warning: the video stream's 259 kbit/s falls short of the target of 400 kbit/s by more than a third
@@ -39,7 +39,7 @@ A decoder that crashes in its worker mid-stream hands over the same way:
 the output still has every frame of the input, from a file and from a pipe.
 
   $ zeltra-media-host transcode clip.webm crashed.mkv --codec h264 --threads 1 --inject-failure decoder.ffmpeg@frame=12:crash --disable decoder.v4l2m2m.vp9 --disable encoder.nvenc.h264 2>../stderr | grep -E 'Switch|Frames'
-    Switch at frame 12: decoder\.ffmpeg failed \(crashed: SIGSEGV at frame 12\); decoder\.libvpx\.vp9 took over, [0-9]+(\.[0-9]+)? ms (re)
+    Switch at frame 12: decoder.ffmpeg failed (crashed: SIGSEGV at frame 12); decoder.libvpx.vp9 took over, 4.000 ms
     Frames from: decoder.ffmpeg frames 0-11, decoder.libvpx.vp9 frames 12-29
     Frames decoded: 30
     Frames encoded: 30
@@ -60,16 +60,16 @@ it does not; --no-audio leaves it out.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 22.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 50
   out.mp4: h264 video, 320x240, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.ffmpeg, encoder.libx264.h264
       dropped encoder.nvenc.h264: disabled
-    Attempt 1: encoder\.ffmpeg \(libx264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.ffmpeg (libx264): opened and served, 5.000 ms
     Served by: encoder.ffmpeg (libx264)
-    Pass 1: 50 frames, 50 packets, [0-9]+(\.[0-9]+)? ms (re)
+    Pass 1: 50 frames, 50 packets, 6.000 ms
     Frames encoded: 50
     Wrote out\.mp4: [0-9]+(\.[0-9]+)? bytes, [0-9]+(\.[0-9]+)? kbit/s (re)
     Copied from the input: #1 aac
@@ -84,7 +84,7 @@ Transcode leaves out audio:
   {
     "command": "transcode",
     "policy_timings": {
-      "create_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "create_ms": 2.0,
       "settings_ms": 0.0
     },
     "decode": {
@@ -139,9 +139,9 @@ Transcode leaves out audio:
           "outcome": "served",
           "reason": null,
           "injected": false,
-          "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "ms": 22.0,
+          "open_ms": 1.0,
+          "first_frame_ms": 1.0,
           "packets_fed": 3,
           "frames": 50,
           "decoding_errors": 0,
@@ -162,18 +162,18 @@ Transcode leaves out audio:
       ],
       "frames": 50,
       "switches": [],
-      "fallback_buffer_peak_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "fallback_buffer_peak_bytes": 67083,
       "frames_out": null,
       "timings": {
-        "probe_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+        "probe_ms": 1.0,
+        "options_ms": 1.0,
+        "sort_ms": 1.0,
+        "filter_disabled_ms": 1.0,
+        "explain_ms": 1.0,
         "failed_trials_ms": 0.0,
-        "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "first_frame_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "to_first_frame_ms": ([1-9][0-9]*(\.[0-9]+)?|0\.[0-9]*[1-9][0-9]*)([eE]-?[0-9]+)? (re)
+        "open_ms": 1.0,
+        "first_frame_ms": 1.0,
+        "to_first_frame_ms": 16.0
       },
       "error": null
     },
@@ -210,9 +210,9 @@ Transcode leaves out audio:
           "outcome": "served",
           "reason": null,
           "injected": false,
-          "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-          "first_packet_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+          "ms": 5.0,
+          "open_ms": 1.0,
+          "first_packet_ms": 2.0,
           "frames_fed": 25
         }
       ],
@@ -225,25 +225,25 @@ Transcode leaves out audio:
           "frames": 50,
           "packets": 50,
           "stats_bytes": 0,
-          "ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
+          "ms": 6.0
         }
       ],
-      "output_bytes": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-      "stream_kbits": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+      "output_bytes": 80627,
+      "stream_kbits": 318.756,
       "copied": [],
       "warnings": [
         "audio stream #1 aac left out: WebM cannot hold it"
       ],
       "timings": {
-        "options_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "sort_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "filter_disabled_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "filter_encoder_settings_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "explain_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
+        "options_ms": 1.0,
+        "sort_ms": 1.0,
+        "filter_disabled_ms": 1.0,
+        "filter_encoder_settings_ms": 1.0,
+        "explain_ms": 1.0,
         "failed_trials_ms": 0.0,
-        "open_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "first_packet_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)?, (re)
-        "to_first_packet_ms": [0-9]+(\.[0-9]+)?([eE]-?[0-9]+)? (re)
+        "open_ms": 1.0,
+        "first_packet_ms": 2.0,
+        "to_first_packet_ms": 16.0
       },
       "error": null
     },
@@ -260,17 +260,17 @@ Transcode no audio:
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1 \(pass 1\): decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2 \(pass 2\): decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1 (pass 1): decoder.ffmpeg (h264): opened and served, 22.000 ms
+    Attempt 2 (pass 2): decoder.ffmpeg (h264): opened and served, 4.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 50
   out.mkv: mpeg2video video, 320x240, 400 kbit/s, two passes
     Candidates: encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
     Trial order: encoder.ffmpeg, encoder.vaapi.mpeg2video
-    Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.ffmpeg (mpeg2video): opened and served, 5.000 ms
     Served by: encoder.ffmpeg (mpeg2video)
-    Pass 1: 50 frames, 50 packets, wrote 6583 bytes of statistics, [0-9]+(\.[0-9]+)? ms (re)
-    Pass 2: 50 frames, 50 packets, read the 6583 bytes of statistics of pass 1, [0-9]+(\.[0-9]+)? ms (re)
+    Pass 1: 50 frames, 50 packets, wrote 6583 bytes of statistics, 6.000 ms
+    Pass 2: 50 frames, 50 packets, read the 6583 bytes of statistics of pass 1, 6.000 ms
     Frames encoded: 50
     Wrote out\.mkv: [0-9]+(\.[0-9]+)? bytes, [0-9]+(\.[0-9]+)? kbit/s (re)
   $ cat ../stderr
@@ -284,15 +284,15 @@ Standard input can be read once: one pass only.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 22.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 20
   out.ts: mpeg2video video, 320x240, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
     Trial order: encoder.ffmpeg, encoder.vaapi.mpeg2video
-    Attempt 1: encoder\.ffmpeg \(mpeg2video\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.ffmpeg (mpeg2video): opened and served, 5.000 ms
     Served by: encoder.ffmpeg (mpeg2video)
-    Pass 1: 20 frames, 20 packets, [0-9]+(\.[0-9]+)? ms (re)
+    Pass 1: 20 frames, 20 packets, 6.000 ms
     Frames encoded: 20
     Wrote out\.ts: [0-9]+(\.[0-9]+)? bytes, [0-9]+(\.[0-9]+)? kbit/s (re)
     Warning: the video stream's 656 kbit/s exceeds the target of 400 kbit/s by more than a third
@@ -320,14 +320,14 @@ A failed transcode leaves the output that was there as it was.
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg
       dropped decoder.cuda.h264: displaced by the exclusive implementation
-    Attempt 1: decoder\.ffmpeg \(h264\): served, then failed after 5 frames: injected failure at frame 5, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): served, then failed after 5 frames: injected failure at frame 5, 22.000 ms
     Switch at frame 5: decoder.ffmpeg failed (injected failure at frame 5); no candidate took over
     Served by: decoder.ffmpeg (h264)
     Frames from: decoder.ffmpeg frames 0-4
   out.mkv: h264 video, 320x240, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264
-    Attempt 1: encoder\.nvenc\.h264 \(h264_vaapi\): failed to open: Invalid argument \(A hardware frames reference is required to associate the encoding device\.\), [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.nvenc.h264 (h264_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms
   [1]
   $ cat ../stderr
   zeltra-media-host: in.mkv: no h264 decoder candidate is left to take over at frame 5 (1 attempt)
@@ -344,17 +344,17 @@ every frame of the input.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 33.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 30
   out.mkv: h264 video, 320x240, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264
-    Attempt 1: encoder\.nvenc\.h264 \(h264_vaapi\): failed to open: Invalid argument \(A hardware frames reference is required to associate the encoding device\.\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: encoder\.ffmpeg \(libx264\): failed before the first packet after 10 frames: injected failure at frame 10, [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 3: encoder\.libx264\.h264 \(libx264rgb\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.nvenc.h264 (h264_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms
+    Attempt 2: encoder.ffmpeg (libx264): failed before the first packet after 10 frames: injected failure at frame 10, 5.000 ms
+    Attempt 3: encoder.libx264.h264 (libx264rgb): opened and served, 5.000 ms
     Served by: encoder.libx264.h264 (libx264rgb)
-    Pass 1: 30 frames, 30 packets, [0-9]+(\.[0-9]+)? ms (re)
+    Pass 1: 30 frames, 30 packets, 6.000 ms
     Frames encoded: 30
     Wrote out\.mkv: [0-9]+(\.[0-9]+)? bytes, [0-9]+(\.[0-9]+)? kbit/s (re)
   $ cat ../stderr
@@ -374,14 +374,14 @@ output would replace stays as it was.
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
-    Attempt 1: decoder\.ffmpeg \(h264\): opened and served, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: decoder.ffmpeg (h264): opened and served, 26.000 ms
     Served by: decoder.ffmpeg (h264)
     Frames decoded: 60
   out.mkv: h264 video, 320x240, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264
-    Attempt 1: encoder\.nvenc\.h264 \(h264_vaapi\): failed to open: Invalid argument \(A hardware frames reference is required to associate the encoding device\.\), [0-9]+(\.[0-9]+)? ms (re)
-    Attempt 2: encoder\.ffmpeg \(libx264\): served, then failed after 60 frames: injected failure at frame 60, [0-9]+(\.[0-9]+)? ms (re)
+    Attempt 1: encoder.nvenc.h264 (h264_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms
+    Attempt 2: encoder.ffmpeg (libx264): served, then failed after 60 frames: injected failure at frame 60, 5.000 ms
     Served by: encoder.ffmpeg (libx264)
   [1]
   $ cat ../stderr

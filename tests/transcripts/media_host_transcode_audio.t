@@ -138,11 +138,11 @@ input's in the same order.
   >   zeltra-media-host transcode in.mkv out-$codec.mkv --codec $codec --threads 1 --multipass 2>../stderr | grep -E 'Pass|Copied|Warning: audio'
   >   ffmpeg -nostdin -v error -i out-$codec.mkv -map 0:a -c copy -f md5 - > out-$codec.md5
   > done
-    Pass 1: 50 frames, 50 packets, wrote [0-9]+ bytes of statistics, [0-9.]+ ms (re)
-    Pass 2: 50 frames, 50 packets, read the [0-9]+ bytes of statistics of pass 1, [0-9.]+ ms (re)
+    Pass 1: 50 frames, 50 packets, wrote [0-9]+ bytes of statistics, 6\.000 ms (re)
+    Pass 2: 50 frames, 50 packets, read the [0-9]+ bytes of statistics of pass 1, 6\.000 ms (re)
     Copied from the input: #1 aac
-    Pass 1: 50 frames, 50 packets, wrote [0-9]+ bytes of statistics, [0-9.]+ ms (re)
-    Pass 2: 50 frames, 50 packets, read the [0-9]+ bytes of statistics of pass 1, [0-9.]+ ms (re)
+    Pass 1: 50 frames, 50 packets, wrote [0-9]+ bytes of statistics, 6\.000 ms (re)
+    Pass 2: 50 frames, 50 packets, read the [0-9]+ bytes of statistics of pass 1, 6\.000 ms (re)
     Copied from the input: #1 aac
   $ cat ../stderr
   $ ffmpeg -nostdin -v error -i in.mkv -map 0:a -c copy -f md5 - > in.md5

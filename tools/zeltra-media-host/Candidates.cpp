@@ -5,6 +5,7 @@
 
 #include <conf/KnownFormatNames.h>
 
+#include "CodecTable.h"
 #include "ImplementationNames.h"
 
 namespace Zeltra {

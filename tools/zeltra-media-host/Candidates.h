@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "CodecTable.h"
+#include "CodecKind.h"
 
 extern "C" {
 #include <libavcodec/codec.h>

@@ -5,8 +5,8 @@
 //   const std::string name = ImplementationName(CodecKind::kDecoder, *codec);
 //
 // Codec ids are libavcodec's codec names ("h264", "hevc", "vp9", "av1",
-// "mpeg4", "mjpeg", ...), which for the five codecs that the format
-// configuration defines are the policy's own ids.
+// "mpeg4", "mjpeg", ...), which for every codec that the format
+// configuration defines (Conf::KnownCodecIds()) are the policy's own ids.
 //
 // Implementation names, by one rule:
 //   1. the library's own name where it defines one for the codec: libx264 is
@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "CodecKind.h"
+
 extern "C" {
 #include <libavcodec/codec.h>
 #include <libavcodec/codec_id.h>
@@ -38,11 +40,6 @@ extern "C" {
 
 namespace Zeltra {
 namespace MediaHost {
-
-enum class CodecKind { kDecoder, kEncoder };
-
-// "decoder" or "encoder".
-const char* KindName(CodecKind kind) noexcept;
 
 // The policy's implementation name for `codec` used as a `kind`.
 std::string ImplementationName(CodecKind kind, const AVCodec& codec);

@@ -1,16 +1,20 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 #include <regex>
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -21,22 +25,25 @@
 #include <core/Property.h>
 
 #include "Candidates.h"
-#include "DecodeTrials.h"
+#include "CodecTable.h"
+#include "CommandReports.h"
+#include "DecodeCommand.h"
 #include "DisplayName.h"
-#include "EncodeTrials.h"
+#include "EncodeCommand.h"
+#include "EncoderTrials.h"
 #include "ExitStatus.h"
 #include "FailureInjection.h"
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
 #include "FrameWriter.h"
 #include "IsolatedDecoderRun.h"
+#include "JobLog.h"
 #include "MediaOutput.h"
 #include "NumberOptions.h"
 #include "PacketFeed.h"
 #include "PolicySelection.h"
-#include "Report.h"
 #include "ReportPrinter.h"
-#include "TranscodeTrials.h"
+#include "TranscodeCommand.h"
 #include "WarningSummary.h"
 
 namespace Zeltra {
@@ -77,23 +84,6 @@ std::string JsonText(const Report& report) {
   return ToJson(report).dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
-struct Arguments {
-  bool m_verbose = false;
-  bool m_json = false;
-  std::string m_kind;
-  std::string m_codecId;
-  std::vector<std::string> m_inputs;
-  PolicyOptions m_policy;
-  std::string m_exclusive;
-  DecodeRequest m_decode;
-  EncodeRequest m_encode;
-  std::string m_size = "320x240";
-  int m_threads = 0;  // transcode: the decoder's and the encoder's
-  bool m_noAudio = false;
-  // Decoders' and encoders' alike: their names tell them apart.
-  FailureInjections m_injections;
-};
-
 // An empty string when `text` is a size WxH with both even, from 16 to
 // 4096; otherwise what is wrong with it.
 std::string CheckSize(const std::string& text) {
@@ -111,21 +101,23 @@ std::string CheckSize(const std::string& text) {
   return {};
 }
 
-void AddPolicyOptions(CLI::App& command, Arguments& arguments) {
+// The options of the commands that ask the policy: --settings, --disable,
+// --exclusive and --json.
+void AddPolicyOptions(CLI::App& command, PolicyOptions& policy, bool& json) {
   command
-      .add_option("--settings", arguments.m_policy.m_settingsFile,
-                  "merge the policy settings saved in FILE")
+      .add_option("--settings", policy.m_settingsFile, "merge the policy settings saved in FILE")
       ->type_name("FILE");
   command
-      .add_option("--disable", arguments.m_policy.m_disabled,
+      .add_option("--disable", policy.m_disabled,
                   "disable the implementation NAME; one name per --disable, repeatable")
       ->type_name("NAME")
       ->allow_extra_args(false);
   command
-      .add_option("--exclusive", arguments.m_exclusive,
-                  "use the implementation NAME exclusively when it is a candidate")
+      .add_option_function<std::string>(
+          "--exclusive", [&policy](const std::string& name) { policy.m_exclusive = name; },
+          "use the implementation NAME exclusively when it is a candidate")
       ->type_name("NAME");
-  command.add_flag("--json", arguments.m_json, "print the report as one JSON document");
+  command.add_flag("--json", json, "print the report as one JSON document");
 }
 
 void AddThreadsOption(CLI::App& command, int& threads) {
@@ -205,7 +197,8 @@ void AddIsolationOptions(CLI::App& command, DecodeRequest& request) {
       ->transform(Tools::WholeNumber(0, 1048576));
 }
 
-// --inject-failure, for every command that decodes or encodes.
+// --inject-failure, for every command that decodes or encodes; decoders'
+// and encoders' alike, their names tell them apart.
 void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
   command
       .add_option_function<std::vector<std::string>>(
@@ -367,126 +360,15 @@ void ExplainMissingInput(const std::string& input, const CandidateLookup& lookup
   }
 }
 
-class Runner {
+// Where a command writes its report, and how: text as each job ends, or
+// JSON once at the end; and the exit status that follows.
+class Session {
  public:
-  Runner(const Arguments& arguments, const CandidateLookup& lookup, std::ostream& out,
-         std::ostream& err)
-      : m_arguments(arguments), m_lookup(lookup), m_out(out), m_err(err) {}
+  Session(std::ostream& out, std::ostream& err, bool json) : m_out(out), m_err(err), m_json(json) {}
 
-  int Candidates() {
-    CandidatesReport report;
-    report.m_kind = m_arguments.m_kind == "decoder" ? CodecKind::kDecoder : CodecKind::kEncoder;
-    report.m_codecId = m_arguments.m_codecId;
-    report.m_set = m_lookup.m_findCandidates(report.m_kind, report.m_codecId);
-    PolicyTimings timings;
-    const auto policy = CreateConfiguredPolicy(report.m_kind, PolicyOptions(), timings);
-    report.m_policyOrder = policy->GetImplementationListOrder(report.m_codecId);
-    Core::Property onePass;
-    onePass.SetChild(Conf::IFormatCodec::TAG_MULTIPASS_ENCODING)
-        .SetString(Conf::IFormatCodec::TAG_ONE_PASS_MODE);
-    report.m_selection =
-        SelectTrialOrder(*policy, report.m_codecId, report.m_set.Names(),
-                         report.m_kind == CodecKind::kEncoder ? &onePass : nullptr);
-    // Of the names without a codec here, those that the policy has for
-    // this codec id.
-    for (const std::string& name : m_lookup.m_namesWithoutCodec(report.m_kind)) {
-      if (std::find(report.m_policyOrder.begin(), report.m_policyOrder.end(), name) !=
-          report.m_policyOrder.end()) {
-        report.m_namesWithoutCodec.push_back(name);
-      }
-    }
-    if (m_arguments.m_json) {
-      m_out << JsonText(report) << "\n";
-    } else {
-      PrintText(m_out, report);
-    }
-    return Finish(true);
-  }
-
-  int Decode() {
-    RunReport report;
-    report.m_command = "decode";
-    try {
-      const auto policy =
-          CreateConfiguredPolicy(CodecKind::kDecoder, m_arguments.m_policy, report.m_policy);
-      for (const std::string& input : m_arguments.m_inputs) {
-        DecodeRequest request = m_arguments.m_decode;
-        request.m_input = input;
-        RunJob(report, [&] {
-          return DecodeInput(*policy, m_arguments.m_policy, request, m_lookup.m_findCandidates);
-        });
-        if (!report.m_jobs.back().m_error.empty()) {
-          ExplainMissingInput(input, m_lookup, m_err);
-        }
-      }
-    } catch (const MediaError& error) {
-      report.m_error = error.what();
-    }
-    return FinishRun(report);
-  }
-
-  int Transcode() {
-    RunReport report;
-    report.m_command = "transcode";
-    TranscodeRequest request;
-    request.m_decode = m_arguments.m_decode;
-    request.m_encode = m_arguments.m_encode;
-    request.m_decode.m_threads = m_arguments.m_threads;
-    request.m_encode.m_threads = m_arguments.m_threads;
-    request.m_audio = !m_arguments.m_noAudio;
-    try {
-      const PolicyOptions& options = m_arguments.m_policy;
-      const auto decoders = CreateConfiguredPolicy(CodecKind::kDecoder, options, report.m_policy);
-      PolicyTimings encoderTimings;
-      const auto encoders = CreateConfiguredPolicy(CodecKind::kEncoder, options, encoderTimings);
-      report.m_policy.m_createMs += encoderTimings.m_createMs;
-      report.m_policy.m_settingsMs += encoderTimings.m_settingsMs;
-      const double optionsMs = ApplyOptions(*encoders, request.m_encode.m_codecId, options);
-      TranscodeJobs jobs =
-          TranscodeInput(*decoders, *encoders, options, request, m_lookup.m_findCandidates);
-      jobs.m_encode.m_optionsMs = optionsMs;
-      const bool encodingBegan = jobs.m_decode.m_frames > 0;
-      // One line on standard error for a failed transcode: the input's
-      // failure, which is also the output's, or the output's own.
-      const bool decodingFailed = !jobs.m_decode.m_error.empty();
-      RunJob(report, [&] { return std::move(jobs.m_decode); });
-      if (encodingBegan) {
-        RunJob(
-            report, [&] { return std::move(jobs.m_encode); }, !decodingFailed);
-      }
-    } catch (const MediaError& error) {
-      report.m_error = error.what();
-    }
-    return FinishRun(report);
-  }
-
-  int Encode() {
-    RunReport report;
-    report.m_command = "encode";
-    try {
-      const auto policy =
-          CreateConfiguredPolicy(CodecKind::kEncoder, m_arguments.m_policy, report.m_policy);
-      const double optionsMs =
-          ApplyOptions(*policy, m_arguments.m_encode.m_codecId, m_arguments.m_policy);
-      RunJob(report, [&] {
-        Job job = EncodeOutput(*policy, m_arguments.m_encode, m_lookup.m_findCandidates);
-        job.m_optionsMs = optionsMs;
-        return job;
-      });
-    } catch (const MediaError& error) {
-      report.m_error = error.what();
-    }
-    return FinishRun(report);
-  }
-
- private:
-  // Runs one job, prints its report (text mode) and, when `showError`, its
-  // failure.
-  template <typename Work>
-  void RunJob(RunReport& report, Work work, bool showError = true) {
-    report.m_jobs.push_back(work());
-    const Job& job = report.m_jobs.back();
-    if (!m_arguments.m_json) {
+  // Prints a job that ended (text mode) and, when `showError`, its failure.
+  void Show(const Job& job, bool showError = true) const {
+    if (!m_json) {
       PrintText(m_out, job);
       m_out.flush();
     }
@@ -495,18 +377,31 @@ class Runner {
     }
   }
 
-  int FinishRun(const RunReport& report) {
-    if (!report.m_error.empty()) {
-      PrintMessage(m_err, report.m_error);
+  template <typename Report>
+  int FinishRun(const Report& report) const {
+    if (!report.m_run.m_error.empty()) {
+      PrintMessage(m_err, report.m_run.m_error);
     }
-    if (m_arguments.m_json) {
+    if (m_json) {
       m_out << JsonText(report) << "\n";
     }
     return Finish(report.Succeeded());
   }
 
+  // Prints a report of its own kind (candidates).
+  template <typename Report>
+  int FinishWith(const Report& report) const {
+    if (m_json) {
+      m_out << JsonText(report) << "\n";
+    } else {
+      PrintText(m_out, report);
+    }
+    return Finish(true);
+  }
+
+ private:
   // The exit status; a report that could not be written is a failure.
-  int Finish(bool succeeded) {
+  int Finish(bool succeeded) const {
     m_out.flush();
     if (!m_out) {
       m_err << kProgram << ": standard output: cannot write the report\n";
@@ -515,29 +410,31 @@ class Runner {
     return succeeded ? kExitSuccess : kExitFailure;
   }
 
-  const Arguments& m_arguments;
-  const CandidateLookup& m_lookup;
   std::ostream& m_out;
   std::ostream& m_err;
+  bool m_json;
 };
 
-int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
-        const CandidateLookup& lookup) {
-  Arguments arguments;
-  arguments.m_decode.m_isolation = Isolation::kHardware;
-  CLI::App app("Decodes and encodes video in the policy's trial order, with fallback.", kProgram);
-  app.set_version_flag("--version", std::string(kProgram) + " " + ZELTRA_POLICY_VERSION);
-  app.add_flag("--verbose", arguments.m_verbose, "show FFmpeg's own log on standard error");
-  app.require_subcommand(1);
-  app.fallthrough();
-  app.footer(kFooter);
+// A command once its options are defined: what checks and completes its
+// arguments after the parse, given --verbose (a CLI::ValidationError is a
+// usage error), and what runs it.
+struct DefinedCommand {
+  std::function<void(bool verbose)> m_check;
+  std::function<int(const CandidateLookup&, std::ostream&, std::ostream&)> m_run;
+};
 
-  CLI::App* candidates = app.add_subcommand(
-      "candidates", "list what this machine's libavcodec offers for a codec, by the policy's name");
-  candidates->add_option("KIND", arguments.m_kind, "decoder or encoder")
+// candidates KIND CODEC [--json]
+DefinedCommand DefineCandidates(CLI::App& command) {
+  struct Arguments {
+    std::string m_kind;
+    std::string m_codecId;
+    bool m_json = false;
+  };
+  const auto arguments = std::make_shared<Arguments>();
+  command.add_option("KIND", arguments->m_kind, "decoder or encoder")
       ->required()
       ->check(CLI::IsMember({"decoder", "encoder"}));
-  candidates->add_option("CODEC", arguments.m_codecId, "a video codec id, such as hevc")
+  command.add_option("CODEC", arguments->m_codecId, "a video codec id, such as hevc")
       ->required()
       ->check(CLI::Validator(
           [](const std::string& codecId) {
@@ -553,20 +450,57 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                                      "': give the id");
           },
           "CODEC"));
-  candidates->add_flag("--json", arguments.m_json, "print the list as one JSON document");
+  command.add_flag("--json", arguments->m_json, "print the list as one JSON document");
+  return {[](bool) {},
+          [arguments](const CandidateLookup& lookup, std::ostream& out, std::ostream& err) {
+            const Session session(out, err, arguments->m_json);
+            CandidatesReport report;
+            report.m_kind =
+                arguments->m_kind == "decoder" ? CodecKind::kDecoder : CodecKind::kEncoder;
+            report.m_codecId = arguments->m_codecId;
+            report.m_set = lookup.m_findCandidates(report.m_kind, report.m_codecId);
+            PolicyTimings timings;
+            const auto policy = CreateConfiguredPolicy(report.m_kind, PolicyOptions(), timings);
+            report.m_policyOrder = policy->GetImplementationListOrder(report.m_codecId);
+            Core::Property onePass;
+            onePass.SetChild(Conf::IFormatCodec::TAG_MULTIPASS_ENCODING)
+                .SetString(Conf::IFormatCodec::TAG_ONE_PASS_MODE);
+            report.m_selection =
+                SelectTrialOrder(*policy, report.m_codecId, report.m_set.Names(),
+                                 report.m_kind == CodecKind::kEncoder ? &onePass : nullptr);
+            // Of the names without a codec here, those that the policy has
+            // for this codec id.
+            for (const std::string& name : lookup.m_namesWithoutCodec(report.m_kind)) {
+              if (std::find(report.m_policyOrder.begin(), report.m_policyOrder.end(), name) !=
+                  report.m_policyOrder.end()) {
+                report.m_namesWithoutCodec.push_back(name);
+              }
+            }
+            return session.FinishWith(report);
+          }};
+}
 
-  DecodeRequest& decode = arguments.m_decode;
-  CLI::App* decodeCommand = app.add_subcommand("decode", "decode each INPUT in the trial order");
-  decodeCommand->add_option("INPUT", arguments.m_inputs, "media files, or - for standard input")
+// decode INPUT... [decoding options] [--output FILE] [policy options]
+DefinedCommand DefineDecode(CLI::App& command) {
+  struct Arguments {
+    std::vector<std::string> m_inputs;
+    DecodeCommandRequest m_request;  // m_decode.m_input: each of m_inputs in turn
+    PolicyOptions m_policy;
+    bool m_json = false;
+  };
+  const auto arguments = std::make_shared<Arguments>();
+  DecodeCommandRequest& request = arguments->m_request;
+  request.m_decode.m_isolation = Isolation::kHardware;
+  command.add_option("INPUT", arguments->m_inputs, "media files, or - for standard input")
       ->required();
-  AddDecodingOptions(*decodeCommand, decode);
-  AddThreadsOption(*decodeCommand, decode.m_threads);
-  AddInjectionOption(*decodeCommand, arguments.m_injections);
-  decodeCommand
-      ->add_option("--output", decode.m_framesOutput,
-                   "write the decoded frames of the one INPUT to FILE, in place only when the "
-                   "whole stream decoded: .framemd5 (a checksum per frame, as ffmpeg's framemd5) "
-                   "or .y4m (the frames themselves)")
+  AddDecodingOptions(command, request.m_decode);
+  AddThreadsOption(command, request.m_decode.m_threads);
+  AddInjectionOption(command, request.m_decode.m_injections);
+  command
+      .add_option("--output", request.m_framesOutput,
+                  "write the decoded frames of the one INPUT to FILE, in place only when the "
+                  "whole stream decoded: .framemd5 (a checksum per frame, as ffmpeg's framemd5) "
+                  "or .y4m (the frames themselves)")
       ->type_name("FILE")
       ->check(CLI::Validator(
           [](const std::string& path) {
@@ -576,43 +510,203 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                              "' (use .framemd5 or .y4m)";
           },
           ""));
-  AddPolicyOptions(*decodeCommand, arguments);
+  AddPolicyOptions(command, arguments->m_policy, arguments->m_json);
+  const auto check = [arguments](bool verbose) {
+    DecodeRequest& decode = arguments->m_request.m_decode;
+    CheckWorkerFaults(decode.m_injections, decode.m_isolation, false);
+    decode.m_verbose = verbose;
+    if (!arguments->m_request.m_framesOutput.empty() && arguments->m_inputs.size() > 1) {
+      throw CLI::ValidationError("--output", "takes the frames of one INPUT, not of " +
+                                                 std::to_string(arguments->m_inputs.size()));
+    }
+  };
+  const auto run = [arguments](const CandidateLookup& lookup, std::ostream& out,
+                               std::ostream& err) {
+    const Session session(out, err, arguments->m_json);
+    WarnAboutNames(arguments->m_policy, arguments->m_request.m_decode.m_injections, lookup, err);
+    DecodeReport report;
+    try {
+      const auto policy =
+          CreateConfiguredPolicy(CodecKind::kDecoder, arguments->m_policy, report.m_run.m_policy);
+      for (const std::string& input : arguments->m_inputs) {
+        DecodeCommandRequest request = arguments->m_request;
+        request.m_decode.m_input = input;
+        report.m_inputs.push_back(
+            DecodeInput(*policy, arguments->m_policy, request, lookup.m_findCandidates));
+        session.Show(report.m_inputs.back());
+        if (!report.m_inputs.back().m_error.empty()) {
+          ExplainMissingInput(input, lookup, err);
+        }
+      }
+    } catch (const MediaError& error) {
+      report.m_run.m_error = error.what();
+    }
+    return session.FinishRun(report);
+  };
+  return {check, run};
+}
 
-  EncodeRequest& encode = arguments.m_encode;
-  CLI::App* encodeCommand =
-      app.add_subcommand("encode", "encode a moving test pattern into OUTPUT in the trial order");
-  AddEncodingOptions(*encodeCommand, encode);
-  encodeCommand->add_option("--frames", encode.m_frames, "frames to encode")
+// encode OUTPUT --codec CODEC [encoding options] [--frames N] [--size WxH]
+// [policy options]
+DefinedCommand DefineEncode(CLI::App& command) {
+  struct Arguments {
+    EncodeCommandRequest m_request;
+    std::string m_size = "320x240";
+    PolicyOptions m_policy;
+    bool m_json = false;
+  };
+  const auto arguments = std::make_shared<Arguments>();
+  EncodeCommandRequest& request = arguments->m_request;
+  AddEncodingOptions(command, request.m_encode);
+  command.add_option("--frames", request.m_frames, "frames to encode")
       ->capture_default_str()
       ->transform(Tools::WholeNumber(1, 1000000));
-  encodeCommand->add_option("--size", arguments.m_size, "frame size")
+  command.add_option("--size", arguments->m_size, "frame size")
       ->capture_default_str()
       ->type_name("WxH")
       ->check(CLI::Validator(CheckSize, "WxH"));
-  AddThreadsOption(*encodeCommand, encode.m_threads);
-  AddInjectionOption(*encodeCommand, arguments.m_injections);
-  AddPolicyOptions(*encodeCommand, arguments);
+  AddThreadsOption(command, request.m_encode.m_threads);
+  AddInjectionOption(command, request.m_encode.m_injections);
+  AddPolicyOptions(command, arguments->m_policy, arguments->m_json);
+  const auto check = [arguments](bool) {
+    CheckWorkerFaults(arguments->m_request.m_encode.m_injections, Isolation::kHardware, true);
+    const std::string& size = arguments->m_size;
+    const std::size_t cross = size.find('x');
+    arguments->m_request.m_width = std::stoi(size.substr(0, cross));
+    arguments->m_request.m_height = std::stoi(size.substr(cross + 1));
+  };
+  const auto run = [arguments](const CandidateLookup& lookup, std::ostream& out,
+                               std::ostream& err) {
+    const Session session(out, err, arguments->m_json);
+    const EncodeCommandRequest& request = arguments->m_request;
+    WarnAboutNames(arguments->m_policy, request.m_encode.m_injections, lookup, err);
+    EncodeReport report;
+    try {
+      const auto policy =
+          CreateConfiguredPolicy(CodecKind::kEncoder, arguments->m_policy, report.m_run.m_policy);
+      const double optionsMs =
+          ApplyOptions(*policy, request.m_encode.m_codecId, arguments->m_policy);
+      report.m_output = EncodeOutput(*policy, request, lookup.m_findCandidates);
+      report.m_output->m_optionsMs = optionsMs;
+      session.Show(*report.m_output);
+    } catch (const MediaError& error) {
+      report.m_run.m_error = error.what();
+    }
+    return session.FinishRun(report);
+  };
+  return {check, run};
+}
 
-  CLI::App* transcodeCommand = app.add_subcommand(
-      "transcode", "decode INPUT and encode its video into OUTPUT, each in its trial order");
-  transcodeCommand->add_option("INPUT", decode.m_input, "a media file, or - for standard input")
+// transcode INPUT OUTPUT --codec CODEC [encoding options] [decoding options]
+// [--no-audio] [policy options]
+DefinedCommand DefineTranscode(CLI::App& command) {
+  struct Arguments {
+    TranscodeRequest m_request;
+    int m_threads = 0;  // the decoder's and the encoder's
+    bool m_noAudio = false;
+    FailureInjections m_injections;  // the decoders' and the encoders'
+    PolicyOptions m_policy;
+    bool m_json = false;
+  };
+  const auto arguments = std::make_shared<Arguments>();
+  TranscodeRequest& request = arguments->m_request;
+  request.m_decode.m_isolation = Isolation::kHardware;
+  command.add_option("INPUT", request.m_decode.m_input, "a media file, or - for standard input")
       ->required();
-  AddEncodingOptions(*transcodeCommand, encode);
-  AddDecodingOptions(*transcodeCommand, decode);
-  AddThreadsOption(*transcodeCommand, arguments.m_threads);
-  AddInjectionOption(*transcodeCommand, arguments.m_injections);
-  transcodeCommand->add_flag("--no-audio", arguments.m_noAudio, "leave the audio streams out");
-  AddPolicyOptions(*transcodeCommand, arguments);
+  AddEncodingOptions(command, request.m_encode);
+  AddDecodingOptions(command, request.m_decode);
+  AddThreadsOption(command, arguments->m_threads);
+  AddInjectionOption(command, arguments->m_injections);
+  command.add_flag("--no-audio", arguments->m_noAudio, "leave the audio streams out");
+  AddPolicyOptions(command, arguments->m_policy, arguments->m_json);
+  const auto check = [arguments](bool verbose) {
+    TranscodeRequest& parsed = arguments->m_request;
+    CheckWorkerFaults(arguments->m_injections, parsed.m_decode.m_isolation, false);
+    parsed.m_decode.m_verbose = verbose;
+    parsed.m_decode.m_threads = arguments->m_threads;
+    parsed.m_encode.m_threads = arguments->m_threads;
+    parsed.m_decode.m_injections = arguments->m_injections;
+    parsed.m_encode.m_injections = arguments->m_injections;
+    parsed.m_audio = !arguments->m_noAudio;
+  };
+  const auto run = [arguments](const CandidateLookup& lookup, std::ostream& out,
+                               std::ostream& err) {
+    const Session session(out, err, arguments->m_json);
+    const TranscodeRequest& request = arguments->m_request;
+    const PolicyOptions& options = arguments->m_policy;
+    WarnAboutNames(options, arguments->m_injections, lookup, err);
+    TranscodeReport report;
+    try {
+      const auto decoders =
+          CreateConfiguredPolicy(CodecKind::kDecoder, options, report.m_run.m_policy);
+      PolicyTimings encoderTimings;
+      const auto encoders = CreateConfiguredPolicy(CodecKind::kEncoder, options, encoderTimings);
+      report.m_run.m_policy.m_createMs += encoderTimings.m_createMs;
+      report.m_run.m_policy.m_settingsMs += encoderTimings.m_settingsMs;
+      const double optionsMs = ApplyOptions(*encoders, request.m_encode.m_codecId, options);
+      TranscodeJobs jobs =
+          TranscodeInput(*decoders, *encoders, options, request, lookup.m_findCandidates);
+      jobs.m_encode.m_optionsMs = optionsMs;
+      const bool encodingBegan = jobs.m_decode.m_frames > 0;
+      // One line on standard error for a failed transcode: the input's
+      // failure, which is also the output's, or the output's own.
+      const bool decodingFailed = !jobs.m_decode.m_error.empty();
+      report.m_decode = std::move(jobs.m_decode);
+      session.Show(*report.m_decode);
+      if (encodingBegan) {
+        report.m_encode = std::move(jobs.m_encode);
+        session.Show(*report.m_encode, !decodingFailed);
+      }
+    } catch (const MediaError& error) {
+      report.m_run.m_error = error.what();
+    }
+    return session.FinishRun(report);
+  };
+  return {check, run};
+}
 
+// The commands: each one's name, its line in --help and what defines its
+// options. A command's options and what it runs are in its Define function;
+// its arguments are its own.
+struct CommandEntry {
+  const char* m_name;
+  const char* m_description;
+  DefinedCommand (*m_define)(CLI::App& command);
+};
+
+constexpr std::array<CommandEntry, 4> kCommands = {{
+    {"candidates", "list what this machine's libavcodec offers for a codec, by the policy's name",
+     DefineCandidates},
+    {"decode", "decode each INPUT in the trial order", DefineDecode},
+    {"encode", "encode a moving test pattern into OUTPUT in the trial order", DefineEncode},
+    {"transcode", "decode INPUT and encode its video into OUTPUT, each in its trial order",
+     DefineTranscode},
+}};
+
+int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+        const CandidateLookup& lookup) {
+  bool verbose = false;
+  CLI::App app("Decodes and encodes video in the policy's trial order, with fallback.", kProgram);
+  app.set_version_flag("--version", std::string(kProgram) + " " + ZELTRA_POLICY_VERSION);
+  app.add_flag("--verbose", verbose, "show FFmpeg's own log on standard error");
+  app.require_subcommand(1);
+  app.fallthrough();
+  app.footer(kFooter);
+  std::vector<std::pair<const CLI::App*, DefinedCommand>> commands;
+  for (const CommandEntry& entry : kCommands) {
+    CLI::App* command = app.add_subcommand(entry.m_name, entry.m_description);
+    commands.emplace_back(command, entry.m_define(*command));
+  }
+
+  const DefinedCommand* chosen = nullptr;
   try {
     app.parse(argc, argv);
-    decode.m_injections = arguments.m_injections;
-    encode.m_injections = arguments.m_injections;
-    CheckWorkerFaults(arguments.m_injections, decode.m_isolation, encodeCommand->parsed());
-    if (!decode.m_framesOutput.empty() && arguments.m_inputs.size() > 1) {
-      throw CLI::ValidationError("--output", "takes the frames of one INPUT, not of " +
-                                                 std::to_string(arguments.m_inputs.size()));
+    for (const auto& [command, defined] : commands) {
+      if (command->parsed()) {
+        chosen = &defined;
+      }
     }
+    chosen->m_check(verbose);
   } catch (const CLI::ParseError& error) {
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
       app.exit(error, out, err);  // --help or --version
@@ -629,29 +723,8 @@ int Run(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     return kExitUsage;
   }
 
-  InstallFfmpegLog(arguments.m_verbose);
-  decode.m_verbose = arguments.m_verbose;
-  for (const CLI::App* command : {decodeCommand, encodeCommand, transcodeCommand}) {
-    if (command->parsed() && command->count("--exclusive") > 0) {
-      arguments.m_policy.m_exclusive = arguments.m_exclusive;
-    }
-  }
-  WarnAboutNames(arguments.m_policy, arguments.m_injections, lookup, err);
-  const std::size_t cross = arguments.m_size.find('x');
-  encode.m_width = std::stoi(arguments.m_size.substr(0, cross));
-  encode.m_height = std::stoi(arguments.m_size.substr(cross + 1));
-
-  Runner runner(arguments, lookup, out, err);
-  if (candidates->parsed()) {
-    return runner.Candidates();
-  }
-  if (decodeCommand->parsed()) {
-    return runner.Decode();
-  }
-  if (transcodeCommand->parsed()) {
-    return runner.Transcode();
-  }
-  return runner.Encode();
+  InstallFfmpegLog(verbose);
+  return chosen->m_run(lookup, out, err);
 }
 
 }  // namespace

@@ -7,6 +7,12 @@
 //
 // Reports go to `out`, failures and warnings to `err`, one line each after
 // the program's name.
+//
+// The commands are a table (kCommands in CommandLine.cpp): each one's name,
+// its line of help and its Define function, which adds its options, bound to
+// arguments of its own, and returns what runs it. A new option of a command
+// is in its Define function and its request; a new command is a row and a
+// Define function.
 #ifndef ZELTRA_MEDIA_HOST_COMMANDLINE_H
 #define ZELTRA_MEDIA_HOST_COMMANDLINE_H
 

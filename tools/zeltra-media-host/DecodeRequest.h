@@ -1,4 +1,10 @@
-// DecodeRequest: what a decode is asked to do, beside the policy's options.
+// DecodeRequest: how an input's stream is decoded, beside the policy's
+// options: what every decode of a stream takes, the decode command's and a
+// transcode's alike (StreamDecoding.h, FallbackDecoder, DecodedFrameSource).
+// What one command alone takes is in that command's request
+// (DecodeCommandRequest, TranscodeRequest). A field added here does not
+// compile until both commands say how they take it (DecodeCommand.cpp and
+// TranscodeCommand.cpp list every field).
 #ifndef ZELTRA_MEDIA_HOST_DECODEREQUEST_H
 #define ZELTRA_MEDIA_HOST_DECODEREQUEST_H
 
@@ -50,9 +56,6 @@ struct DecodeRequest {
   int m_watchdogMs = kDefaultWatchdogMs;
   std::uint64_t m_workerMemoryMiB = kDefaultWorkerMemoryMiB;  // 0: not bounded
   bool m_verbose = false;  // a worker's FFmpeg log to standard error too
-  // Every decoded frame is written once to this file (FrameWriter), put in
-  // place only when the job succeeds; empty: to none.
-  std::string m_framesOutput;
 };
 
 }  // namespace MediaHost

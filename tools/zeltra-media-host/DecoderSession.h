@@ -14,8 +14,8 @@
 
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
+#include "JobLog.h"
 #include "PictureHash.h"
-#include "Report.h"
 #include "WorkerProtocol.h"
 
 extern "C" {

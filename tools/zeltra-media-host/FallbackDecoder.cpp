@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include "CodecTable.h"
 #include "FfmpegInputTimestamps.h"
 #include "IsolatedDecoderRun.h"
 #include "ReferenceDecoders.h"

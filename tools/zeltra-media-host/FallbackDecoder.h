@@ -66,10 +66,10 @@ extern "C" {
 #include "DecoderSession.h"
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
+#include "JobLog.h"
 #include "MediaInput.h"
 #include "PacketFeed.h"
 #include "PictureHash.h"
-#include "Report.h"
 #include "StartCheck.h"
 #include "Stopwatch.h"
 

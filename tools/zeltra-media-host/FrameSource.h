@@ -1,5 +1,5 @@
 // FrameSource: the frames an encoder is fed, from the program's test
-// pattern (TestPatternSource) or from a decoded input (DecodedFrames).
+// pattern (TestPatternSource) or from a decoded input (DecodedFrameSource).
 //
 //   FramePtr frame = source.Next();  // null at the end
 //   source.Rewind();       // an encoder trial failed: the same frames again

@@ -28,7 +28,7 @@
 #include <core/AtomicFileOutput.h>
 
 #include "FfmpegHandles.h"
-#include "Report.h"
+#include "JobLog.h"
 
 namespace Zeltra {
 namespace MediaHost {

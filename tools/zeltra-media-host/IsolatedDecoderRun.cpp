@@ -183,7 +183,7 @@ std::unique_ptr<IsolatedDecoderRun> IsolatedDecoderRun::Open(
     return nullptr;
   }
   run->m_threads = reply.m_state.m_threadCount;
-  run->m_sinceFrame = Stopwatch();
+  run->m_sinceFrame = DeadlineWatch();
   return run;
 }
 
@@ -256,7 +256,7 @@ bool IsolatedDecoderRun::Exchange(MessageType type, const std::string& body, Pha
   const double deadline = phase == Phase::kOpen || phase == Phase::kClose
                               ? m_settings.m_watchdogMs
                               : Deadline(m_settings.m_watchdogMs, m_longestFrameMs);
-  const Stopwatch watch;
+  const DeadlineWatch watch;
   auto hung = [&] {
     m_outcome.m_end = WorkerEnd::kWatchdog;
     m_outcome.m_deadlineMs = deadline;
@@ -455,7 +455,7 @@ int IsolatedDecoderRun::NextFrame(AVFrame& frame) {
         TakeFrame(reply.m_frame, frame);
         m_timestamps.AfterFrame(frame, *m_shadow);
         m_longestFrameMs = std::max(m_longestFrameMs, m_sinceFrame.ElapsedMs());
-        m_sinceFrame = Stopwatch();
+        m_sinceFrame = DeadlineWatch();
         return 1;
       case ReplyKind::kEnd:
         return 0;
@@ -530,7 +530,7 @@ int IsolatedDecoderRun::Inject(WorkerFault fault, int ms) {
   if (fault == WorkerFault::kSlow) {
     // The late frame counts as the worker's own time.
     m_longestFrameMs = std::max(m_longestFrameMs, m_sinceFrame.ElapsedMs());
-    m_sinceFrame = Stopwatch();
+    m_sinceFrame = DeadlineWatch();
   }
   return reply.m_kind == ReplyKind::kDone ? 1 : reply.m_code;
 }

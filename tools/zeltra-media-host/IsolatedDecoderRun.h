@@ -115,7 +115,7 @@ class IsolatedDecoderRun : public DecoderSession {
   std::string m_failure;
   WorkerOutcome m_outcome;
   double m_longestFrameMs = 0;
-  Stopwatch m_sinceFrame;
+  DeadlineWatch m_sinceFrame;  // for the watchdog, on the steady clock
 };
 
 }  // namespace MediaHost

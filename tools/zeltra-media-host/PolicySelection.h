@@ -21,7 +21,7 @@
 #include <proc/PolicyDefault.h>
 #include <proc/SelectionExplanation.h>
 
-#include "CodecTable.h"
+#include "CodecKind.h"
 
 namespace Zeltra {
 namespace MediaHost {

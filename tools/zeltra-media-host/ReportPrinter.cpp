@@ -28,6 +28,38 @@ std::string Join(const std::vector<std::string>& names) {
 
 std::string Milliseconds(double ms) { return Fixed(ms, 3) + " ms"; }
 
+// The text for `outcome` of a decoder or an encoder attempt.
+const char* DescribeOutcome(AttemptOutcome outcome, CodecKind kind) noexcept {
+  switch (outcome) {
+    case AttemptOutcome::kServed:
+      return "opened and served";
+    case AttemptOutcome::kFailedToOpen:
+      return "failed to open";
+    case AttemptOutcome::kFailedBeforeFirstOutput:
+      return kind == CodecKind::kDecoder ? "failed before the first frame"
+                                         : "failed before the first packet";
+    case AttemptOutcome::kFailedAfterFirstOutput:
+      return "served, then failed";
+  }
+  return "unknown";
+}
+
+// The same as a JSON key word: "served", "failed_to_open", ...
+const char* OutcomeKey(AttemptOutcome outcome, CodecKind kind) noexcept {
+  switch (outcome) {
+    case AttemptOutcome::kServed:
+      return "served";
+    case AttemptOutcome::kFailedToOpen:
+      return "failed_to_open";
+    case AttemptOutcome::kFailedBeforeFirstOutput:
+      return kind == CodecKind::kDecoder ? "failed_before_first_frame"
+                                         : "failed_before_first_packet";
+    case AttemptOutcome::kFailedAfterFirstOutput:
+      return "served_then_failed";
+  }
+  return "unknown";
+}
+
 // How an isolated attempt's worker ended, after "in a worker ".
 std::string DescribeWorkerEnd(const WorkerOutcome& worker) {
   switch (worker.m_end) {
@@ -558,40 +590,57 @@ Json PolicyTimingsJson(const PolicyTimings& timings) {
   return json;
 }
 
+// The JSON of `command`'s run up to its jobs.
+Json RunJson(const char* command, const RunReport& run) {
+  Json json;
+  json["command"] = command;
+  json["policy_timings"] = PolicyTimingsJson(run.m_policy);
+  return json;
+}
+
+// The JSON of a run after its jobs.
+template <typename Report>
+Json Finished(Json json, const Report& report) {
+  if (!report.m_run.m_error.empty()) {
+    json["error"] = report.m_run.m_error;
+  }
+  json["ok"] = report.Succeeded();
+  return json;
+}
+
 }  // namespace
 
 void PrintText(std::ostream& out, const Job& job) { PrintJob(out, job); }
 
-void PrintText(std::ostream& out, const RunReport& report) {
-  for (const Job& job : report.m_jobs) {
-    PrintJob(out, job);
+Json ToJson(const DecodeReport& report) {
+  Json json = RunJson("decode", report.m_run);
+  Json inputs = Json::array();
+  for (const Job& job : report.m_inputs) {
+    Json entry;
+    AddJob(entry, job);
+    inputs.push_back(entry);
   }
+  json["inputs"] = inputs;
+  return Finished(std::move(json), report);
 }
 
-Json ToJson(const RunReport& report) {
-  Json json;
-  json["command"] = report.m_command;
-  json["policy_timings"] = PolicyTimingsJson(report.m_policy);
-  if (report.m_command == "decode") {
-    Json inputs = Json::array();
-    for (const Job& job : report.m_jobs) {
-      Json entry;
-      AddJob(entry, job);
-      inputs.push_back(entry);
-    }
-    json["inputs"] = inputs;
-  } else if (report.m_command == "transcode") {
-    for (const Job& job : report.m_jobs) {
-      AddJob(json[job.m_kind == CodecKind::kDecoder ? "decode" : "encode"], job);
-    }
-  } else if (!report.m_jobs.empty()) {
-    AddJob(json, report.m_jobs.front());
+Json ToJson(const EncodeReport& report) {
+  Json json = RunJson("encode", report.m_run);
+  if (report.m_output) {
+    AddJob(json, *report.m_output);
   }
-  if (!report.m_error.empty()) {
-    json["error"] = report.m_error;
+  return Finished(std::move(json), report);
+}
+
+Json ToJson(const TranscodeReport& report) {
+  Json json = RunJson("transcode", report.m_run);
+  if (report.m_decode) {
+    AddJob(json["decode"], *report.m_decode);
   }
-  json["ok"] = report.Succeeded();
-  return json;
+  if (report.m_encode) {
+    AddJob(json["encode"], *report.m_encode);
+  }
+  return Finished(std::move(json), report);
 }
 
 void PrintText(std::ostream& out, const CandidatesReport& report) {

@@ -1,6 +1,7 @@
-// The reports as text for people and as one JSON document for programs.
+// The reports as text for people and as one JSON document for programs:
+// the text of each job as it ends, the JSON of the whole run at its end.
 //
-//   PrintText(std::cout, report);
+//   PrintText(std::cout, report.m_inputs.back());  // a DecodeReport's last input
 //   std::cout << ToJson(report).dump(2) << "\n";
 //
 // Both carry the same facts: the candidates, the trial order, one line or
@@ -17,30 +18,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Candidates.h"
-#include "PolicySelection.h"
-#include "Report.h"
+#include "CommandReports.h"
+#include "JobLog.h"
 
 namespace Zeltra {
 namespace MediaHost {
 
 using Json = nlohmann::ordered_json;
 
-// What the candidates command shows for one codec id and kind.
-struct CandidatesReport {
-  CodecKind m_kind = CodecKind::kDecoder;
-  std::string m_codecId;
-  CandidateSet m_set;
-  std::vector<std::string> m_policyOrder;  // the factory's order for the codec id
-  Selection m_selection;                   // the factory's policy on the candidates
-  // The policy's names for the codec id that no codec of this machine has.
-  std::vector<std::string> m_namesWithoutCodec;
-};
-
-void PrintText(std::ostream& out, const RunReport& report);
-// The part of one job, as PrintText(RunReport) prints it for each.
+// The text of one job, as the commands print it for each once it ended.
 void PrintText(std::ostream& out, const Job& job);
-Json ToJson(const RunReport& report);
+
+Json ToJson(const DecodeReport& report);
+Json ToJson(const EncodeReport& report);
+Json ToJson(const TranscodeReport& report);
 
 void PrintText(std::ostream& out, const CandidatesReport& report);
 Json ToJson(const CandidatesReport& report);

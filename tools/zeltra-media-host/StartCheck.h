@@ -32,9 +32,9 @@
 #include <thread>
 
 #include "FfmpegHandles.h"
+#include "JobLog.h"
 #include "MediaInput.h"
 #include "ReferenceDecoders.h"
-#include "Report.h"
 
 namespace Zeltra {
 namespace MediaHost {

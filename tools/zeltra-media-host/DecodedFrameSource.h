@@ -1,8 +1,8 @@
-// DecodedFrames: the frames of an input's video stream as a FrameSource,
+// DecodedFrameSource: the frames of an input's video stream as a FrameSource,
 // decoded in the decoder policy's trial order with fallback at any frame
 // (FallbackDecoder), their pts counted in frames from the first.
 //
-//   DecodedFrames frames(policy, options, request, decodeJob);
+//   DecodedFrameSource frames(policy, options, request, decodeJob);
 //   EncodeFrames(encoderPolicy, encodeRequest, frames, output, encodeJob);
 //
 // While an encoder is on trial, the frames it was given are kept, so that
@@ -12,8 +12,8 @@
 // pass opens the input again and decodes it again through the same trial
 // and fallback, which standard input cannot do. Timestamps count from the
 // input's start, as those of the other streams a transcode copies do.
-#ifndef ZELTRA_MEDIA_HOST_DECODEDFRAMES_H
-#define ZELTRA_MEDIA_HOST_DECODEDFRAMES_H
+#ifndef ZELTRA_MEDIA_HOST_DECODEDFRAMESOURCE_H
+#define ZELTRA_MEDIA_HOST_DECODEDFRAMESOURCE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -24,25 +24,25 @@
 
 #include <proc/PolicyDefault.h>
 
-#include "DecodeTrials.h"
 #include "FallbackDecoder.h"
 #include "FrameSource.h"
 #include "MediaInput.h"
 #include "PictureRotation.h"
+#include "StreamDecoding.h"
 
 namespace Zeltra {
 namespace MediaHost {
 
-class DecodedFrames final : public FrameSource {
+class DecodedFrameSource final : public FrameSource {
  public:
   static constexpr std::size_t kKeptBytesLimit = std::size_t{512} << 20;
 
   // Opens the request's input and sets up its decoding in `job`, which
   // takes the attempts, switches and frames. Throws MediaError.
-  DecodedFrames(Proc::PolicyDefault& policy, const PolicyOptions& options,
-                const DecodeRequest& request, Job& job,
-                CandidateFinder findCandidates = FindCandidates);
-  ~DecodedFrames() override;
+  DecodedFrameSource(Proc::PolicyDefault& policy, const PolicyOptions& options,
+                     const DecodeRequest& request, Job& job,
+                     CandidateFinder findCandidates = FindCandidates);
+  ~DecodedFrameSource() override;
 
   FrameShape Shape() const override { return m_shape; }
   FramePtr Next() override;
@@ -93,4 +93,4 @@ class DecodedFrames final : public FrameSource {
 }  // namespace MediaHost
 }  // namespace Zeltra
 
-#endif  // ZELTRA_MEDIA_HOST_DECODEDFRAMES_H
+#endif  // ZELTRA_MEDIA_HOST_DECODEDFRAMESOURCE_H

@@ -1,4 +1,4 @@
-#include "EncodeTrials.h"
+#include "EncoderTrials.h"
 
 #include <cmath>
 #include <filesystem>
@@ -27,7 +27,6 @@ extern "C" {
 #include "SecondPassPlan.h"
 #include "StatisticsDirectory.h"
 #include "Stopwatch.h"
-#include "TestPatternSource.h"
 
 namespace Zeltra {
 namespace MediaHost {
@@ -537,27 +536,6 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
   }
   throw MediaError(path + ": every " + codecId + " encoder candidate failed (" +
                    CountAttempts(job.m_attempts.size()) + ")");
-}
-
-Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request,
-                 const CandidateFinder& findCandidates) {
-  Job job;
-  job.m_kind = CodecKind::kEncoder;
-  job.m_file = request.m_output;
-  job.m_codecId = request.m_codecId;
-  job.m_width = request.m_width;
-  job.m_height = request.m_height;
-  job.m_bitrateKbits = request.m_bitrateKbits;
-  job.m_multipass = request.m_multipass;
-  try {
-    MediaOutput output(request.m_output);
-    TestPatternSource source(request.m_width, request.m_height, AVRational{kFramesPerSecond, 1},
-                             request.m_frames);
-    EncodeFrames(policy, request, source, output, job, findCandidates);
-  } catch (const MediaError& error) {
-    job.m_error = error.what();
-  }
-  return job;
 }
 
 }  // namespace MediaHost

@@ -1,10 +1,11 @@
-// Encoding the test pattern in the encoder policy's trial order.
+// Encoding frames in the encoder policy's trial order, for the encode
+// command (EncodeCommand.h) and for a transcode.
 //
 //   EncodeRequest request;
 //   request.m_output = "clip.mp4";
 //   request.m_codecId = "h264";
 //   request.m_multipass = true;
-//   const Job job = EncodeOutput(*policy, request);
+//   EncodeFrames(*policy, request, source, output, job);
 //
 // The encoder settings handed to the policy carry the pass mode, so that a
 // multi-pass request drops the encoders that cannot serve it. Each
@@ -13,8 +14,8 @@
 // statistics (libx264: to a file in a scratch directory; FFmpeg's own
 // encoders: as text from each packet), pass 2 reads them and produces the
 // output.
-#ifndef ZELTRA_MEDIA_HOST_ENCODETRIALS_H
-#define ZELTRA_MEDIA_HOST_ENCODETRIALS_H
+#ifndef ZELTRA_MEDIA_HOST_ENCODERTRIALS_H
+#define ZELTRA_MEDIA_HOST_ENCODERTRIALS_H
 
 #include <cstdint>
 #include <string>
@@ -24,20 +25,19 @@
 #include "Candidates.h"
 #include "FailureInjection.h"
 #include "FrameSource.h"
+#include "JobLog.h"
 #include "MediaOutput.h"
-#include "Report.h"
 
 namespace Zeltra {
 namespace MediaHost {
 
+// How frames are encoded into an output: what every encode takes, the
+// encode command's and a transcode's alike.
 struct EncodeRequest {
   std::string m_output;
   std::string m_codecId;
   bool m_multipass = false;
   std::int64_t m_bitrateKbits = 400;
-  std::int64_t m_frames = 50;
-  int m_width = 320;   // even
-  int m_height = 240;  // even
   // The encoder's threads; 0 leaves the number to FFmpeg, as its own
   // command-line program does.
   int m_threads = 0;
@@ -47,18 +47,9 @@ struct EncodeRequest {
   FailureInjections m_injections;
 };
 
-// The frame rate of the test pattern.
-constexpr int kFramesPerSecond = 25;
-
-// Encodes the request's frames into its output; failures end up in the
-// job's m_error, never thrown (except std::bad_alloc). The output file
-// exists afterwards only when the job succeeded.
-Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeRequest& request,
-                 const CandidateFinder& findCandidates = FindCandidates);
-
 // Encodes the frames of `source` into `output` in the trial order, for
 // `job` (m_file, m_codecId, ... set): each candidate is fed from the first
-// frame of `source`, and the request's size and frame count are not used.
+// frame of `source`.
 // Throws MediaError; `output` is finished when it returns.
 void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& request,
                   FrameSource& source, MediaOutput& output, Job& job,
@@ -67,4 +58,4 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
 }  // namespace MediaHost
 }  // namespace Zeltra
 
-#endif  // ZELTRA_MEDIA_HOST_ENCODETRIALS_H
+#endif  // ZELTRA_MEDIA_HOST_ENCODERTRIALS_H

@@ -1,4 +1,4 @@
-#include "DecodedFrames.h"
+#include "DecodedFrameSource.h"
 
 #include <algorithm>
 #include <new>
@@ -62,8 +62,9 @@ FramePtr NewReference(const AVFrame& frame) {
 
 }  // namespace
 
-DecodedFrames::DecodedFrames(Proc::PolicyDefault& policy, const PolicyOptions& options,
-                             const DecodeRequest& request, Job& job, CandidateFinder findCandidates)
+DecodedFrameSource::DecodedFrameSource(Proc::PolicyDefault& policy, const PolicyOptions& options,
+                                       const DecodeRequest& request, Job& job,
+                                       CandidateFinder findCandidates)
     : m_policy(policy),
       m_options(options),
       m_request(request),
@@ -83,9 +84,9 @@ DecodedFrames::DecodedFrames(Proc::PolicyDefault& policy, const PolicyOptions& o
   m_keptBytes = FrameBytes(*m_kept.front());
 }
 
-DecodedFrames::~DecodedFrames() = default;
+DecodedFrameSource::~DecodedFrameSource() = default;
 
-void DecodedFrames::Open() {
+void DecodedFrameSource::Open() {
   Stopwatch probe;
   m_decoder.reset();
   m_input =
@@ -117,7 +118,7 @@ void DecodedFrames::Open() {
   m_ended = false;
 }
 
-std::int64_t DecodedFrames::ExpectedFrames() const noexcept {
+std::int64_t DecodedFrameSource::ExpectedFrames() const noexcept {
   const std::int64_t duration = m_input->Format().duration;
   if (duration <= 0) {
     return 0;
@@ -125,7 +126,7 @@ std::int64_t DecodedFrames::ExpectedFrames() const noexcept {
   return av_rescale_q(duration, AVRational{1, AV_TIME_BASE}, av_inv_q(m_shape.m_frameRate));
 }
 
-FramePtr DecodedFrames::Decode() {
+FramePtr DecodedFrameSource::Decode() {
   if (m_ended) {
     return nullptr;
   }
@@ -133,6 +134,7 @@ FramePtr DecodedFrames::Decode() {
   if (!m_decoder->Next(*frame)) {
     m_ended = true;
     CheckComplete(*m_input, m_job.m_frames);
+    CheckUndamaged(m_request, m_job);
     return nullptr;
   }
   ++m_job.m_frames;
@@ -155,7 +157,7 @@ FramePtr DecodedFrames::Decode() {
   return frame;
 }
 
-FramePtr DecodedFrames::Next() {
+FramePtr DecodedFrameSource::Next() {
   if (m_replay < m_kept.size()) {
     return NewReference(*m_kept[m_replay++]);
   }
@@ -173,7 +175,7 @@ FramePtr DecodedFrames::Next() {
   return frame;
 }
 
-void DecodedFrames::Rewind() {
+void DecodedFrameSource::Rewind() {
   if (m_overflowed) {
     throw MediaError(m_input->Path() + ": cannot try the next encoder: the frames given to the " +
                      "last one outgrew the " + std::to_string(kKeptBytesLimit >> 20) +
@@ -182,21 +184,21 @@ void DecodedFrames::Rewind() {
   m_replay = 0;
 }
 
-void DecodedFrames::StopKeeping() noexcept {
+void DecodedFrameSource::StopKeeping() noexcept {
   m_keeping = false;
   m_kept.clear();
   m_replay = 0;
 }
 
-void DecodedFrames::CopyStreams(std::vector<int> streams, MediaInput::PacketSink sink,
-                                std::function<void()> reread) {
+void DecodedFrameSource::CopyStreams(std::vector<int> streams, MediaInput::PacketSink sink,
+                                     std::function<void()> reread) {
   m_copiedStreams = std::move(streams);
   m_copySink = std::move(sink);
   m_reread = std::move(reread);
   m_input->SetOtherStreams(m_copiedStreams, m_copySink);
 }
 
-void DecodedFrames::NextPass() {
+void DecodedFrameSource::NextPass() {
   if (m_input->IsStandardInput()) {
     throw MediaError(
         "standard input: a second pass needs the input again, which a pipe "

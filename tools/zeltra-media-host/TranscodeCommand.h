@@ -14,23 +14,23 @@
 // A multi-pass encode reads the input once per pass. The output is written
 // through the durable save: a failed transcode leaves a file that was there
 // as it was.
-#ifndef ZELTRA_MEDIA_HOST_TRANSCODETRIALS_H
-#define ZELTRA_MEDIA_HOST_TRANSCODETRIALS_H
+#ifndef ZELTRA_MEDIA_HOST_TRANSCODECOMMAND_H
+#define ZELTRA_MEDIA_HOST_TRANSCODECOMMAND_H
 
 #include <proc/PolicyDefault.h>
 
+#include "DecodeCommand.h"
 #include "DecodeRequest.h"
-#include "DecodeTrials.h"
-#include "EncodeTrials.h"
+#include "EncoderTrials.h"
+#include "JobLog.h"
 #include "PolicySelection.h"
-#include "Report.h"
 
 namespace Zeltra {
 namespace MediaHost {
 
 struct TranscodeRequest {
   DecodeRequest m_decode;  // the input and its decoding
-  EncodeRequest m_encode;  // the output, its codec and passes; no size or frame count
+  EncodeRequest m_encode;  // the output, its codec and passes
   bool m_audio = true;     // copy the audio streams
 };
 
@@ -49,4 +49,4 @@ TranscodeJobs TranscodeInput(Proc::PolicyDefault& decoders, const Proc::PolicyDe
 }  // namespace MediaHost
 }  // namespace Zeltra
 
-#endif  // ZELTRA_MEDIA_HOST_TRANSCODETRIALS_H
+#endif  // ZELTRA_MEDIA_HOST_TRANSCODECOMMAND_H

@@ -25,8 +25,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "DecodeTrials.h"
-#include "EncodeTrials.h"
+#include "DecodeCommand.h"
+#include "EncodeCommand.h"
+#include "EncoderTrials.h"
 #include "MediaInput.h"
 #include "PacketFeed.h"
 
@@ -50,9 +51,9 @@ const AVCodec* Decoder(const char* name) {
   return codec;
 }
 
-DecodeRequest Request(const std::string& input) {
-  DecodeRequest request;
-  request.m_input = input;
+DecodeCommandRequest Request(const std::string& input) {
+  DecodeCommandRequest request;
+  request.m_decode.m_input = input;
   return request;
 }
 
@@ -65,14 +66,14 @@ CandidateFinder Table(const std::vector<Candidate>& candidates) {
   };
 }
 
-class DecodeTrialsTest : public testing::Test {
+class DecodeCommandTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     av_log_set_level(AV_LOG_QUIET);
     s_scratch = std::make_unique<ScratchDirectory>("zeltra-decode-trials-test-");
-    EncodeRequest request;
-    request.m_output = s_scratch->File("clip.mp4");
-    request.m_codecId = kH264;
+    EncodeCommandRequest request;
+    request.m_encode.m_output = s_scratch->File("clip.mp4");
+    request.m_encode.m_codecId = kH264;
     request.m_frames = kFrames;
     const Job encoded = EncodeOutput(*PolicyDefault::CreateEncoderPolicy(), request);
     ASSERT_EQ(encoded.m_error, "");
@@ -94,9 +95,9 @@ class DecodeTrialsTest : public testing::Test {
   static std::unique_ptr<ScratchDirectory> s_scratch;
 };
 
-std::unique_ptr<ScratchDirectory> DecodeTrialsTest::s_scratch;
+std::unique_ptr<ScratchDirectory> DecodeCommandTest::s_scratch;
 
-TEST_F(DecodeTrialsTest, TheNextCandidateStartsAgainFromTheFirstPacket) {
+TEST_F(DecodeCommandTest, TheNextCandidateStartsAgainFromTheFirstPacket) {
   const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
   policy->SetImplementationListOrder(kH264, {kCuda, kFfmpeg});
   const Job job =
@@ -113,7 +114,7 @@ TEST_F(DecodeTrialsTest, TheNextCandidateStartsAgainFromTheFirstPacket) {
   EXPECT_FALSE(policy->IsImplementationRestricted(kH264, kFfmpeg));
 }
 
-TEST_F(DecodeTrialsTest, ANameIsRestrictedOnlyWhenEveryCodecBehindItFailed) {
+TEST_F(DecodeCommandTest, ANameIsRestrictedOnlyWhenEveryCodecBehindItFailed) {
   const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
   const Job job = DecodeInput(*policy, PolicyOptions(), Request(Clip()),
                               Table({{kFfmpeg, {Decoder("h264_qsv"), Decoder("h264")}}}));
@@ -125,7 +126,7 @@ TEST_F(DecodeTrialsTest, ANameIsRestrictedOnlyWhenEveryCodecBehindItFailed) {
   EXPECT_FALSE(policy->IsImplementationRestricted(kH264, kFfmpeg));
 }
 
-TEST_F(DecodeTrialsTest, EveryCodecFailingEndsTheJobAndRestrictsTheName) {
+TEST_F(DecodeCommandTest, EveryCodecFailingEndsTheJobAndRestrictsTheName) {
   const boost::intrusive_ptr<PolicyDefault> policy = PolicyDefault::CreateDecoderPolicy();
   const Job job = DecodeInput(*policy, PolicyOptions(), Request(Clip()),
                               Table({{kCuda, {Decoder("h264_qsv")}}}));
@@ -137,7 +138,7 @@ TEST_F(DecodeTrialsTest, EveryCodecFailingEndsTheJobAndRestrictsTheName) {
   EXPECT_TRUE(policy->IsImplementationRestricted(kH264, kCuda));
 }
 
-TEST_F(DecodeTrialsTest, AFifoFallsBackWithoutReadingTheInputAgain) {
+TEST_F(DecodeCommandTest, AFifoFallsBackWithoutReadingTheInputAgain) {
   const std::string fifo = s_scratch->File("clip.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&fifo] {
@@ -165,17 +166,17 @@ std::string Contents(const std::string& path) {
 // written, the trial's first frame is written once, and the decoder that
 // takes over on more threads drops the frames delivered already: the file
 // is the one of a single decoder on one thread.
-TEST_F(DecodeTrialsTest, EveryFrameIsWrittenOnceAfterAFallbackAndOnMoreThreads) {
-  DecodeRequest single = Request(Clip());
-  single.m_threads = 1;
+TEST_F(DecodeCommandTest, EveryFrameIsWrittenOnceAfterAFallbackAndOnMoreThreads) {
+  DecodeCommandRequest single = Request(Clip());
+  single.m_decode.m_threads = 1;
   single.m_framesOutput = s_scratch->File("single.framemd5");
   const Job reference = DecodeInput(*PolicyDefault::CreateDecoderPolicy(), PolicyOptions(), single,
                                     Table({{kFfmpeg, {Decoder("h264")}}}));
   ASSERT_EQ(reference.m_error, "");
   ASSERT_EQ(reference.m_framesOut.m_frames, kFrames);
 
-  DecodeRequest fallback = Request(Clip());
-  fallback.m_threads = 4;
+  DecodeCommandRequest fallback = Request(Clip());
+  fallback.m_decode.m_threads = 4;
   fallback.m_framesOutput = s_scratch->File("fallback.framemd5");
   const Job job = DecodeInput(*PolicyDefault::CreateDecoderPolicy(), PolicyOptions(), fallback,
                               Table({{kFfmpeg, {Decoder("h264_qsv"), Decoder("h264")}}}));
@@ -220,7 +221,7 @@ std::vector<FedPacket>::const_iterator SecondKeyframe(const std::vector<FedPacke
                       [](const FedPacket& packet) { return packet.m_key; });
 }
 
-TEST_F(DecodeTrialsTest, ARestartedFeedGivesThePacketsAgainThenNewOnes) {
+TEST_F(DecodeCommandTest, ARestartedFeedGivesThePacketsAgainThenNewOnes) {
   MediaInput input(Clip(), MediaInput::kBestStream);
   PacketFeed feed(input);
   const auto first = Feed(feed, 3);
@@ -235,7 +236,7 @@ TEST_F(DecodeTrialsTest, ARestartedFeedGivesThePacketsAgainThenNewOnes) {
   EXPECT_NE(again[3].m_pts, again[2].m_pts);
 }
 
-TEST_F(DecodeTrialsTest, AFeedRestartsAtTheLastKeyframeAtOrBeforeTheFrameDelivered) {
+TEST_F(DecodeCommandTest, AFeedRestartsAtTheLastKeyframeAtOrBeforeTheFrameDelivered) {
   MediaInput input(Clip(), MediaInput::kBestStream);
   PacketFeed feed(input);
   const auto all = Feed(feed, kFrames);
@@ -256,7 +257,7 @@ TEST_F(DecodeTrialsTest, AFeedRestartsAtTheLastKeyframeAtOrBeforeTheFrameDeliver
 // only by its own frame: a frame of an earlier packet shown, by its
 // timestamp, after the keyframe lets nothing go, and the keyframe's frame
 // lets the packets before it go even without a timestamp.
-TEST_F(DecodeTrialsTest, AKeyframeQualifiesByItsOwnFrameWhateverTheTimestamps) {
+TEST_F(DecodeCommandTest, AKeyframeQualifiesByItsOwnFrameWhateverTheTimestamps) {
   MediaInput input(Clip(), MediaInput::kBestStream);
   PacketFeed feed(input);
   const auto all = Feed(feed, kFrames);
@@ -279,7 +280,7 @@ TEST_F(DecodeTrialsTest, AKeyframeQualifiesByItsOwnFrameWhateverTheTimestamps) {
 // stream's start: nothing is let go after it, and a restart goes back to the
 // first packet even past a keyframe that a timed frame let qualify. With
 // packets already let go before it, no restart can count right.
-TEST_F(DecodeTrialsTest, AnUntimedFrameKeepsEverythingFromTheStart) {
+TEST_F(DecodeCommandTest, AnUntimedFrameKeepsEverythingFromTheStart) {
   MediaInput input(Clip(), MediaInput::kBestStream);
   PacketFeed feed(input);
   const auto all = Feed(feed, kFrames);
@@ -316,7 +317,7 @@ int GroupBytes(const std::vector<FedPacket>& packets, std::size_t start) {
   return bytes;
 }
 
-TEST_F(DecodeTrialsTest, AFeedPastItsLimitCannotRestartUntilAKeyframeQualifies) {
+TEST_F(DecodeCommandTest, AFeedPastItsLimitCannotRestartUntilAKeyframeQualifies) {
   std::vector<FedPacket> all;
   {
     MediaInput input(Clip(), MediaInput::kBestStream);
@@ -360,7 +361,7 @@ TEST_F(DecodeTrialsTest, AFeedPastItsLimitCannotRestartUntilAKeyframeQualifies) 
 // A held feed keeps the packets from its start past its limit, so that the
 // serving decoder can be opened again on its threads from them; once the
 // hold ends, what was fed past the limit goes as the limit would have it.
-TEST_F(DecodeTrialsTest, AHeldFeedKeepsItsStartPastTheLimitUntilTheHoldEnds) {
+TEST_F(DecodeCommandTest, AHeldFeedKeepsItsStartPastTheLimitUntilTheHoldEnds) {
   std::vector<FedPacket> all;
   {
     MediaInput input(Clip(), MediaInput::kBestStream);
@@ -385,7 +386,7 @@ TEST_F(DecodeTrialsTest, AHeldFeedKeepsItsStartPastTheLimitUntilTheHoldEnds) {
   }
 }
 
-TEST_F(DecodeTrialsTest, AFeedRewindsToAPacketItStillKeeps) {
+TEST_F(DecodeCommandTest, AFeedRewindsToAPacketItStillKeeps) {
   MediaInput input(Clip(), MediaInput::kBestStream);
   PacketFeed feed(input);
   Feed(feed, 2);

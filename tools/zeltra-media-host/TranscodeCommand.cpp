@@ -1,4 +1,4 @@
-#include "TranscodeTrials.h"
+#include "TranscodeCommand.h"
 
 #include <algorithm>
 #include <iterator>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "DecodedFrames.h"
+#include "DecodedFrameSource.h"
 #include "MediaOutput.h"
 
 namespace Zeltra {
@@ -18,7 +18,7 @@ namespace {
 // is not: it ends the transcode with the next frame, as the output's.
 class DecodingHalf final : public FrameSource {
  public:
-  DecodingHalf(DecodedFrames& frames, Job& job, const std::string& copyError)
+  DecodingHalf(DecodedFrameSource& frames, Job& job, const std::string& copyError)
       : m_frames(frames), m_job(job), m_copyError(copyError) {}
 
   FrameShape Shape() const override { return m_frames.Shape(); }
@@ -46,7 +46,7 @@ class DecodingHalf final : public FrameSource {
     }
   }
 
-  DecodedFrames& m_frames;
+  DecodedFrameSource& m_frames;
   Job& m_job;
   const std::string& m_copyError;
 };
@@ -80,13 +80,41 @@ std::map<int, int> CopyAudio(const MediaInput& input, MediaOutput& output, Job& 
   return copies;
 }
 
+// Every field of DecodeRequest, and where a transcode takes it, as
+// DecodeCommand.cpp says for the decode command: a field added to
+// DecodeRequest does not compile here until it is placed. m_input is the
+// decoding job's file and, for a multi-pass transcode, read once a pass;
+// the others go to DecodedFrameSource, which gives m_stream and m_maxPixels
+// to MediaInput, m_autorotate to PictureRotation, m_strict to
+// CheckUndamaged and the request to PrepareDecode and FallbackDecoder.
+[[maybe_unused]] void PlaceEveryField(const DecodeRequest& decode) {
+  const auto& [input, stream, threads, maxPixels, strict, autorotate, fallbackBufferBytes,
+               verifyHashes, verifyStart, verifyEvery, injections, isolation, watchdogMs,
+               workerMemoryMiB, verbose] = decode;
+  static_cast<void>(input);
+  static_cast<void>(stream);
+  static_cast<void>(threads);
+  static_cast<void>(maxPixels);
+  static_cast<void>(strict);
+  static_cast<void>(autorotate);
+  static_cast<void>(fallbackBufferBytes);
+  static_cast<void>(verifyHashes);
+  static_cast<void>(verifyStart);
+  static_cast<void>(verifyEvery);
+  static_cast<void>(injections);
+  static_cast<void>(isolation);
+  static_cast<void>(watchdogMs);
+  static_cast<void>(workerMemoryMiB);
+  static_cast<void>(verbose);
+}
+
 void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoders,
                const PolicyOptions& options, const TranscodeRequest& request,
                const CandidateFinder& findCandidates, TranscodeJobs& jobs) {
-  std::unique_ptr<DecodedFrames> frames;
+  std::unique_ptr<DecodedFrameSource> frames;
   try {
-    frames = std::make_unique<DecodedFrames>(decoders, options, request.m_decode, jobs.m_decode,
-                                             findCandidates);
+    frames = std::make_unique<DecodedFrameSource>(decoders, options, request.m_decode,
+                                                  jobs.m_decode, findCandidates);
   } catch (const MediaError& error) {
     jobs.m_decode.m_error = error.what();
     return;

@@ -1,8 +1,12 @@
-// What a run did, for the text and JSON printers: per stream the candidates,
-// the policy's trial order and accounts, every attempt, which
-// implementation served, the frames, the passes and the times.
-#ifndef ZELTRA_MEDIA_HOST_REPORT_H
-#define ZELTRA_MEDIA_HOST_REPORT_H
+// JobLog: what the pipeline (the input, the packet feed, the decoders with
+// their fallback, the conversion, the encoders and the output) records of
+// one job as it goes: per stream the candidates, the policy's trial order
+// and accounts, every attempt and switch, which implementation served, the
+// frames, the passes, the times and the warnings. It knows nothing of
+// printing: the commands build their reports from it (CommandReports.h),
+// which the printers print (ReportPrinter.h).
+#ifndef ZELTRA_MEDIA_HOST_JOBLOG_H
+#define ZELTRA_MEDIA_HOST_JOBLOG_H
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +14,7 @@
 #include <vector>
 
 #include "Candidates.h"
-#include "CodecTable.h"
+#include "CodecKind.h"
 #include "MediaInput.h"
 #include "PolicySelection.h"
 
@@ -182,27 +186,13 @@ struct Job {
   std::string m_error;                  // one line naming the file; empty on success
 };
 
-struct RunReport {
-  std::string m_command;  // "decode" or "encode"
-  PolicyTimings m_policy;
-  std::vector<Job> m_jobs;
-  std::string m_error;  // a failure before any job (the settings file); one line
-
-  bool Succeeded() const;
-};
-
 // `value` with `decimals` digits after the point, as in "0.412".
 std::string Fixed(double value, int decimals);
 
 // "1 attempt", "2 attempts".
 std::string CountAttempts(std::size_t count);
 
-// The text for `outcome` of a decoder or an encoder attempt.
-const char* DescribeOutcome(AttemptOutcome outcome, CodecKind kind) noexcept;
-// The same as a JSON key word: "served", "failed_to_open", ...
-const char* OutcomeKey(AttemptOutcome outcome, CodecKind kind) noexcept;
-
 }  // namespace MediaHost
 }  // namespace Zeltra
 
-#endif  // ZELTRA_MEDIA_HOST_REPORT_H
+#endif  // ZELTRA_MEDIA_HOST_JOBLOG_H
