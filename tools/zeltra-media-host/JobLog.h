@@ -86,8 +86,8 @@ struct Switch {
 // An encoder that failed after its first packet, and the encoding that
 // started again from the first frame into a fresh output.
 struct Restart {
-  std::string m_from;   // implementation name
-  std::string m_codec;  // libavcodec's codec name
+  std::string m_from;         // implementation name
+  std::string m_codec;        // libavcodec's codec name
   std::int64_t m_frames = 0;  // the frames it took before it failed
   std::string m_reason;
   bool m_injected = false;
