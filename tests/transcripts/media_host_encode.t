@@ -194,6 +194,7 @@ Encode multipass json:
         "ms": 2.0
       }
     ],
+    "restarts": [],
     "output_bytes": 29685,
     "stream_kbits": 286.31,
     "copied": [],

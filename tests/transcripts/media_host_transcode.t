@@ -228,6 +228,7 @@ Transcode leaves out audio:
           "ms": 6.0
         }
       ],
+      "restarts": [],
       "output_bytes": 80627,
       "stream_kbits": 318.756,
       "copied": [],
@@ -362,15 +363,16 @@ every frame of the input.
   30
 
 An encoder that fails after its first packet cannot be swapped without
-breaking the output's stream: the transcode ends, and the file that the
-output would replace stays as it was.
+breaking the output's stream, and the next one cannot start again from the
+first frame of a pipe: the transcode ends, and the file that the output
+would replace stays as it was (from a file, media_host_encoder_restart.t).
 
   $ new_case transcode_encoder_fails_mid_stream
   $ zeltra-media-host encode in.mkv --codec h264 --frames 80 > /dev/null
   $ media_test_files random out.mkv 100 5
   $ cp out.mkv before.mkv
-  $ zeltra-media-host transcode in.mkv out.mkv --codec h264 --threads 1 --inject-failure encoder.ffmpeg@frame=60 2>../stderr
-  in.mkv: h264 video, 320x240
+  $ zeltra-media-host transcode - out.mkv --codec h264 --threads 1 --inject-failure encoder.ffmpeg@frame=60 < in.mkv 2>../stderr
+  standard input: h264 video, 320x240
     Stream: #0, the only video stream
     Candidates: decoder.ffmpeg (h264), decoder.cuda.h264 (h264)
     Trial order: decoder.ffmpeg, decoder.cuda.h264
@@ -385,5 +387,5 @@ output would replace stays as it was.
     Served by: encoder.ffmpeg (libx264)
   [1]
   $ cat ../stderr
-  zeltra-media-host: out.mkv: encoder.ffmpeg (libx264) failed after 60 frames: injected failure at frame 60
+  zeltra-media-host: out.mkv: encoder.ffmpeg (libx264) failed after 60 frames: injected failure at frame 60; not written: the next encoder would start again from the first frame, and a pipe cannot give the input again; give a file
   $ cmp out.mkv before.mkv

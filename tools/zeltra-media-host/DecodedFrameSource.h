@@ -49,6 +49,7 @@ class DecodedFrameSource final : public FrameSource {
   void Rewind() override;
   void StopKeeping() noexcept override;
   void NextPass() override;
+  bool ReadsAgain() const noexcept override { return !m_input->IsStandardInput(); }
 
   MediaInput& Input() noexcept { return *m_input; }
   // How the frames are turned from the way they were decoded.

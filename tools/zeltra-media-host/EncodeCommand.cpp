@@ -1,5 +1,7 @@
 #include "EncodeCommand.h"
 
+#include <memory>
+
 #include "MediaOutput.h"
 #include "TestPatternSource.h"
 
@@ -22,7 +24,7 @@ Job EncodeOutput(const Proc::PolicyDefault& policy, const EncodeCommandRequest& 
   job.m_bitrateKbits = encode.m_bitrateKbits;
   job.m_multipass = encode.m_multipass;
   try {
-    MediaOutput output(encode.m_output);
+    EncodingOutput output([&encode] { return std::make_unique<MediaOutput>(encode.m_output); });
     TestPatternSource source(request.m_width, request.m_height, AVRational{kFramesPerSecond, 1},
                              request.m_frames);
     EncodeFrames(policy, encode, source, output, job, findCandidates);

@@ -266,6 +266,12 @@ class EncoderRun {
   bool m_injectedFailure = false;
 };
 
+// An encoder that failed after its first packet: the stream it began
+// cannot go on with another encoder.
+struct FailedMidStream : MediaError {
+  using MediaError::MediaError;
+};
+
 struct EncoderTrial {
   Attempt m_attempt;
   std::unique_ptr<EncoderRun> m_run;  // set when the encoder served
@@ -320,7 +326,7 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, FrameSour
 // reference) or, without one, is dropped. The packet in `packet` on entry
 // is the first, unless the run has ended already. An encoder that fails
 // now cannot be swapped for another without breaking the stream: its
-// attempt is marked failed and MediaError ends the job.
+// attempt is marked failed and FailedMidStream ends the run.
 void EncodeRest(Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* sink,
                 const std::string& label, std::int64_t expectedFrames) {
   if (run.Ended()) {
@@ -343,9 +349,9 @@ void EncodeRest(Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* sink,
       attempt.m_reason = run.FailureText(got);
       attempt.m_injected = run.InjectedFailure();
       attempt.m_frames = run.FramesSent();
-      throw MediaError(job.m_file + ": " + job.m_servedBy + " (" + job.m_servedCodec +
-                       ") failed after " + std::to_string(run.FramesSent()) +
-                       " frames: " + attempt.m_reason);
+      throw FailedMidStream(job.m_file + ": " + job.m_servedBy + " (" + job.m_servedCodec +
+                            ") failed after " + std::to_string(run.FramesSent()) +
+                            " frames: " + attempt.m_reason);
     }
   }
 }
@@ -432,12 +438,12 @@ std::string BitrateWarning(double streamKbits, std::int64_t targetKbits) {
 }  // namespace
 
 void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& request,
-                  FrameSource& source, MediaOutput& output, Job& job,
+                  FrameSource& source, EncodingOutput& outputs, Job& job,
                   const CandidateFinder& findCandidates) {
   const std::string& path = job.m_file;
   const std::string& codecId = request.m_codecId;
   Stopwatch total;
-  output.CheckHolds(codecId, EncodableCodecIds());
+  outputs.Current().CheckHolds(codecId, EncodableCodecIds());
 
   const CandidateSet candidates = findCandidates(CodecKind::kEncoder, codecId);
   job.m_candidates = candidates.m_candidates;
@@ -475,6 +481,7 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
         statistics.m_file = scratch->File(std::string(codec->name) + ".stats");
       }
       Stopwatch trialWatch;
+      MediaOutput& output = outputs.Current();
       output.SetCopying(firstRole != PassRole::kFirst);
       if (passesAgain) {
         source.NextPass();
@@ -494,30 +501,63 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
       job.m_servedBy = name;
       job.m_servedCodec = codec->name;
       std::unique_ptr<EncoderRun> run = std::move(trial.m_run);
-      if (request.m_multipass) {
-        SecondPass second =
-            RunFirstPass(job, *codec, source, output, request, output.WantsGlobalHeader(),
-                         std::move(run), statistics, *packet);
-        if (!second.m_run) {
-          // A multi-pass candidate serves with the first packet of pass 2.
-          Attempt& attempt = job.m_attempts.back();
-          attempt.m_outcome = AttemptOutcome::kFailedBeforeFirstOutput;
-          attempt.m_reason = second.m_failure;
-          attempt.m_injected = second.m_injected;
-          attempt.m_fed = job.m_passes.front().m_frames;
-          attempt.m_ms = trialWatch.ElapsedMs();
-          job.m_servedBy.clear();
-          job.m_servedCodec.clear();
-          job.m_passes.clear();
-          job.m_toFirstOutputMs = 0;
-          continue;
+      try {
+        if (request.m_multipass) {
+          SecondPass second =
+              RunFirstPass(job, *codec, source, output, request, output.WantsGlobalHeader(),
+                           std::move(run), statistics, *packet);
+          if (!second.m_run) {
+            // A multi-pass candidate serves with the first packet of pass 2.
+            Attempt& attempt = job.m_attempts.back();
+            attempt.m_outcome = AttemptOutcome::kFailedBeforeFirstOutput;
+            attempt.m_reason = second.m_failure;
+            attempt.m_injected = second.m_injected;
+            attempt.m_fed = job.m_passes.front().m_frames;
+            attempt.m_ms = trialWatch.ElapsedMs();
+            job.m_servedBy.clear();
+            job.m_servedCodec.clear();
+            job.m_passes.clear();
+            job.m_toFirstOutputMs = 0;
+            continue;
+          }
+          run = std::move(second.m_run);
+          source.StopKeeping();
         }
-        run = std::move(second.m_run);
-        source.StopKeeping();
+        if (!job.m_restarts.empty() && job.m_restarts.back().m_to.empty()) {
+          job.m_restarts.back().m_to = name;
+        }
+        output.Start(run->Context());
+        EncodeRest(job, *run, *packet, &output, request.m_multipass ? "pass 2" : "encoding",
+                   request.m_expectedFrames);
+      } catch (const FailedMidStream& failure) {
+        // The stream begun cannot go on with another encoder: the next one
+        // starts again from the first frame into a fresh output, when the
+        // frames can be had again and what was written can be thrown away.
+        if (!source.ReadsAgain()) {
+          throw MediaError(std::string(failure.what()) +
+                           "; not written: the next encoder would start again from the first "
+                           "frame, and a pipe cannot give the input again; give a file");
+        }
+        if (!output.StartsAgain()) {
+          throw MediaError(std::string(failure.what()) +
+                           "; the next encoder cannot start again from the first frame: the "
+                           "output is written into as the bytes come");
+        }
+        const Attempt& failed = job.m_attempts.back();
+        Restart restart;
+        restart.m_from = name;
+        restart.m_codec = codec->name;
+        restart.m_frames = failed.m_frames;
+        restart.m_reason = failed.m_reason;
+        restart.m_injected = failed.m_injected;
+        job.m_restarts.push_back(restart);
+        job.m_servedBy.clear();
+        job.m_servedCodec.clear();
+        job.m_passes.clear();
+        job.m_toFirstOutputMs = 0;
+        outputs.StartAgain();
+        continue;
       }
-      output.Start(run->Context());
-      EncodeRest(job, *run, *packet, &output, request.m_multipass ? "pass 2" : "encoding",
-                 request.m_expectedFrames);
       const std::uint64_t statsGiven = request.m_multipass ? job.m_passes.front().m_statsBytes : 0;
       job.m_passes.push_back(FinishedPass(request.m_multipass ? 2 : 1, *run, statsGiven));
       job.m_frames = run->FramesSent();

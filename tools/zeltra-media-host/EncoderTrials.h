@@ -18,7 +18,10 @@
 #define ZELTRA_MEDIA_HOST_ENCODERTRIALS_H
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include <proc/PolicyDefault.h>
 
@@ -47,12 +50,34 @@ struct EncodeRequest {
   FailureInjections m_injections;
 };
 
+// The output that an encoding writes, made by `make`; when an encoder fails
+// after its first packet and the encoding starts again with the next, the
+// output so far is thrown away (never committed) for a fresh one.
+class EncodingOutput {
+ public:
+  using Maker = std::function<std::unique_ptr<MediaOutput>()>;
+  explicit EncodingOutput(Maker make) : m_make(std::move(make)), m_output(m_make()) {}
+
+  MediaOutput& Current() noexcept { return *m_output; }
+  // Throws MediaError when the fresh output cannot be made.
+  void StartAgain() {
+    m_output.reset();
+    m_output = m_make();
+  }
+
+ private:
+  Maker m_make;
+  std::unique_ptr<MediaOutput> m_output;
+};
+
 // Encodes the frames of `source` into `output` in the trial order, for
 // `job` (m_file, m_codecId, ... set): each candidate is fed from the first
-// frame of `source`.
+// frame of `source`. An encoder that fails after its first packet is
+// followed by the next candidate from the first frame, into a fresh
+// output, when `source` can be read again and the output thrown away.
 // Throws MediaError; `output` is finished when it returns.
 void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& request,
-                  FrameSource& source, MediaOutput& output, Job& job,
+                  FrameSource& source, EncodingOutput& output, Job& job,
                   const CandidateFinder& findCandidates = FindCandidates);
 
 }  // namespace MediaHost

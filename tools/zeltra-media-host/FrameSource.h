@@ -60,6 +60,8 @@ class FrameSource {
   // The next frame is the very first again, for another pass over them.
   // Throws MediaError when the frames cannot be had again.
   virtual void NextPass() = 0;
+  // Whether NextPass() can give the frames again: not from a pipe.
+  virtual bool ReadsAgain() const noexcept = 0;
 };
 
 }  // namespace MediaHost

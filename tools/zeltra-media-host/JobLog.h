@@ -83,6 +83,17 @@ struct Switch {
   double m_ms = 0;   // from the failure to the next frame delivered
 };
 
+// An encoder that failed after its first packet, and the encoding that
+// started again from the first frame into a fresh output.
+struct Restart {
+  std::string m_from;         // implementation name
+  std::string m_codec;        // libavcodec's codec name
+  std::int64_t m_frames = 0;  // the frames it took before it failed
+  std::string m_reason;
+  bool m_injected = false;
+  std::string m_to;  // the encoder that served next; empty when none did
+};
+
 // The frames that one decoder attempt delivered: frames m_first to
 // m_first + m_frames - 1 of its pass, counted from 0.
 struct ServedFrames {
@@ -166,6 +177,7 @@ struct Job {
   std::vector<ServedFrames> m_served;  // decode only: every attempt that delivered frames
   std::int64_t m_frames = 0;
   std::vector<Pass> m_passes;       // encode only
+  std::vector<Restart> m_restarts;  // encode only
   std::int64_t m_bitrateKbits = 0;  // encode only: the target
   bool m_multipass = false;         // encode only: two passes asked for
   std::uint64_t m_outputBytes = 0;

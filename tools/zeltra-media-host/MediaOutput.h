@@ -54,6 +54,10 @@ class MediaOutput {
   // Silent when the muxer does not say.
   void CheckHolds(const std::string& codecId, const std::vector<std::string>& others) const;
 
+  // Whether what was written can be thrown away for a fresh output: not
+  // when a FIFO is written into as the bytes come.
+  bool StartsAgain() const noexcept { return m_file->Seekable(); }
+
   // Whether encoders must put their global headers in extradata.
   bool WantsGlobalHeader() const noexcept;
 

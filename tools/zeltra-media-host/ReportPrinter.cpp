@@ -348,6 +348,15 @@ void PrintJob(std::ostream& out, const Job& job) {
       out << change.m_to << " took over, " << Milliseconds(change.m_ms) << "\n";
     }
   }
+  for (const Restart& restart : job.m_restarts) {
+    out << "  Restart after frame " << restart.m_frames << ": " << restart.m_from << " ("
+        << restart.m_codec << ") failed (" << restart.m_reason << "); ";
+    if (restart.m_to.empty()) {
+      out << "no candidate started again\n";
+    } else {
+      out << restart.m_to << " started again from the first frame, into a fresh output\n";
+    }
+  }
   if (job.m_servedBy.empty()) {
     return;
   }
@@ -555,6 +564,18 @@ void AddJob(Json& json, const Job& job) {
       passes.push_back(entry);
     }
     json["passes"] = passes;
+    Json restarts = Json::array();
+    for (const Restart& restart : job.m_restarts) {
+      Json entry;
+      entry["from"] = restart.m_from;
+      entry["codec"] = restart.m_codec;
+      entry["frames"] = restart.m_frames;
+      entry["reason"] = restart.m_reason;
+      entry["injected"] = restart.m_injected;
+      entry["to"] = OrNull(restart.m_to);
+      restarts.push_back(entry);
+    }
+    json["restarts"] = restarts;
     json["output_bytes"] = job.m_outputBytes;
     json["stream_kbits"] = job.m_streamKbits;
     json["copied"] = job.m_copied;

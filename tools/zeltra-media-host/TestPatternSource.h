@@ -23,6 +23,7 @@ class TestPatternSource final : public FrameSource {
   void Rewind() override { m_next = 0; }
   void StopKeeping() noexcept override {}
   void NextPass() override { m_next = 0; }
+  bool ReadsAgain() const noexcept override { return true; }
 
  private:
   TestPattern m_pattern;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class DecodingHalf final : public FrameSource {
   void NextPass() override {
     Blamed([&] { m_frames.NextPass(); });
   }
+  bool ReadsAgain() const noexcept override { return m_frames.ReadsAgain(); }
 
  private:
   template <typename Work>
@@ -123,8 +125,6 @@ void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoder
   const FrameShape shape = frames->Shape();
   encode.m_width = shape.m_width;
   encode.m_height = shape.m_height;
-  MediaOutput output(request.m_encode.m_output);
-  output.CopyPictureSideData(frames->Input().Stream(), frames->Rotation().Turns());
   const std::string unturned = frames->Rotation().UnturnedWarning();
   if (!unturned.empty()) {
     encode.m_warnings.push_back(unturned +
@@ -132,32 +132,45 @@ void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoder
                                 "can hold it");
   }
   std::map<int, int> copies;
+  // An output made again, when the encoding starts again, takes the same
+  // streams as the first; the warnings and the streams copied are the
+  // first one's to report.
+  bool made = false;
+  EncodingOutput output([&] {
+    auto fresh = std::make_unique<MediaOutput>(request.m_encode.m_output);
+    fresh->CopyPictureSideData(frames->Input().Stream(), frames->Rotation().Turns());
+    if (request.m_audio) {
+      Job again;
+      copies = CopyAudio(frames->Input(), *fresh, made ? again : encode);
+    }
+    made = true;
+    return fresh;
+  });
   std::string copyError;  // the first packet the muxer refused
   if (request.m_audio) {
-    copies = CopyAudio(frames->Input(), output, encode);
     std::vector<int> streams;
     std::transform(copies.begin(), copies.end(), std::back_inserter(streams),
                    [](const auto& copy) { return copy.first; });
     frames->CopyStreams(
         streams,
-        [&output, copies, &copyError](AVPacket& packet) {
+        [&output, &copies, &copyError](AVPacket& packet) {
           if (!copyError.empty()) {
             return;
           }
           try {
-            output.WriteCopied(packet, copies.at(packet.stream_index));
+            output.Current().WriteCopied(packet, copies.at(packet.stream_index));
           } catch (const MediaError& error) {
             copyError = error.what();
           }
         },
-        [&output] { output.DiscardCopied(); });
+        [&output] { output.Current().DiscardCopied(); });
   }
   EncodeRequest encodeRequest = request.m_encode;
   encodeRequest.m_expectedFrames = frames->ExpectedFrames();
   DecodingHalf source(*frames, jobs.m_decode, copyError);
   EncodeFrames(encoders, encodeRequest, source, output, encode, findCandidates);
   for (const auto& [index, copy] : copies) {
-    const MediaOutput::Repairs repairs = output.CopyRepairs(copy);
+    const MediaOutput::Repairs repairs = output.Current().CopyRepairs(copy);
     const std::string stream = "audio stream " + DescribeStream(frames->Input().Format(), index);
     const auto packets = [](std::int64_t count) {
       return std::to_string(count) + (count == 1 ? " packet" : " packets");
