@@ -23,6 +23,7 @@ extern "C" {
 }
 
 #include "ExitStatus.h"
+#include "FfmpegLog.h"
 #include "WorkerChannel.h"
 #include "WorkerProtocol.h"
 
@@ -46,19 +47,8 @@ void OnOutOfMemory() {
 // FFmpeg's log inside the worker: error-level lines to the host, from any
 // of FFmpeg's threads; everything to standard error too when verbose.
 void ForwardLog(void* context, int level, const char* format, va_list arguments) {
-  if (gVerbose) {
-    va_list copy;
-    va_copy(copy, arguments);
-    av_log_default_callback(context, level, format, copy);
-    va_end(copy);
-  }
-  if (level > AV_LOG_ERROR) {
-    return;
-  }
-  std::array<char, kLongestLogLine> line{};
-  int prefix = 0;
-  if (av_log_format_line2(context, level, format, arguments, line.data(),
-                          static_cast<int>(line.size()), &prefix) < 0) {
+  FfmpegLogLine line{};
+  if (!FormatErrorLine(context, level, format, arguments, gVerbose, line)) {
     return;
   }
   MessageWriter writer;

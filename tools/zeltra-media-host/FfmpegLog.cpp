@@ -26,19 +26,8 @@ LogCapture* gCapture = nullptr;  // guarded by gMutex
 bool gVerbose = false;
 
 void Callback(void* context, int level, const char* format, va_list arguments) {
-  if (gVerbose) {
-    va_list copy;
-    va_copy(copy, arguments);
-    av_log_default_callback(context, level, format, copy);
-    va_end(copy);
-  }
-  if (level > AV_LOG_ERROR) {
-    return;
-  }
-  std::array<char, 1024> line{};
-  int prefix = 0;  // no "[h264 @ 0x...]" before the message
-  if (av_log_format_line2(context, level, format, arguments, line.data(),
-                          static_cast<int>(line.size()), &prefix) < 0) {
+  FfmpegLogLine line{};
+  if (!FormatErrorLine(context, level, format, arguments, gVerbose, line)) {
     return;
   }
   // An exception must not unwind into FFmpeg's C code: without memory the
@@ -72,6 +61,22 @@ LogCapture::PictureSize OversizedIn(const std::string& line) {
 }
 
 }  // namespace
+
+bool FormatErrorLine(void* context, int level, const char* format, va_list arguments, bool verbose,
+                     FfmpegLogLine& line) noexcept {
+  if (verbose) {
+    va_list copy;
+    va_copy(copy, arguments);
+    av_log_default_callback(context, level, format, copy);
+    va_end(copy);
+  }
+  if (level > AV_LOG_ERROR) {
+    return false;
+  }
+  int prefix = 0;  // no "[h264 @ 0x...]" before the message
+  return av_log_format_line2(context, level, format, arguments, line.data(),
+                             static_cast<int>(line.size()), &prefix) >= 0;
+}
 
 void CaptureMessage(const void* source, const std::string& line, bool lineEnds) {
   const std::lock_guard<std::mutex> lock(gMutex);

@@ -23,6 +23,8 @@
 #ifndef ZELTRA_MEDIA_HOST_FFMPEGLOG_H
 #define ZELTRA_MEDIA_HOST_FFMPEGLOG_H
 
+#include <array>
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +33,17 @@ namespace Zeltra {
 namespace MediaHost {
 
 void InstallFfmpegLog(bool verbose);
+
+// The longest line of FFmpeg's log that is kept, its end included.
+constexpr std::size_t kLongestFfmpegLogLine = 1024;
+using FfmpegLogLine = std::array<char, kLongestFfmpegLogLine>;
+
+// The part of a log callback that the host's and a worker's share: echoes
+// the message to standard error as FFmpeg would print it when `verbose`,
+// then formats it into `line` without its "[h264 @ 0x...]" prefix. False
+// when the message is below error level or cannot be formatted.
+bool FormatErrorLine(void* context, int level, const char* format, va_list arguments, bool verbose,
+                     FfmpegLogLine& line) noexcept;
 
 class LogCapture {
  public:

@@ -90,24 +90,10 @@ std::map<int, int> CopyAudio(const MediaInput& input, MediaOutput& output, Job& 
 // to MediaInput, m_autorotate to PictureRotation, m_strict to
 // CheckUndamaged and the request to PrepareDecode and FallbackDecoder.
 [[maybe_unused]] void PlaceEveryField(const DecodeRequest& decode) {
-  const auto& [input, stream, threads, maxPixels, strict, autorotate, fallbackBufferBytes,
-               verifyHashes, verifyStart, verifyEvery, injections, isolation, watchdogMs,
-               workerMemoryMiB, verbose] = decode;
-  static_cast<void>(input);
-  static_cast<void>(stream);
-  static_cast<void>(threads);
-  static_cast<void>(maxPixels);
-  static_cast<void>(strict);
-  static_cast<void>(autorotate);
-  static_cast<void>(fallbackBufferBytes);
-  static_cast<void>(verifyHashes);
-  static_cast<void>(verifyStart);
-  static_cast<void>(verifyEvery);
-  static_cast<void>(injections);
-  static_cast<void>(isolation);
-  static_cast<void>(watchdogMs);
-  static_cast<void>(workerMemoryMiB);
-  static_cast<void>(verbose);
+  [[maybe_unused]] const auto& [input, stream, threads, maxPixels, strict, autorotate,
+                                fallbackBufferBytes, verifyHashes, verifyStart, verifyEvery,
+                                injections, isolation, watchdogMs, workerMemoryMiB, verbose] =
+      decode;
 }
 
 void Transcode(Proc::PolicyDefault& decoders, const Proc::PolicyDefault& encoders,
