@@ -78,7 +78,7 @@ Proc::ImplementationList GeneratedNames(std::size_t count, std::size_t first) {
   Proc::ImplementationList names;
   names.reserve(count);
   for (std::size_t i = first; i < first + count; ++i) {
-    char name[32];
+    char name[48];
     std::snprintf(name, sizeof name, "decoder.vendor%04zu.h264", i);
     names.emplace_back(name);
   }

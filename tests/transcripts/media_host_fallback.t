@@ -54,6 +54,18 @@ the same summary; a name with a control character is shown escaped.
   zeltra-media-host: warning: "x\ny" is not a known implementation name
   zeltra-media-host: warning: decoder.ffmepg is not a known implementation name
 
+A file name with a control character is shown escaped in the text report
+too, so that it cannot break the report's lines; the JSON report keeps it.
+
+  $ new_case control_character_in_file_name
+  $ zeltra-media-host encode $'a\nb.mkv' --codec h264 --frames 3 | head -n 1
+  a\nb.mkv: h264 video, 320x240, 400 kbit/s, * (glob)
+  $ zeltra-media-host decode $'a\nb.mkv' --output $'c\td.framemd5' | grep -e '^a' -e Wrote
+  a\nb.mkv: h264 video, 320x240
+    Wrote c\td.framemd5 (framemd5): 3 frames, * bytes (glob)
+  $ zeltra-media-host decode $'a\nb.mkv' --json | jq -r '.inputs[0].file' | od -c | head -n 1
+  0000000   a  \n   b   .   m   k   v  \n
+
 Past the first few, unknown names are counted, not listed; a name given
 twice is warned of once.
 

@@ -10,6 +10,8 @@ extern "C" {
 #include <libavcodec/codec.h>
 }
 
+#include "DisplayName.h"
+
 namespace Zeltra {
 namespace MediaHost {
 namespace {
@@ -290,14 +292,14 @@ void PrintJob(std::ostream& out, const Job& job) {
     if (job.m_streamCodec.empty()) {
       return;  // nothing was read
     }
-    out << job.m_file << ": " << job.m_streamCodec << " video";
+    out << Tools::EscapeControlCharacters(job.m_file) << ": " << job.m_streamCodec << " video";
     if (job.m_width > 0) {
       out << ", " << job.m_width << "x" << job.m_height;
     }
     out << "\n";
   } else {
-    out << job.m_file << ": " << job.m_codecId << " video, " << job.m_width << "x" << job.m_height
-        << ", " << job.m_bitrateKbits << " kbit/s, "
+    out << Tools::EscapeControlCharacters(job.m_file) << ": " << job.m_codecId << " video, "
+        << job.m_width << "x" << job.m_height << ", " << job.m_bitrateKbits << " kbit/s, "
         << (job.m_multipass ? "two passes" : "one pass") << "\n";
   }
   if (decoding && job.m_stream.m_index >= 0) {
@@ -398,8 +400,9 @@ void PrintJob(std::ostream& out, const Job& job) {
   out << (decoding ? "  Frames decoded: " : "  Frames encoded: ") << job.m_frames << "\n";
   const FramesOut& framesOut = job.m_framesOut;
   if (!framesOut.m_file.empty()) {
-    out << "  Wrote " << framesOut.m_file << " (" << framesOut.m_format
-        << "): " << framesOut.m_frames << " frames, " << framesOut.m_bytes << " bytes";
+    out << "  Wrote " << Tools::EscapeControlCharacters(framesOut.m_file) << " ("
+        << framesOut.m_format << "): " << framesOut.m_frames << " frames, " << framesOut.m_bytes
+        << " bytes";
     if (framesOut.m_leftOut > 0) {
       out << ", " << framesOut.m_leftOut
           << " frames left out where the ffmpeg program leaves them out";
@@ -410,8 +413,8 @@ void PrintJob(std::ostream& out, const Job& job) {
     const double kbits = job.m_durationSeconds > 0 ? static_cast<double>(job.m_outputBytes) * 8 /
                                                          1000 / job.m_durationSeconds
                                                    : 0;
-    out << "  Wrote " << job.m_file << ": " << job.m_outputBytes << " bytes, " << Fixed(kbits, 0)
-        << " kbit/s\n";
+    out << "  Wrote " << Tools::EscapeControlCharacters(job.m_file) << ": " << job.m_outputBytes
+        << " bytes, " << Fixed(kbits, 0) << " kbit/s\n";
     if (!job.m_copied.empty()) {
       out << "  Copied from the input: " << Join(job.m_copied) << "\n";
     }
