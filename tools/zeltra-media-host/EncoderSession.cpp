@@ -7,6 +7,9 @@ EncoderSession::EncoderSession(const AVCodecContext& context, const EncoderFeed&
     : m_feed(feed), m_converter(context.pix_fmt, context.width, context.height) {}
 
 int EncoderSession::NextPacket(AVPacket& packet) {
+  if (!m_watch) {
+    m_watch.emplace();
+  }
   for (;;) {
     const int received = Receive(packet);
     if (received == 0) {

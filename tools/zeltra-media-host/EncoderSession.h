@@ -12,6 +12,7 @@
 #define ZELTRA_MEDIA_HOST_ENCODERSESSION_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "FailureInjection.h"
@@ -74,8 +75,8 @@ class EncoderSession {
   std::int64_t Packets() const noexcept { return m_packets; }
   // The size of the packets so far.
   std::uint64_t Bytes() const noexcept { return m_bytes; }
-  // Since the session began, with its encoder open.
-  double ElapsedMs() const noexcept { return m_watch.ElapsedMs(); }
+  // Since the first NextPacket, with the encoder open.
+  double ElapsedMs() const noexcept { return m_watch ? m_watch->ElapsedMs() : 0; }
   // Ends the session; the encoder's context stays for Context(). How its
   // worker ended, if it had one: a failure at the close is recorded there,
   // and is not the attempt's.
@@ -98,7 +99,7 @@ class EncoderSession {
  private:
   void TakeFinalStatistics();
 
-  Stopwatch m_watch;
+  std::optional<Stopwatch> m_watch;
   EncoderFeed m_feed;
   PixelConverter m_converter;
   std::int64_t m_sent = 0;

@@ -270,6 +270,7 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, FrameSour
   const int got = run->NextPacket(packet);
   attempt.m_firstOutputMs = first.ElapsedMs();
   attempt.m_fed = run->FramesSent();
+  attempt.m_ms = watch.ElapsedMs();
   // A first pass that keeps its packets to itself serves with its
   // statistics.
   const bool statisticsOnly = role == PassRole::kFirst && got == 0 && !statistics.m_text.empty();
@@ -283,7 +284,6 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, FrameSour
     attempt.m_injected = run->InjectedFailure();
     attempt.m_worker = run->Close();
   }
-  attempt.m_ms = watch.ElapsedMs();
   return trial;
 }
 
