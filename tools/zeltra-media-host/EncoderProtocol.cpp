@@ -145,8 +145,8 @@ std::string CheckOpened(const OpenedEncoderState& state) {
   const AVPixFmtDescriptor* descriptor =
       state.m_format >= 0 ? av_pix_fmt_desc_get(static_cast<AVPixelFormat>(state.m_format))
                           : nullptr;
-  if (descriptor == nullptr || state.m_width <= 0 || state.m_height <= 0 ||
-      state.m_width > 65536 || state.m_height > 65536) {
+  if (descriptor == nullptr || state.m_width <= 0 || state.m_height <= 0 || state.m_width > 65536 ||
+      state.m_height > 65536) {
     return "an opened encoder of " + std::to_string(state.m_width) + "x" +
            std::to_string(state.m_height) + " in pixel format " + std::to_string(state.m_format);
   }

@@ -109,7 +109,9 @@ class EncoderRun final : public EncoderSession {
   WorkerOutcome Close() override { return {}; }
 
  protected:
-  int Receive(AVPacket& packet) override { return avcodec_receive_packet(m_context.get(), &packet); }
+  int Receive(AVPacket& packet) override {
+    return avcodec_receive_packet(m_context.get(), &packet);
+  }
   int Send(const AVFrame* frame) override { return avcodec_send_frame(m_context.get(), frame); }
   const char* Statistics() const override { return m_context->stats_out; }
   int Inject(WorkerFault /*fault*/, int /*ms*/) override { return 1; }

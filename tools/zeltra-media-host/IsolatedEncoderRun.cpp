@@ -208,8 +208,8 @@ bool IsolatedEncoderRun::Exchange(MessageType type, const std::string& body, Pha
       return false;
     }
     if (result == ChannelResult::kTooLong) {
-      return Malformed(phase,
-                       "a message longer than " + std::to_string(kLongestEncoderMessage) + " bytes");
+      return Malformed(
+          phase, "a message longer than " + std::to_string(kLongestEncoderMessage) + " bytes");
     }
     EncodedPacket packet;
     const std::string problem =

@@ -131,7 +131,7 @@ int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
     _exit(Tools::kExitSuccess);
   }
   _exit(first == static_cast<std::uint32_t>(MessageType::kEncoderOpen) ? RunEncoderWorker(socket)
-                                                                        : RunDecoderWorker(socket));
+                                                                       : RunDecoderWorker(socket));
 }
 
 [[noreturn]] void RunZygote(int control) {
