@@ -233,8 +233,8 @@ std::string ParseReplyMessage(MessageReader& reader, int fdCount, EncoderReply& 
     auto get = [&reader](auto& value) { reader.Get(value); };
     VisitOpenedFields(reply.m_opened, get);
     if (!reader.GetBytes(reply.m_opened.m_extradata, kLongestExtradata)) {
-      return reader.Good() ? "extradata longer than " + std::to_string(kLongestExtradata) + " bytes"
-                           : "an opened encoder cut short";
+      return "an opened encoder cut short, or extradata longer than " +
+             std::to_string(kLongestExtradata) + " bytes";
     }
     const std::string problem = CheckOpened(reply.m_opened);
     if (!problem.empty()) {
