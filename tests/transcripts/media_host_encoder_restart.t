@@ -1,7 +1,8 @@
 zeltra-media-host encode and transcode on this machine's encoders: one that
 fails after its first packet is followed by the next from the first frame,
-into a fresh output that is written once, whole. Every machine here has two
-MPEG-4 encoders (FFmpeg's and libxvid) and several AV1 encoders.
+into a fresh output that is written once, whole, whether the encoder ran in
+the host's process or in a worker. Every machine here has two MPEG-4
+encoders (FFmpeg's and libxvid) and several AV1 encoders.
 
   $ . "$TESTDIR/lib.sh"
 
