@@ -44,6 +44,10 @@ constexpr std::uint32_t kLongestEncoderMessage = 64U << 20;
 constexpr std::uint32_t kLongestStatistics = 16U << 20;
 // The codec's extradata in the reply to the open.
 constexpr std::uint32_t kLongestExtradata = 1U << 20;
+// The packets that answer one message, at most, and their bytes: an encoder
+// gives a packet for each frame it took, and at the end those it kept.
+constexpr std::size_t kMostPacketsAnswered = 4096;
+constexpr std::uint64_t kMostBytesAnswered = std::uint64_t{512} << 20;
 
 enum class EncoderReplyKind : std::int32_t {
   kOpened = 1,     // the encoder opened (m_code 0, m_opened set) or failed to (m_code < 0)

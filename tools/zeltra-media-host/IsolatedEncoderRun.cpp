@@ -189,6 +189,8 @@ bool IsolatedEncoderRun::Exchange(MessageType type, const std::string& body, Pha
   // The watchdog times each step: from the send to the first packet or the
   // reply, and from each packet to the next.
   DeadlineWatch watch;
+  std::size_t packets = 0;
+  std::uint64_t bytes = 0;
   ChannelResult result = m_channel.Send(type, body, deadline, passFd);
   if (result == ChannelResult::kTimedOut) {
     return hung();
@@ -234,6 +236,12 @@ bool IsolatedEncoderRun::Exchange(MessageType type, const std::string& body, Pha
     if (message.m_type == static_cast<std::uint32_t>(MessageType::kEncodedPacket)) {
       if (phase == Phase::kOpen || phase == Phase::kClose) {
         return Malformed(phase, "a packet " + Where(phase));
+      }
+      bytes += packet.m_data.size();
+      if (++packets > kMostPacketsAnswered || bytes > kMostBytesAnswered) {
+        return Malformed(phase, "more than " + std::to_string(kMostPacketsAnswered) +
+                                    " packets or " + std::to_string(kMostBytesAnswered >> 20) +
+                                    " MiB in answer to one message");
       }
       m_packets.push_back(std::move(packet));
       continue;
