@@ -236,7 +236,7 @@ std::string ParseReplyMessage(MessageReader& reader, int fdCount, EncoderReply& 
       return "an opened encoder cut short, or extradata longer than " +
              std::to_string(kLongestExtradata) + " bytes";
     }
-    const std::string problem = CheckOpened(reply.m_opened);
+    std::string problem = CheckOpened(reply.m_opened);
     if (!problem.empty()) {
       return problem;
     }
@@ -529,7 +529,7 @@ std::string ParseEncoderMessage(std::uint32_t type, const std::uint8_t* body, st
   }
   if (type == static_cast<std::uint32_t>(MessageType::kLog)) {
     WorkerReply line;
-    const std::string problem = ParseWorkerMessage(type, body, size, fdCount, line);
+    std::string problem = ParseWorkerMessage(type, body, size, fdCount, line);
     reply.m_log = std::move(line.m_log);
     return problem;
   }

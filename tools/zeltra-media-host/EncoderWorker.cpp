@@ -83,9 +83,18 @@ void ForwardLog(void* context, int level, const char* format, va_list arguments)
   }
 }
 
+// The index of each buffer, which its frames' buffer references point to.
+const std::array<std::uint32_t, kMostFrameBuffers> kBufferIndices = [] {
+  std::array<std::uint32_t, kMostFrameBuffers> indices{};
+  for (std::uint32_t index = 0; index < kMostFrameBuffers; ++index) {
+    indices[index] = index;
+  }
+  return indices;
+}();
+
 void ReleaseBuffer(void* opaque, std::uint8_t* /*data*/) {
   const std::lock_guard<std::mutex> lock(gReleasedMutex);
-  gReleased.push_back(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(opaque)));
+  gReleased.push_back(*static_cast<const std::uint32_t*>(opaque));
 }
 
 struct Mapping {
@@ -248,9 +257,9 @@ class Worker {
         frame->linesize[plane] = described.m_linesizes[plane];
       }
     }
-    frame->buf[0] = av_buffer_create(
-        base, mapping.m_bytes, ReleaseBuffer,
-        reinterpret_cast<void*>(static_cast<std::uintptr_t>(described.m_buffer)), 0);
+    frame->buf[0] =
+        av_buffer_create(base, mapping.m_bytes, ReleaseBuffer,
+                         const_cast<std::uint32_t*>(&kBufferIndices[described.m_buffer]), 0);
     if (frame->buf[0] == nullptr) {
       av_frame_free(&frame);
       Reply(EncoderReplyKind::kError, AVERROR(ENOMEM));

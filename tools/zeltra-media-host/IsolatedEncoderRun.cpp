@@ -85,10 +85,10 @@ std::unique_ptr<IsolatedEncoderRun> IsolatedEncoderRun::Open(
 }
 
 IsolatedEncoderRun::IsolatedEncoderRun(CodecContextPtr context, const EncoderFeed& feed,
-                                       const Settings& settings, int pid, int fd)
+                                       Settings settings, int pid, int fd)
     : EncoderSession(*context, feed),
       m_context(std::move(context)),
-      m_settings(settings),
+      m_settings(std::move(settings)),
       m_pid(pid),
       m_channel(fd) {
   m_outcome.m_isolated = true;

@@ -56,8 +56,8 @@ class IsolatedEncoderRun : public EncoderSession {
                                                   const Settings& settings, const LogCapture& log,
                                                   std::string& reason, WorkerOutcome& outcome);
 
-  IsolatedEncoderRun(CodecContextPtr context, const EncoderFeed& feed, const Settings& settings,
-                     int pid, int fd);
+  IsolatedEncoderRun(CodecContextPtr context, const EncoderFeed& feed, Settings settings, int pid,
+                     int fd);
   ~IsolatedEncoderRun() override;
 
   const AVCodecContext& Context() const noexcept override { return *m_context; }
