@@ -32,6 +32,16 @@ int EncoderSession::NextPacket(AVPacket& packet) {
     if (m_flushed) {
       return 0;
     }
+    if (m_sent == m_feed.m_failingFrame || m_sent == m_feed.m_faultFrame) {
+      // A rehearsed failure comes after the packets of the frames before.
+      const int settled = Settle();
+      if (settled < 0) {
+        return settled;
+      }
+      if (settled > 0) {
+        continue;
+      }
+    }
     if (m_sent == m_feed.m_failingFrame) {
       m_injectedFailure = true;
       m_reportedInjection = true;

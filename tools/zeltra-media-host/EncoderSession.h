@@ -93,6 +93,9 @@ class EncoderSession {
   // Makes the rehearsed `fault` happen in the worker; 1 when the session
   // goes on (kSlow), else a negative code.
   virtual int Inject(WorkerFault fault, int ms) = 0;
+  // Waits for what the encoder has not answered yet: 1 when packets or its
+  // end came that Receive gives, 0 when nothing did, or a negative code.
+  virtual int Settle() { return 0; }
   // Why Receive, Send or Inject returned `error`.
   virtual std::string ErrorText(int error) const { return AvErrorText(error); }
 

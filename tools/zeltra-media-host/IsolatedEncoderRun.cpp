@@ -103,8 +103,12 @@ IsolatedEncoderRun::~IsolatedEncoderRun() {
   }
 }
 
+std::string IsolatedEncoderRun::FrameNow() const {
+  return std::to_string(m_frameAwaited ? m_inFlight : FramesSent());
+}
+
 std::string IsolatedEncoderRun::Where(Phase phase) const {
-  const std::string frame = std::to_string(FramesSent());
+  const std::string frame = FrameNow();
   switch (phase) {
     case Phase::kOpen:
       return "at open";
@@ -155,55 +159,70 @@ bool IsolatedEncoderRun::Malformed(Phase phase, const std::string& problem) {
   return false;
 }
 
-bool IsolatedEncoderRun::Exchange(MessageType type, const std::string& body, Phase phase,
-                                  EncoderReply& reply, int passFd) {
+double IsolatedEncoderRun::DeadlineOf(Phase phase) const {
+  return phase == Phase::kOpen || phase == Phase::kClose
+             ? m_settings.m_watchdogMs
+             : std::max(m_settings.m_watchdogMs, kWatchdogMultiple * m_longestMs);
+}
+
+bool IsolatedEncoderRun::Hung(Phase phase, double deadline) {
+  m_outcome.m_end = WorkerEnd::kWatchdog;
+  m_outcome.m_deadlineMs = deadline;
+  KillWorker(m_pid);
+  std::string what = "hung: ";
+  switch (phase) {
+    case Phase::kOpen:
+      what += "no answer to the open for " + FormatMs(deadline) + " ms";
+      break;
+    case Phase::kFrames:
+      what += "no packet for " + FormatMs(deadline) + " ms after frame " + FrameNow();
+      break;
+    case Phase::kDrain:
+      what += "no packet for " + FormatMs(deadline) + " ms in the drain at the end of the frames";
+      break;
+    case Phase::kClose:
+      what += "no answer to the close for " + FormatMs(deadline) + " ms";
+      break;
+  }
+  EndWorker(phase, what);
+  return false;
+}
+
+bool IsolatedEncoderRun::Post(MessageType type, const std::string& body, Phase phase, int passFd) {
   if (m_ended) {
     return false;
   }
-  const double deadline = phase == Phase::kOpen || phase == Phase::kClose
-                              ? m_settings.m_watchdogMs
-                              : std::max(m_settings.m_watchdogMs, kWatchdogMultiple * m_longestMs);
-  auto hung = [&] {
-    m_outcome.m_end = WorkerEnd::kWatchdog;
-    m_outcome.m_deadlineMs = deadline;
-    KillWorker(m_pid);
-    std::string what = "hung: ";
-    switch (phase) {
-      case Phase::kOpen:
-        what += "no answer to the open for " + FormatMs(deadline) + " ms";
-        break;
-      case Phase::kFrames:
-        what += "no packet for " + FormatMs(deadline) + " ms after frame " +
-                std::to_string(FramesSent());
-        break;
-      case Phase::kDrain:
-        what += "no packet for " + FormatMs(deadline) + " ms in the drain at the end of the frames";
-        break;
-      case Phase::kClose:
-        what += "no answer to the close for " + FormatMs(deadline) + " ms";
-        break;
-    }
-    EndWorker(phase, what);
+  m_awaiting = true;
+  m_awaitedPhase = phase;
+  m_frameAwaited = type == MessageType::kEncodeFrame;
+  const double deadline = DeadlineOf(phase);
+  if (m_channel.Send(type, body, deadline, passFd) == ChannelResult::kTimedOut) {
+    return Hung(phase, deadline);
+  }
+  return true;
+}
+
+bool IsolatedEncoderRun::Await(EncoderReply& reply) {
+  if (m_ended) {
     return false;
-  };
-  // The watchdog times each step: from the send to the first packet or the
-  // reply, and from each packet to the next.
+  }
+  m_awaiting = false;
+  const Phase phase = m_awaitedPhase;
+  const double deadline = DeadlineOf(phase);
+  // The watchdog times each step from when the host waits: to the first
+  // packet or the reply, and from each packet to the next.
   DeadlineWatch watch;
   std::size_t packets = 0;
   std::uint64_t bytes = 0;
-  ChannelResult result = m_channel.Send(type, body, deadline, passFd);
-  if (result == ChannelResult::kTimedOut) {
-    return hung();
-  }
   // A worker that is gone may have left its last messages: they are read
   // before its end is reported.
   for (;;) {
     ReceivedMessage message;
-    result = m_channel.Receive(message, std::max(0.0, deadline - watch.ElapsedMs()),
-                               kLongestEncoderMessage);
+    const ChannelResult result = m_channel.Receive(
+        message, std::max(0.0, deadline - watch.ElapsedMs()), kLongestEncoderMessage);
     CloseAll(message.m_fds);
     if (result == ChannelResult::kTimedOut) {
-      return hung();
+      return Hung(phase, deadline);
     }
     if (result == ChannelResult::kClosed) {
       EndWorker(phase, {});
@@ -255,6 +274,26 @@ bool IsolatedEncoderRun::Exchange(MessageType type, const std::string& body, Pha
     }
     return true;
   }
+}
+
+bool IsolatedEncoderRun::Exchange(MessageType type, const std::string& body, Phase phase,
+                                  EncoderReply& reply) {
+  return Post(type, body, phase) && Await(reply);
+}
+
+int IsolatedEncoderRun::Settle() {
+  if (!m_awaiting) {
+    return 0;
+  }
+  EncoderReply reply;
+  if (!Await(reply)) {
+    return kWorkerFailed;
+  }
+  const int status = Status(reply);
+  if (status < 0) {
+    return status;
+  }
+  return m_packets.empty() && m_status == AVERROR(EAGAIN) ? 0 : 1;
 }
 
 int IsolatedEncoderRun::FreeBuffer(int& fd) {
@@ -313,12 +352,18 @@ int IsolatedEncoderRun::Receive(AVPacket& packet) {
   if (m_ended) {
     return kWorkerFailed;
   }
-  return m_status;
+  // The frame sent last is being encoded: the next one is made meanwhile,
+  // and the packets of this one are taken before it goes.
+  return m_awaiting ? AVERROR(EAGAIN) : m_status;
 }
 
 int IsolatedEncoderRun::Send(const AVFrame* frame) {
   if (m_ended) {
     return kWorkerFailed;
+  }
+  const int settled = Settle();
+  if (settled < 0) {
+    return settled;
   }
   EncoderReply reply;
   if (frame == nullptr) {
@@ -354,15 +399,13 @@ int IsolatedEncoderRun::Send(const AVFrame* frame) {
                 const_cast<const std::uint8_t**>(frame->data), frame->linesize,
                 static_cast<AVPixelFormat>(frame->format), frame->width, frame->height);
   buffer.m_busy = true;
-  const bool exchanged =
-      Exchange(MessageType::kEncodeFrame, EncodeEncoderFrame(described), Phase::kFrames, reply, fd);
+  m_inFlight = FramesSent();
+  const bool posted =
+      Post(MessageType::kEncodeFrame, EncodeEncoderFrame(described), Phase::kFrames, fd);
   if (fd >= 0) {
     close(fd);  // the worker has its own, and the mapping stays the host's
   }
-  if (!exchanged) {
-    return kWorkerFailed;
-  }
-  return Status(reply);
+  return posted ? 0 : kWorkerFailed;
 }
 
 const char* IsolatedEncoderRun::Statistics() const {
@@ -370,6 +413,9 @@ const char* IsolatedEncoderRun::Statistics() const {
 }
 
 int IsolatedEncoderRun::Inject(WorkerFault fault, int ms) {
+  if (Settle() < 0) {
+    return kWorkerFailed;
+  }
   EncoderReply reply;
   if (!Exchange(MessageType::kInject, EncodeInject(fault, ms), Phase::kFrames, reply)) {
     return kWorkerFailed;
@@ -395,6 +441,9 @@ std::string IsolatedEncoderRun::ErrorText(int error) const {
 }
 
 WorkerOutcome IsolatedEncoderRun::Close() {
+  if (m_awaiting) {
+    Settle();
+  }
   if (!m_ended) {
     EncoderReply reply;
     if (Exchange(MessageType::kClose, {}, Phase::kClose, reply)) {

@@ -68,6 +68,7 @@ class IsolatedEncoderRun : public EncoderSession {
   int Send(const AVFrame* frame) override;
   const char* Statistics() const override;
   int Inject(WorkerFault fault, int ms) override;
+  int Settle() override;
   std::string ErrorText(int error) const override;
 
  private:
@@ -78,11 +79,18 @@ class IsolatedEncoderRun : public EncoderSession {
     bool m_busy = false;  // the worker's encoder holds it
   };
 
-  // Sends one message and takes the packets and the reply that answer it,
-  // the worker's log lines on the way; false when the worker failed
-  // (m_failure says how).
-  bool Exchange(MessageType type, const std::string& body, Phase phase, EncoderReply& reply,
-                int passFd = -1);
+  // Sends one message (Post), and takes the packets and the reply that
+  // answer it, the worker's log lines on the way (Await); false when the
+  // worker failed (m_failure says how). A frame is posted, and its answer
+  // awaited once the next frame is ready, so that the host makes the next
+  // frame while the worker encodes this one.
+  bool Post(MessageType type, const std::string& body, Phase phase, int passFd = -1);
+  bool Await(EncoderReply& reply);
+  bool Exchange(MessageType type, const std::string& body, Phase phase, EncoderReply& reply);
+  double DeadlineOf(Phase phase) const;
+  bool Hung(Phase phase, double deadline);
+  // The frame being encoded, for the reasons.
+  std::string FrameNow() const;
   // The worker is ended: killed unless it has ended, and waited for.
   void EndWorker(Phase phase, const std::string& what);
   bool Malformed(Phase phase, const std::string& problem);
@@ -106,7 +114,11 @@ class IsolatedEncoderRun : public EncoderSession {
   std::string m_statistics;
   bool m_hasStatistics = false;
   bool m_flushed = false;
-  bool m_ended = false;  // the worker process is gone
+  bool m_awaiting = false;  // the answer to the message posted last
+  Phase m_awaitedPhase = Phase::kOpen;
+  bool m_frameAwaited = false;  // the message posted last is a frame,
+  std::int64_t m_inFlight = 0;  // this one, from 0
+  bool m_ended = false;         // the worker process is gone
   std::string m_failure;
   WorkerOutcome m_outcome;
   double m_longestMs = 0;  // of an exchange, from the send or a packet to what came next
