@@ -7,16 +7,16 @@
 // Host to worker: kEncoderOpen (the encoder's settings), kEncodeFrame (one
 // frame, its planes in a buffer of the host's frame pool; the first frame
 // in a buffer carries its memfd, which the worker maps once), kFlush (the
-// end of the frames), kReceive (the packets the encoder has), kInject (a
-// rehearsed failure) and kClose. Each gets the packets the encoder gave
-// meanwhile, one kEncodedPacket each, then one kEncoderReply. Worker to
-// host: kLog (an error-level line of FFmpeg's log, any time),
-// kEncodedPacket and kEncoderReply. A reply names the buffers of the pool
-// that the encoder let go since the last one; the reply to the open carries
-// what the muxer needs of the opened encoder.
+// end of the frames), kInject (a rehearsed failure) and kClose. Each gets
+// the packets the encoder gave meanwhile, one kEncodedPacket each, then one
+// kEncoderReply. Worker to host: kLog (an error-level line of FFmpeg's log,
+// any time), kEncodedPacket and kEncoderReply. A reply names the buffers of
+// the pool that the encoder let go since the last one; the reply to the
+// open carries what the muxer needs of the opened encoder.
 //
 //   EncoderReply reply;
-//   const std::string problem = ParseEncoderMessage(type, body, size, fdCount, reply);
+//   EncodedPacket packet;
+//   const std::string problem = ParseEncoderMessage(type, body, size, fdCount, reply, packet);
 //   if (!problem.empty()) { the worker is killed: "sent a malformed message: " + problem }
 #ifndef ZELTRA_MEDIA_HOST_ENCODERPROTOCOL_H
 #define ZELTRA_MEDIA_HOST_ENCODERPROTOCOL_H
