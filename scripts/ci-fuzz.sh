@@ -12,8 +12,9 @@
 #     shape checks, from fuzz/json_corpus and fuzz/json_regressions;
 #   - the media host's reader of HEVC picture hashes in packets, from
 #     fuzz/picture_hash_corpus;
-#   - the messages of a media host's decoder worker, as the host parses and
-#     checks them, from fuzz/worker_corpus and fuzz/worker_regressions.
+#   - the messages of a media host's decoder and encoder workers, as the
+#     host parses and checks them, from fuzz/worker_corpus and
+#     fuzz/worker_regressions.
 # Every run sets libFuzzer's -timeout, -rss_limit_mb and -malloc_limit_mb,
 # so that an input that takes seconds, or memory far beyond its size, is a
 # finding like a crash, a leak or a sanitizer report. The input that caused

@@ -172,7 +172,8 @@ Encode multipass json:
         "ms": 5.0,
         "open_ms": 1.0,
         "first_packet_ms": 2.0,
-        "frames_fed": 20
+        "frames_fed": 20,
+        "isolated": false
       }
     ],
     "served_by": "encoder.ffmpeg",
@@ -226,7 +227,7 @@ thread, so that pass 1's statistics are the same on every machine.
     Candidates: encoder.ffmpeg (mpeg2video), encoder.vaapi.mpeg2video (mpeg2_vaapi)
     Trial order: encoder.ffmpeg, encoder.vaapi.mpeg2video
     Attempt 1: encoder.ffmpeg (mpeg2video): failed before the first packet after 250 frames: pass 2 cannot keep to 1000 kbit/s: even at the coarsest quantisers the frames of pass 1 need 1103 kbit/s, 10.000 ms
-    Attempt 2: encoder.vaapi.mpeg2video (mpeg2_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms
+    Attempt 2: encoder.vaapi.mpeg2video (mpeg2_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms, in a worker that exited with status 0
   [1]
   $ cat ../stderr
   zeltra-media-host: clip.mpg: every mpeg2video encoder candidate failed (2 attempts)
@@ -300,7 +301,7 @@ stays as it was.
   clip.mkv: h264 video, 640x480, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264
-    Attempt 1: encoder.nvenc.h264 (h264_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms
+    Attempt 1: encoder.nvenc.h264 (h264_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms, in a worker that exited with status 0
     Attempt 2: encoder.ffmpeg (libx264): opened and served, 5.000 ms
     Served by: encoder.ffmpeg (libx264)
   [1]

@@ -160,15 +160,15 @@ attempts ran in a worker and how it ended.
   $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@open:exit --disable decoder.v4l2m2m.vp9 | grep 'Attempt 1'
     Attempt 1: decoder.ffmpeg (vp9): failed to open: exited with status 3 at open, 2.000 ms, in a worker that exited with status 3
 
-A failure that happens in a worker needs one: with --isolation none, or for
-an encoder, it is a usage error.
+A failure that happens in a worker needs one: with --isolation none it is a
+usage error, for a decoder and an encoder alike.
 
   $ zeltra-media-host decode clip.webm --isolation none --inject-failure decoder.ffmpeg@frame=3:crash
   zeltra-media-host: --inject-failure: the failure of decoder.ffmpeg happens in a worker process, which --isolation none leaves out
   Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
   [2]
-  $ zeltra-media-host encode out.mp4 --codec h264 --inject-failure encoder.ffmpeg@open:abort
-  zeltra-media-host: --inject-failure: the failure of encoder.ffmpeg needs a worker process, which only decoders have
+  $ zeltra-media-host encode out.mp4 --codec h264 --isolation none --inject-failure encoder.ffmpeg@open:abort
+  zeltra-media-host: --inject-failure: the failure of encoder.ffmpeg happens in a worker process, which --isolation none leaves out
   Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
   [2]
   $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@frame=3:burn

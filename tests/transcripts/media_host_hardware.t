@@ -163,7 +163,7 @@ Encode nvenc falls back:
   clip.mp4: h264 video, 320x240, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_nvenc), encoder.omx.h264 (h264_omx), encoder.qsv.h264 (h264_qsv), encoder.v4l2m2m.h264 (h264_v4l2m2m), encoder.vaapi.h264 (h264_vaapi)
     Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264, encoder.omx.h264, encoder.qsv.h264, encoder.v4l2m2m.h264, encoder.vaapi.h264
-    Attempt 1: encoder.nvenc.h264 (h264_nvenc): failed to open: Operation not permitted (Cannot load libcuda.so.1), 2.000 ms
+    Attempt 1: encoder.nvenc.h264 (h264_nvenc): failed to open: Operation not permitted (Cannot load libcuda.so.1), 2.000 ms, in a worker that exited with status 0
     Attempt 2: encoder.ffmpeg (libx264): opened and served, 5.000 ms
     Served by: encoder.ffmpeg (libx264)
     Pass 1: 20 frames, 20 packets, 5.000 ms

@@ -213,7 +213,8 @@ Transcode leaves out audio:
           "ms": 5.0,
           "open_ms": 1.0,
           "first_packet_ms": 2.0,
-          "frames_fed": 25
+          "frames_fed": 25,
+          "isolated": false
         }
       ],
       "served_by": "encoder.libvpx.vp9",
@@ -328,7 +329,7 @@ A failed transcode leaves the output that was there as it was.
   out.mkv: h264 video, 320x240, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264
-    Attempt 1: encoder.nvenc.h264 (h264_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms
+    Attempt 1: encoder.nvenc.h264 (h264_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms, in a worker that exited with status 0
   [1]
   $ cat ../stderr
   zeltra-media-host: in.mkv: no h264 decoder candidate is left to take over at frame 5 (1 attempt)
@@ -351,7 +352,7 @@ every frame of the input.
   out.mkv: h264 video, 320x240, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264
-    Attempt 1: encoder.nvenc.h264 (h264_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms
+    Attempt 1: encoder.nvenc.h264 (h264_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms, in a worker that exited with status 0
     Attempt 2: encoder.ffmpeg (libx264): failed before the first packet after 10 frames: injected failure at frame 10, 5.000 ms
     Attempt 3: encoder.libx264.h264 (libx264rgb): opened and served, 5.000 ms
     Served by: encoder.libx264.h264 (libx264rgb)
@@ -382,7 +383,7 @@ would replace stays as it was (from a file, media_host_encoder_restart.t).
   out.mkv: h264 video, 320x240, 400 kbit/s, one pass
     Candidates: encoder.ffmpeg (libx264), encoder.libx264.h264 (libx264rgb), encoder.nvenc.h264 (h264_vaapi)
     Trial order: encoder.nvenc.h264, encoder.ffmpeg, encoder.libx264.h264
-    Attempt 1: encoder.nvenc.h264 (h264_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms
+    Attempt 1: encoder.nvenc.h264 (h264_vaapi): failed to open: Invalid argument (A hardware frames reference is required to associate the encoding device.), 2.000 ms, in a worker that exited with status 0
     Attempt 2: encoder.ffmpeg (libx264): served, then failed after 60 frames: injected failure at frame 60, 5.000 ms
     Served by: encoder.ffmpeg (libx264)
   [1]

@@ -165,31 +165,34 @@ void AddFallbackBufferOption(CLI::App& command, DecodeRequest& request) {
       ->transform(Tools::WholeNumber(0, 4096));
 }
 
-// --isolation, --watchdog and --worker-memory, for the commands that decode.
-void AddIsolationOptions(CLI::App& command, DecodeRequest& request) {
+// --isolation, --watchdog and --worker-memory, for every command, into
+// the fields given: a decoding request's, or an encoding request's.
+void AddIsolationOptions(CLI::App& command, Isolation& isolation, int& watchdogMs,
+                         std::uint64_t& workerMemoryMiB) {
   command
       .add_option_function<std::string>(
           "--isolation",
-          [&request](const std::string& which) {
-            request.m_isolation = which == "all"        ? Isolation::kAll
-                                  : which == "hardware" ? Isolation::kHardware
-                                                        : Isolation::kNone;
+          [&isolation](const std::string& which) {
+            isolation = which == "all"        ? Isolation::kAll
+                        : which == "hardware" ? Isolation::kHardware
+                                              : Isolation::kNone;
           },
-          "which decoder attempts run in a worker process, so that a crash or a hang fails "
-          "the attempt and not the program: all, hardware (the default: those of hardware "
-          "families) or none")
+          "which decoder and encoder attempts run in a worker process, so that a crash or a "
+          "hang fails the attempt and not the program: all, hardware (the default: those of "
+          "hardware families) or none")
       ->type_name("WHICH")
       ->check(CLI::IsMember({"all", "hardware", "none"}));
   command
-      .add_option("--watchdog", request.m_watchdogMs,
+      .add_option("--watchdog", watchdogMs,
                   "milliseconds a worker may take to answer, at least (default: " +
                       std::to_string(kDefaultWatchdogMs) + "); after frames, " +
                       std::to_string(static_cast<int>(IsolatedDecoderRun::kWatchdogMultiple)) +
-                      " times the longest it took for a frame if that is more")
+                      " times the longest it took for a frame (a decoder) or an exchange (an "
+                      "encoder) if that is more")
       ->type_name("MS")
       ->transform(Tools::WholeNumber(10, 3600000));
   command
-      .add_option("--worker-memory", request.m_workerMemoryMiB,
+      .add_option("--worker-memory", workerMemoryMiB,
                   "MiB of address space for each worker (default: " +
                       std::to_string(kDefaultWorkerMemoryMiB) +
                       "; 0 bounds it not); beyond it the attempt fails as out of memory")
@@ -213,9 +216,9 @@ void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
           },
           "make NAME fail at its open (NAME@open), or when it would deliver (a decoder) or "
           "take (an encoder) frame N, from 0 (NAME@frame=N), to rehearse a fallback; "
-          "':HOW' after it, for a decoder, says how: fail (the default), in a worker "
-          "crash, abort, exit, hang, spin or slow=MS, or garble (NAME@frame=N:garble: its "
-          "frames from N on come with the chroma zeroed); repeatable; at most " +
+          "':HOW' after it says how: fail (the default), in a worker crash, abort, exit, "
+          "hang, spin or slow=MS, or for a decoder garble (NAME@frame=N:garble: its frames "
+          "from N on come with the chroma zeroed); repeatable; at most " +
               std::to_string(FailureInjections::kLongestText) + " bytes each")
       ->type_name("NAME@WHERE")
       ->allow_extra_args(false);
@@ -307,11 +310,11 @@ void AddDecodingOptions(CLI::App& command, DecodeRequest& decode) {
       "keep the pictures as decoded where the stream's display matrix turns them; a transcode "
       "carries the matrix into the output instead");
   AddFallbackBufferOption(command, decode);
-  AddIsolationOptions(command, decode);
+  AddIsolationOptions(command, decode.m_isolation, decode.m_watchdogMs, decode.m_workerMemoryMiB);
 }
 
-// A HOW that needs a worker is for decoders, and not with --isolation none.
-void CheckWorkerFaults(const FailureInjections& injections, Isolation isolation, bool encoding) {
+// A HOW that needs a worker is not for --isolation none.
+void CheckWorkerFaults(const FailureInjections& injections, Isolation isolation) {
   for (const std::string& name : injections.NamesNeedingWorker()) {
     if (isolation == Isolation::kNone) {
       throw CLI::ValidationError("--inject-failure",
@@ -319,12 +322,15 @@ void CheckWorkerFaults(const FailureInjections& injections, Isolation isolation,
                                      " happens in a worker process, which --isolation none "
                                      "leaves out");
     }
-    if (encoding || name.compare(0, 8, "encoder.") == 0) {
-      throw CLI::ValidationError("--inject-failure", "the failure of " + name +
-                                                         " needs a worker process, which only "
-                                                         "decoders have");
-    }
   }
+}
+
+// The encoders' isolation, as the command line gave it in `decode`.
+void TakeIsolation(const DecodeRequest& decode, EncodeRequest& encode) {
+  encode.m_isolation = decode.m_isolation;
+  encode.m_watchdogMs = decode.m_watchdogMs;
+  encode.m_workerMemoryMiB = decode.m_workerMemoryMiB;
+  encode.m_verbose = decode.m_verbose;
 }
 
 // Warns of every name of the command line (--disable, --exclusive,
@@ -513,7 +519,7 @@ DefinedCommand DefineDecode(CLI::App& command) {
   AddPolicyOptions(command, arguments->m_policy, arguments->m_json);
   const auto check = [arguments](bool verbose) {
     DecodeRequest& decode = arguments->m_request.m_decode;
-    CheckWorkerFaults(decode.m_injections, decode.m_isolation, false);
+    CheckWorkerFaults(decode.m_injections, decode.m_isolation);
     decode.m_verbose = verbose;
     if (!arguments->m_request.m_framesOutput.empty() && arguments->m_inputs.size() > 1) {
       throw CLI::ValidationError("--output", "takes the frames of one INPUT, not of " +
@@ -566,10 +572,15 @@ DefinedCommand DefineEncode(CLI::App& command) {
       ->type_name("WxH")
       ->check(CLI::Validator(CheckSize, "WxH"));
   AddThreadsOption(command, request.m_encode.m_threads);
+  request.m_encode.m_isolation = Isolation::kHardware;
+  AddIsolationOptions(command, request.m_encode.m_isolation, request.m_encode.m_watchdogMs,
+                      request.m_encode.m_workerMemoryMiB);
   AddInjectionOption(command, request.m_encode.m_injections);
   AddPolicyOptions(command, arguments->m_policy, arguments->m_json);
-  const auto check = [arguments](bool) {
-    CheckWorkerFaults(arguments->m_request.m_encode.m_injections, Isolation::kHardware, true);
+  const auto check = [arguments](bool verbose) {
+    EncodeRequest& encode = arguments->m_request.m_encode;
+    CheckWorkerFaults(encode.m_injections, encode.m_isolation);
+    encode.m_verbose = verbose;
     const std::string& size = arguments->m_size;
     const std::size_t cross = size.find('x');
     arguments->m_request.m_width = std::stoi(size.substr(0, cross));
@@ -621,8 +632,9 @@ DefinedCommand DefineTranscode(CLI::App& command) {
   AddPolicyOptions(command, arguments->m_policy, arguments->m_json);
   const auto check = [arguments](bool verbose) {
     TranscodeRequest& parsed = arguments->m_request;
-    CheckWorkerFaults(arguments->m_injections, parsed.m_decode.m_isolation, false);
+    CheckWorkerFaults(arguments->m_injections, parsed.m_decode.m_isolation);
     parsed.m_decode.m_verbose = verbose;
+    TakeIsolation(parsed.m_decode, parsed.m_encode);
     parsed.m_decode.m_threads = arguments->m_threads;
     parsed.m_encode.m_threads = arguments->m_threads;
     parsed.m_decode.m_injections = arguments->m_injections;

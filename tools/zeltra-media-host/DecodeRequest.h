@@ -19,7 +19,8 @@
 namespace Zeltra {
 namespace MediaHost {
 
-// Which decoder attempts run in a worker process (IsolatedDecoderRun).
+// Which decoder and encoder attempts run in a worker process
+// (IsolatedDecoderRun, IsolatedEncoderRun).
 enum class Isolation {
   kNone,      // every one in the host's process
   kHardware,  // those of hardware families (IsHardwareCodec)

@@ -18,8 +18,10 @@ extern "C" {
 
 #include "Candidates.h"
 #include "CodecTable.h"
+#include "EncoderSession.h"
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
+#include "IsolatedEncoderRun.h"
 #include "MediaOutput.h"
 #include "PixelConverter.h"
 #include "PolicySelection.h"
@@ -97,19 +99,60 @@ std::string FrameRateWarning(const AVCodecContext& encoder, AVRational rate) {
          " takes: encoded at the nearest, " + text(encoder.framerate) + ", every frame kept";
 }
 
-struct OpenedEncoder {
-  CodecContextPtr m_context;  // null when the open failed
-  std::string m_error;
-  bool m_planRefused = false;  // the host refused pass 2 before libavcodec saw it
+// An encoder opened in the host's process, fed from a frame source.
+class EncoderRun final : public EncoderSession {
+ public:
+  EncoderRun(CodecContextPtr context, const EncoderFeed& feed)
+      : EncoderSession(*context, feed), m_context(std::move(context)) {}
+
+  const AVCodecContext& Context() const noexcept override { return *m_context; }
+  WorkerOutcome Close() override { return {}; }
+
+ protected:
+  int Receive(AVPacket& packet) override {
+    return avcodec_receive_packet(m_context.get(), &packet);
+  }
+  int Send(const AVFrame* frame) override { return avcodec_send_frame(m_context.get(), frame); }
+  const char* Statistics() const override { return m_context->stats_out; }
+  int Inject(WorkerFault /*fault*/, int /*ms*/) override { return 1; }
+
+ private:
+  CodecContextPtr m_context;
 };
 
-// A context for `codec` set up for the request and the pass, opened.
-// Frames go to it in the codec's pixel format that loses least of the
-// source's.
-OpenedEncoder OpenEncoder(const AVCodec& codec, const FrameShape& shape,
+struct OpenedEncoder {
+  std::unique_ptr<EncoderSession> m_session;  // null when the open failed
+  std::string m_error;
+  bool m_planRefused = false;  // the host refused pass 2 before libavcodec saw it
+  WorkerOutcome m_worker;
+};
+
+// Whether the attempts of `name` with `codec` run in a worker.
+bool Isolates(const std::string& name, const AVCodec& codec, const EncodeRequest& request) {
+  const FailureInjections::Injection* injection = request.m_injections.Find(name);
+  if (injection != nullptr && injection->m_fault != WorkerFault::kNone) {
+    return true;
+  }
+  switch (request.m_isolation) {
+    case Isolation::kAll:
+      return true;
+    case Isolation::kHardware:
+      return IsHardwareCodec(codec);
+    case Isolation::kNone:
+      return false;
+  }
+  return false;
+}
+
+// The encoder `codec` of the implementation `name`, set up for the request
+// and the pass, opened, in a worker when it is isolated (with `openFault`
+// made to happen at its open), and fed from `source`. Frames go to it in
+// the codec's pixel format that loses least of the source's.
+OpenedEncoder OpenEncoder(const std::string& name, const AVCodec& codec, FrameSource& source,
                           const EncodeRequest& request, bool globalHeader, PassRole role,
-                          const Statistics& statistics) {
+                          Statistics& statistics, WorkerFault openFault, int openFaultMs) {
   OpenedEncoder opened;
+  const FrameShape shape = source.Shape();
   CodecContextPtr context(avcodec_alloc_context3(&codec));
   if (!context) {
     throw std::bad_alloc();
@@ -133,14 +176,7 @@ OpenedEncoder OpenEncoder(const AVCodec& codec, const FrameShape& shape,
   if (role == PassRole::kSecond) {
     context->flags |= AV_CODEC_FLAG_PASS2;
   }
-
-  AVDictionary* options = nullptr;
-  if (role != PassRole::kOnly && !statistics.m_file.empty()) {
-    if (av_dict_set(&options, "stats", statistics.m_file.c_str(), 0) < 0) {
-      throw std::bad_alloc();
-    }
-  }
-  DictionaryPtr ownedOptions(options);
+  const std::string statsFile = role != PassRole::kOnly ? statistics.m_file : std::string();
   if (role == PassRole::kSecond && statistics.m_file.empty()) {
     // CodecContextPtr frees it with the context.
     context->stats_in = av_strdup(statistics.m_text.c_str());
@@ -156,115 +192,42 @@ OpenedEncoder OpenEncoder(const AVCodec& codec, const FrameShape& shape,
       return opened;
     }
   }
-  options = ownedOptions.release();
+  EncoderFeed feed;
+  feed.m_source = &source;
+  feed.m_statsOut = role == PassRole::kFirst ? &statistics.m_text : nullptr;
+  feed.m_failingFrame = request.m_injections.FailingFrame(name);
+  const FailureInjections::Injection* injection = request.m_injections.Find(name);
+  if (injection != nullptr && !injection->m_atOpen && injection->m_fault != WorkerFault::kNone) {
+    feed.m_fault = injection->m_fault;
+    feed.m_faultFrame = injection->m_frame;
+    feed.m_faultMs = injection->m_ms;
+  }
   const LogCapture log;
+  if (Isolates(name, codec, request)) {
+    IsolatedEncoderRun::Settings settings;
+    settings.m_fault = openFault;
+    settings.m_faultMs = openFaultMs;
+    settings.m_verbose = request.m_verbose;
+    settings.m_memoryBytes = request.m_workerMemoryMiB << 20;
+    settings.m_watchdogMs = request.m_watchdogMs;
+    settings.m_statsFile = statsFile;
+    opened.m_session = IsolatedEncoderRun::Open(std::move(context), feed, settings, log,
+                                                opened.m_error, opened.m_worker);
+    return opened;
+  }
+  AVDictionary* options = nullptr;
+  if (!statsFile.empty() && av_dict_set(&options, "stats", statsFile.c_str(), 0) < 0) {
+    throw std::bad_alloc();
+  }
   const int result = avcodec_open2(context.get(), &codec, &options);
-  ownedOptions.reset(options);
+  av_dict_free(&options);
   if (result < 0) {
     opened.m_error = FailureReason(result, log);
     return opened;
   }
-  opened.m_context = std::move(context);
+  opened.m_session = std::make_unique<EncoderRun>(std::move(context), feed);
   return opened;
 }
-
-// An opened encoder fed from a frame source, one packet at a time. Made to
-// fail at `failingFrame` (--inject-failure), it fails instead of taking that
-// frame, as an encoder that breaks down mid-stream does.
-class EncoderRun {
- public:
-  EncoderRun(CodecContextPtr context, FrameSource& source, std::string* statsOut,
-             std::int64_t failingFrame)
-      : m_context(std::move(context)),
-        m_source(source),
-        m_converter(m_context->pix_fmt, m_context->width, m_context->height),
-        m_statsOut(statsOut),
-        m_failingFrame(failingFrame) {}
-
-  // Puts the next packet into `packet` and returns 1, returns 0 when every
-  // frame is encoded, or returns FFmpeg's negative error code.
-  int NextPacket(AVPacket& packet) {
-    for (;;) {
-      const int received = avcodec_receive_packet(m_context.get(), &packet);
-      if (received == 0) {
-        ++m_packets;
-        m_bytes += static_cast<std::uint64_t>(packet.size);
-        if (m_statsOut != nullptr && m_context->stats_out != nullptr) {
-          *m_statsOut += m_context->stats_out;
-          m_statsPerPacket = true;
-        }
-        return 1;
-      }
-      if (received == AVERROR_EOF) {
-        TakeFinalStatistics();
-        return 0;
-      }
-      if (received != AVERROR(EAGAIN)) {
-        return received;
-      }
-      if (m_flushed) {
-        return 0;
-      }
-      if (m_sent == m_failingFrame) {
-        m_injectedFailure = true;
-        return AVERROR_EXTERNAL;
-      }
-      int sent = 0;
-      if (const FramePtr frame = m_source.Next()) {
-        const FramePtr converted = m_converter.Convert(*frame);
-        sent = avcodec_send_frame(m_context.get(), converted.get());
-        ++m_sent;
-      } else {
-        sent = avcodec_send_frame(m_context.get(), nullptr);
-        m_flushed = true;
-      }
-      if (sent < 0) {
-        return sent;
-      }
-    }
-  }
-
-  const AVCodecContext& Context() const noexcept { return *m_context; }
-  // Why NextPacket returned `error`.
-  std::string FailureText(int error) const {
-    return m_injectedFailure ? "injected failure at frame " + std::to_string(m_failingFrame)
-                             : AvErrorText(error);
-  }
-  bool InjectedFailure() const noexcept { return m_injectedFailure; }
-  // Whether every frame has been sent and the encoder has given all it had.
-  bool Ended() const noexcept { return m_ended; }
-  std::int64_t FramesSent() const noexcept { return m_sent; }
-  std::int64_t Packets() const noexcept { return m_packets; }
-  // The size of the packets so far.
-  std::uint64_t Bytes() const noexcept { return m_bytes; }
-  // Since the run began, with its encoder open.
-  double ElapsedMs() const noexcept { return m_watch.ElapsedMs(); }
-
- private:
-  // FFmpeg's own encoders give each packet's statistics with the packet;
-  // libvpx, libaom and rav1e give them all at once at the end, libvpx and
-  // libaom with no packet in pass 1.
-  void TakeFinalStatistics() {
-    if (!m_ended && !m_statsPerPacket && m_statsOut != nullptr && m_context->stats_out != nullptr) {
-      *m_statsOut += m_context->stats_out;
-    }
-    m_ended = true;
-  }
-
-  Stopwatch m_watch;
-  CodecContextPtr m_context;
-  FrameSource& m_source;
-  PixelConverter m_converter;
-  std::string* m_statsOut;
-  std::int64_t m_failingFrame;
-  std::int64_t m_sent = 0;
-  std::int64_t m_packets = 0;
-  std::uint64_t m_bytes = 0;
-  bool m_flushed = false;
-  bool m_ended = false;
-  bool m_statsPerPacket = false;
-  bool m_injectedFailure = false;
-};
 
 // An encoder that failed after its first packet: the stream it began
 // cannot go on with another encoder.
@@ -274,7 +237,7 @@ struct FailedMidStream : MediaError {
 
 struct EncoderTrial {
   Attempt m_attempt;
-  std::unique_ptr<EncoderRun> m_run;  // set when the encoder served
+  std::unique_ptr<EncoderSession> m_run;  // set when the encoder served
 };
 
 EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, FrameSource& source,
@@ -290,19 +253,22 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, FrameSour
     attempt.m_reason = "injected failure at open";
     return trial;
   }
-  OpenedEncoder opened =
-      OpenEncoder(codec, source.Shape(), request, globalHeader, role, statistics);
+  const FailureInjections::Injection* injection = request.m_injections.Find(name);
+  const WorkerFault openFault =
+      injection != nullptr && injection->m_atOpen ? injection->m_fault : WorkerFault::kNone;
+  OpenedEncoder opened = OpenEncoder(name, codec, source, request, globalHeader, role, statistics,
+                                     openFault, injection != nullptr ? injection->m_ms : 0);
   attempt.m_openMs = watch.ElapsedMs();
-  if (!opened.m_context) {
+  attempt.m_worker = opened.m_worker;
+  if (!opened.m_session) {
     attempt.m_outcome = AttemptOutcome::kFailedToOpen;
     attempt.m_reason = opened.m_error;
+    attempt.m_injected = openFault != WorkerFault::kNone && openFault != WorkerFault::kSlow;
     attempt.m_ms = watch.ElapsedMs();
     return trial;
   }
   Stopwatch first;
-  std::string* statsOut = role == PassRole::kFirst ? &statistics.m_text : nullptr;
-  auto run = std::make_unique<EncoderRun>(std::move(opened.m_context), source, statsOut,
-                                          request.m_injections.FailingFrame(name));
+  std::unique_ptr<EncoderSession> run = std::move(opened.m_session);
   const int got = run->NextPacket(packet);
   attempt.m_firstOutputMs = first.ElapsedMs();
   attempt.m_fed = run->FramesSent();
@@ -318,6 +284,7 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, FrameSour
     attempt.m_reason =
         got == 0 ? "every frame was sent and no packet came out" : run->FailureText(got);
     attempt.m_injected = run->InjectedFailure();
+    attempt.m_worker = run->Close();
   }
   return trial;
 }
@@ -327,7 +294,7 @@ EncoderTrial TryEncoder(const std::string& name, const AVCodec& codec, FrameSour
 // is the first, unless the run has ended already. An encoder that fails
 // now cannot be swapped for another without breaking the stream: its
 // attempt is marked failed and FailedMidStream ends the run.
-void EncodeRest(Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* sink,
+void EncodeRest(Job& job, EncoderSession& run, AVPacket& packet, MediaOutput* sink,
                 const std::string& label, std::int64_t expectedFrames) {
   if (run.Ended()) {
     return;
@@ -349,6 +316,7 @@ void EncodeRest(Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* sink,
       attempt.m_reason = run.FailureText(got);
       attempt.m_injected = run.InjectedFailure();
       attempt.m_frames = run.FramesSent();
+      attempt.m_worker = run.Close();
       throw FailedMidStream(job.m_file + ": " + job.m_servedBy + " (" + job.m_servedCodec +
                             ") failed after " + std::to_string(run.FramesSent()) +
                             " frames: " + attempt.m_reason);
@@ -357,7 +325,7 @@ void EncodeRest(Job& job, EncoderRun& run, AVPacket& packet, MediaOutput* sink,
 }
 
 // The account of the pass that `run` made.
-Pass FinishedPass(int number, const EncoderRun& run, std::uint64_t statsBytes) {
+Pass FinishedPass(int number, const EncoderSession& run, std::uint64_t statsBytes) {
   Pass pass;
   pass.m_number = number;
   pass.m_frames = run.FramesSent();
@@ -379,20 +347,23 @@ std::uint64_t StatisticsBytes(const Statistics& statistics) {
 // Pass 2 of a multi-pass encode, started: its run with its first packet,
 // or why it could not start.
 struct SecondPass {
-  std::unique_ptr<EncoderRun> m_run;
+  std::unique_ptr<EncoderSession> m_run;
   std::string m_failure;  // set when m_run is not
   bool m_injected = false;
+  WorkerOutcome m_worker;  // of pass 2's worker, when it could not start
 };
 
 // Runs pass 1 to its end, closes it and opens pass 2 on its statistics;
 // returns pass 2 with its first packet in `packet`.
 SecondPass RunFirstPass(Job& job, const AVCodec& codec, FrameSource& source, MediaOutput& output,
                         const EncodeRequest& request, bool globalHeader,
-                        std::unique_ptr<EncoderRun> first, const Statistics& statistics,
+                        std::unique_ptr<EncoderSession> first, Statistics& statistics,
                         AVPacket& packet) {
   EncodeRest(job, *first, packet, nullptr, "pass 1", request.m_expectedFrames);
   Pass pass = FinishedPass(1, *first, 0);
-  first.reset();  // closing the encoder completes its statistics file
+  // Closing the encoder completes its statistics file.
+  job.m_attempts.back().m_worker = first->Close();
+  first.reset();
   pass.m_statsBytes = StatisticsBytes(statistics);
   job.m_passes.push_back(pass);
   SecondPass second;
@@ -403,21 +374,22 @@ SecondPass RunFirstPass(Job& job, const AVCodec& codec, FrameSource& source, Med
   }
   output.SetCopying(true);
   source.NextPass();
-  OpenedEncoder opened =
-      OpenEncoder(codec, source.Shape(), request, globalHeader, PassRole::kSecond, statistics);
-  if (!opened.m_context) {
+  OpenedEncoder opened = OpenEncoder(job.m_servedBy, codec, source, request, globalHeader,
+                                     PassRole::kSecond, statistics, WorkerFault::kNone, 0);
+  if (!opened.m_session) {
     second.m_failure = opened.m_planRefused
                            ? opened.m_error
                            : "pass 2 cannot open with the statistics of pass 1: " + opened.m_error;
+    second.m_worker = opened.m_worker;
     return second;
   }
-  second.m_run = std::make_unique<EncoderRun>(std::move(opened.m_context), source, nullptr,
-                                              request.m_injections.FailingFrame(job.m_servedBy));
+  second.m_run = std::move(opened.m_session);
   const int got = second.m_run->NextPacket(packet);
   if (got <= 0) {
     second.m_failure =
         "pass 2 gave no packet" + (got < 0 ? ": " + second.m_run->FailureText(got) : std::string());
     second.m_injected = second.m_run->InjectedFailure();
+    second.m_worker = second.m_run->Close();
     second.m_run.reset();
   }
   return second;
@@ -500,7 +472,7 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
       job.m_toFirstOutputMs = total.ElapsedMs();
       job.m_servedBy = name;
       job.m_servedCodec = codec->name;
-      std::unique_ptr<EncoderRun> run = std::move(trial.m_run);
+      std::unique_ptr<EncoderSession> run = std::move(trial.m_run);
       try {
         if (request.m_multipass) {
           SecondPass second =
@@ -512,6 +484,7 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
             attempt.m_outcome = AttemptOutcome::kFailedBeforeFirstOutput;
             attempt.m_reason = second.m_failure;
             attempt.m_injected = second.m_injected;
+            attempt.m_worker = second.m_worker;
             attempt.m_fed = job.m_passes.front().m_frames;
             attempt.m_ms = trialWatch.ElapsedMs();
             job.m_servedBy.clear();
@@ -558,6 +531,9 @@ void EncodeFrames(const Proc::PolicyDefault& policy, const EncodeRequest& reques
         outputs.StartAgain();
         continue;
       }
+      // A worker that fails as it closes has given every packet: recorded,
+      // not a failure.
+      job.m_attempts.back().m_worker = run->Close();
       const std::uint64_t statsGiven = request.m_multipass ? job.m_passes.front().m_statsBytes : 0;
       job.m_passes.push_back(FinishedPass(request.m_multipass ? 2 : 1, *run, statsGiven));
       job.m_frames = run->FramesSent();

@@ -26,6 +26,7 @@
 #include <proc/PolicyDefault.h>
 
 #include "Candidates.h"
+#include "DecodeRequest.h"
 #include "FailureInjection.h"
 #include "FrameSource.h"
 #include "JobLog.h"
@@ -48,6 +49,14 @@ struct EncodeRequest {
   std::int64_t m_expectedFrames = 0;
   // Encoders made to fail at their open or when they would take frame N.
   FailureInjections m_injections;
+  // Which encoder attempts run in a worker process (IsolatedEncoderRun);
+  // the implementations given a HOW that needs a worker run in one
+  // whatever this says. The watchdog's floor and a worker's address space,
+  // as a decoder's.
+  Isolation m_isolation = Isolation::kNone;
+  int m_watchdogMs = kDefaultWatchdogMs;
+  std::uint64_t m_workerMemoryMiB = kDefaultWorkerMemoryMiB;  // 0: not bounded
+  bool m_verbose = false;  // a worker's FFmpeg log to standard error too
 };
 
 // The output that an encoding writes, made by `make`; when an encoder fails

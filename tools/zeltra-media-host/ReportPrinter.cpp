@@ -464,10 +464,10 @@ void AddJob(Json& json, const Job& job) {
       entry["frames"] = attempt.m_frames;
       entry["decoding_errors"] = attempt.m_decodingErrors;
       entry["error_messages"] = attempt.m_errorMessages;
-      entry["isolated"] = attempt.m_worker.m_isolated;
-      if (attempt.m_worker.m_isolated) {
-        entry["worker"] = WorkerJson(attempt.m_worker);
-      }
+    }
+    entry["isolated"] = attempt.m_worker.m_isolated;
+    if (attempt.m_worker.m_isolated) {
+      entry["worker"] = WorkerJson(attempt.m_worker);
     }
     attempts.push_back(entry);
     if (attempt.m_outcome == AttemptOutcome::kServed ||

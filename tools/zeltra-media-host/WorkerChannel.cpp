@@ -104,8 +104,8 @@ void HostChannel::Close() noexcept {
   }
 }
 
-ChannelResult HostChannel::Send(MessageType type, const std::string& body,
-                                double deadlineMs) const {
+ChannelResult HostChannel::Send(MessageType type, const std::string& body, double deadlineMs,
+                                int passFd) const {
   if (m_fd < 0) {
     return ChannelResult::kClosed;
   }
@@ -117,8 +117,21 @@ ChannelResult HostChannel::Send(MessageType type, const std::string& body,
       if (!WaitFor(m_fd, POLLOUT, endMs)) {
         return ChannelResult::kTimedOut;
       }
-      const ssize_t sent =
-          send(m_fd, part->data() + done, part->size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+      iovec bytes{const_cast<char*>(part->data()) + done, part->size() - done};
+      alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
+      msghdr message{};
+      message.msg_iov = &bytes;
+      message.msg_iovlen = 1;
+      if (passFd >= 0 && part == &header && done == 0) {
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+        cmsghdr* rights = CMSG_FIRSTHDR(&message);
+        rights->cmsg_level = SOL_SOCKET;
+        rights->cmsg_type = SCM_RIGHTS;
+        rights->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(rights), &passFd, sizeof passFd);
+      }
+      const ssize_t sent = sendmsg(m_fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
         continue;
       }
@@ -131,7 +144,8 @@ ChannelResult HostChannel::Send(MessageType type, const std::string& body,
   return ChannelResult::kDone;
 }
 
-ChannelResult HostChannel::Receive(ReceivedMessage& message, double deadlineMs) const {
+ChannelResult HostChannel::Receive(ReceivedMessage& message, double deadlineMs,
+                                   std::uint32_t longest) const {
   message.m_body.clear();
   message.m_fds.clear();
   if (m_fd < 0) {
@@ -144,7 +158,7 @@ ChannelResult HostChannel::Receive(ReceivedMessage& message, double deadlineMs) 
     return result;
   }
   message.m_type = words[0];
-  if (words[1] > kLongestWorkerMessage) {
+  if (words[1] > longest) {
     message.m_body.resize(0);
     return ChannelResult::kTooLong;
   }
@@ -182,15 +196,25 @@ bool SendToHost(int fd, MessageType type, const std::string& body, int passFd) {
   return true;
 }
 
-bool ReceiveFromHost(int fd, std::uint32_t& type, std::string& body) {
+bool ReceiveFromHost(int fd, std::uint32_t& type, std::string& body, std::vector<int>* fds) {
   std::array<std::uint32_t, 2> words{};
-  if (ReadExactly(fd, words.data(), kHeaderBytes, -1, nullptr) != ChannelResult::kDone ||
+  if (ReadExactly(fd, words.data(), kHeaderBytes, -1, fds) != ChannelResult::kDone ||
       words[1] > kLongestHostMessage) {
     return false;
   }
   type = words[0];
   body.resize(words[1]);
-  return ReadExactly(fd, body.data(), body.size(), -1, nullptr) == ChannelResult::kDone;
+  return ReadExactly(fd, body.data(), body.size(), -1, fds) == ChannelResult::kDone;
+}
+
+bool PeekFromHost(int fd, std::uint32_t& type) {
+  std::array<std::uint32_t, 2> words{};
+  ssize_t got = 0;
+  do {
+    got = recv(fd, words.data(), kHeaderBytes, MSG_PEEK | MSG_WAITALL);
+  } while (got < 0 && errno == EINTR);
+  type = words[0];
+  return got == static_cast<ssize_t>(kHeaderBytes);
 }
 
 }  // namespace MediaHost

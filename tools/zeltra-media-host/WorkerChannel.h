@@ -43,9 +43,12 @@ class HostChannel {
   HostChannel(const HostChannel&) = delete;
   HostChannel& operator=(const HostChannel&) = delete;
 
-  ChannelResult Send(MessageType type, const std::string& body, double deadlineMs) const;
-  // One message from the worker, its body at most kLongestWorkerMessage.
-  ChannelResult Receive(ReceivedMessage& message, double deadlineMs) const;
+  // `passFd`, unless negative, goes with the message.
+  ChannelResult Send(MessageType type, const std::string& body, double deadlineMs,
+                     int passFd = -1) const;
+  // One message from the worker, its body at most `longest` bytes.
+  ChannelResult Receive(ReceivedMessage& message, double deadlineMs,
+                        std::uint32_t longest = kLongestWorkerMessage) const;
   void Close() noexcept;
 
  private:
@@ -54,7 +57,12 @@ class HostChannel {
 
 // The worker's end: false when the host's end is gone.
 bool SendToHost(int fd, MessageType type, const std::string& body, int passFd = -1);
-bool ReceiveFromHost(int fd, std::uint32_t& type, std::string& body);
+// `fds`, when given, takes the descriptors passed with the message.
+bool ReceiveFromHost(int fd, std::uint32_t& type, std::string& body,
+                     std::vector<int>* fds = nullptr);
+// The type of the next message from the host, left to be received; false
+// when the host's end is gone.
+bool PeekFromHost(int fd, std::uint32_t& type);
 
 }  // namespace MediaHost
 }  // namespace Zeltra

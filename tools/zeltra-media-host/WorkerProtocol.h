@@ -66,8 +66,12 @@ enum class MessageType : std::uint32_t {
   kRelease = 5,
   kInject = 6,
   kClose = 7,
+  kEncoderOpen = 8,  // an encoder worker's first message (EncoderProtocol.h)
+  kEncodeFrame = 9,
   kLog = 16,
   kReply = 17,
+  kEncodedPacket = 18,
+  kEncoderReply = 19,
 };
 
 // What a rehearsed failure does inside a worker (FailureInjection).

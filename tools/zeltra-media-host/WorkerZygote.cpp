@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include "DecoderWorker.h"
+#include "EncoderWorker.h"
 #include "ExitStatus.h"
+#include "WorkerChannel.h"
 
 namespace Zeltra {
 namespace MediaHost {
@@ -123,7 +125,13 @@ int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
     const rlimit limit{memoryBytes, memoryBytes};
     setrlimit(RLIMIT_AS, &limit);
   }
-  _exit(RunDecoderWorker(socket));
+  // The host's first message says whether the worker decodes or encodes.
+  std::uint32_t first = 0;
+  if (!PeekFromHost(socket, first)) {
+    _exit(Tools::kExitSuccess);
+  }
+  _exit(first == static_cast<std::uint32_t>(MessageType::kEncoderOpen) ? RunEncoderWorker(socket)
+                                                                       : RunDecoderWorker(socket));
 }
 
 [[noreturn]] void RunZygote(int control) {

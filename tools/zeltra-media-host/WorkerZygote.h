@@ -1,4 +1,5 @@
-// WorkerZygote: the process that decoder workers are forked from.
+// WorkerZygote: the process that decoder and encoder workers are forked
+// from; a worker's first message from the host says which it is.
 //
 // The program forks the zygote first thing in main, while it is a single
 // thread with FFmpeg's libraries loaded and nothing else done. Each worker

@@ -11,9 +11,9 @@
 #include "WorkerZygote.h"
 
 int main(int argc, char** argv) {
-  // Decoder workers are forks of a zygote forked here, while the program is
-  // one thread with nothing done yet; not with --isolation none, where no
-  // attempt is isolated.
+  // Decoder and encoder workers are forks of a zygote forked here, while
+  // the program is one thread with nothing done yet; not with --isolation
+  // none, where no attempt is isolated.
   bool isolation = true;
   for (int index = 1; index < argc; ++index) {
     if (std::strcmp(argv[index], "--isolation=none") == 0 ||
