@@ -6,8 +6,10 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ extern "C" {
 }
 
 #include "ExitStatus.h"
+#include "FfmpegInputTimestamps.h"
 #include "FfmpegLog.h"
 #include "WorkerChannel.h"
 #include "WorkerProtocol.h"
@@ -82,6 +85,11 @@ void ForwardLog(void* context, int level, const char* format, va_list arguments)
   }
 }
 
+// The frames sent that the host has not taken yet, at most: enough to
+// decode while the host works on the last one, and few, so that the pool
+// stays small and its buffers stay in the processor's caches.
+constexpr std::int64_t kFramesAhead = 2;
+
 struct FrameBuffer {
   int m_fd = -1;
   void* m_map = nullptr;
@@ -94,13 +102,25 @@ class Worker {
   explicit Worker(int socket)
       : m_socket(socket), m_packet(av_packet_alloc()), m_frame(av_frame_alloc()) {}
 
+  ~Worker() {
+    for (Pending& pending : m_pending) {
+      av_packet_free(&pending.m_packet);
+    }
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
   int Run() {
     if (m_packet == nullptr || m_frame == nullptr) {
       return Tools::kWorkerExitBadRequest;
     }
     std::uint32_t type = 0;
     std::string body;
-    while (ReceiveFromHost(m_socket, type, body)) {
+    for (;;) {
+      Decode();
+      if (!ReceiveFromHost(m_socket, type, body)) {
+        return Tools::kExitSuccess;  // the host is gone
+      }
       switch (static_cast<MessageType>(type)) {
         case MessageType::kOpen:
           if (!Open(body)) {
@@ -108,25 +128,18 @@ class Worker {
           }
           break;
         case MessageType::kPacket:
-          if (!SendPacket(body)) {
+        case MessageType::kFlush:
+          if (!Queue(static_cast<MessageType>(type), body)) {
             return Tools::kWorkerExitBadRequest;
           }
-          break;
-        case MessageType::kFlush:
-          if (m_context != nullptr) {
-            avcodec_send_packet(m_context, nullptr);
-          }
-          m_flushed = true;
-          ReceiveFrame();
-          break;
-        case MessageType::kReceive:
-          ReceiveFrame();
           break;
         case MessageType::kRelease:
           Release(body);
           break;
         case MessageType::kInject:
-          Inject(body);
+          if (!Inject(body)) {
+            return Tools::kWorkerExitBadRequest;
+          }
           break;
         case MessageType::kClose:
           avcodec_free_context(&m_context);
@@ -136,14 +149,21 @@ class Worker {
           return Tools::kWorkerExitBadRequest;
       }
     }
-    return Tools::kExitSuccess;  // the host is gone
   }
 
  private:
+  // A packet sent, not yet given to the decoder; a null one is the end of
+  // the stream.
+  struct Pending {
+    AVPacket* m_packet = nullptr;
+    std::int64_t m_tag = 0;
+    std::int32_t m_parserTicks = -1;
+  };
+
   bool Open(const std::string& body) {
     OpenRequest request;
     AVCodecParameters* parameters = avcodec_parameters_alloc();
-    if (parameters == nullptr || !ParseOpen(body, request, *parameters)) {
+    if (m_context != nullptr || parameters == nullptr || !ParseOpen(body, request, *parameters)) {
       avcodec_parameters_free(&parameters);
       return false;
     }
@@ -172,61 +192,120 @@ class Worker {
       }
     }
     avcodec_parameters_free(&parameters);
+    if (m_context != nullptr) {
+      m_timestamps.emplace(request.m_timebase, request.m_averageRate, request.m_startOffset);
+    }
     Reply(ReplyKind::kOpened, result < 0 ? result : 0);
     return true;
   }
 
-  bool SendPacket(const std::string& body) {
-    std::int64_t tag = 0;
-    av_packet_unref(m_packet);
-    const int parsed = ParsePacket(body, *m_packet, tag);
-    if (parsed == AVERROR(ENOMEM)) {
-      Reply(ReplyKind::kError, parsed);
-      return true;
-    }
-    if (parsed < 0 || m_context == nullptr) {
+  // Takes a kPacket or a kFlush to give to the decoder in its turn.
+  bool Queue(MessageType type, const std::string& body) {
+    if (m_context == nullptr || m_flushed) {
       return false;
     }
-    // libavcodec hands the value on to the frames decoded from the packet.
-    m_context->reordered_opaque = tag;
-    const int sent = avcodec_send_packet(m_context, m_packet);
-    av_packet_unref(m_packet);
-    if (sent == AVERROR_INVALIDDATA) {
-      ++m_refused;
-    } else if (sent < 0) {
-      Reply(ReplyKind::kError, sent);
-      return true;
+    Pending pending;
+    if (type == MessageType::kFlush) {
+      m_flushed = true;
+      if (!ParseFlush(body, pending.m_parserTicks)) {
+        return false;
+      }
+    } else {
+      pending.m_packet = av_packet_alloc();
+      if (pending.m_packet == nullptr) {
+        OnOutOfMemory();
+      }
+      const int parsed = ParsePacket(body, *pending.m_packet, pending.m_tag, pending.m_parserTicks);
+      if (parsed == AVERROR(ENOMEM)) {
+        av_packet_free(&pending.m_packet);
+        Stop(ReplyKind::kError, parsed);
+        return true;
+      }
+      if (parsed < 0 || pending.m_tag <= m_queuedTag) {
+        av_packet_free(&pending.m_packet);
+        return false;
+      }
+      m_queuedTag = pending.m_tag;
     }
-    ReceiveFrame();
+    m_pending.push_back(pending);
+    m_needSent = false;
     return true;
   }
 
-  void ReceiveFrame() {
-    if (m_context == nullptr) {
-      Reply(ReplyKind::kError, AVERROR(EINVAL));
-      return;
-    }
-    for (;;) {
-      const int received = avcodec_receive_frame(m_context, m_frame);
-      if (received == 0) {
-        SendFrame();
+  // Decodes as far as it can without the host: gives the decoder the
+  // packets sent, in order, each once the frames before it are out, as the
+  // ffmpeg program does, and sends each frame while a buffer of the pool
+  // is free. Returns when the decoder wants a packet that has not come, a
+  // frame waits for a buffer, or the stream is over or failed.
+  void Decode() {
+    while (m_context != nullptr && !m_stopped) {
+      if (!m_drained) {
+        if (!HasFreeBuffer() || m_framesSent - m_framesTaken >= kFramesAhead) {
+          return;  // until the host takes a frame or releases a buffer
+        }
+        const int received = avcodec_receive_frame(m_context, m_frame);
+        if (received == 0) {
+          m_timestamps->AfterFrame(*m_frame, *m_context);
+          SendFrame();
+          continue;
+        }
+        if (received == AVERROR_INVALIDDATA) {
+          ++m_refused;
+          continue;
+        }
+        if (received == AVERROR_EOF || (received == AVERROR(EAGAIN) && m_flushGiven)) {
+          Stop(ReplyKind::kEnd);
+          return;
+        }
+        if (received != AVERROR(EAGAIN)) {
+          Stop(ReplyKind::kError, received);
+          return;
+        }
+        m_drained = true;
+      }
+      if (m_pending.empty()) {
+        if (!m_needSent) {
+          m_needSent = true;
+          Reply(ReplyKind::kNeedPacket);
+        }
         return;
       }
-      if (received == AVERROR_EOF) {
-        Reply(ReplyKind::kEnd);
-        return;
-      }
-      if (received == AVERROR_INVALIDDATA) {
-        ++m_refused;
+      Pending pending = m_pending.front();
+      m_pending.pop_front();
+      m_timestamps->SetParserTicks(pending.m_parserTicks);
+      m_drained = false;
+      if (pending.m_packet == nullptr) {
+        m_timestamps->BeforeFlush(*m_context);
+        avcodec_send_packet(m_context, nullptr);
+        m_flushGiven = true;
         continue;
       }
-      if (received != AVERROR(EAGAIN)) {
-        Reply(ReplyKind::kError, received);
+      m_timestamps->BeforeSend(*pending.m_packet, *m_context);
+      // libavcodec hands the value on to the frames decoded from the packet.
+      m_context->reordered_opaque = pending.m_tag;
+      const int sent = avcodec_send_packet(m_context, pending.m_packet);
+      av_packet_free(&pending.m_packet);
+      m_taken = pending.m_tag;
+      if (sent == AVERROR_INVALIDDATA) {
+        ++m_refused;
+      } else if (sent < 0) {
+        Stop(ReplyKind::kError, sent);
         return;
       }
-      Reply(m_flushed ? ReplyKind::kEnd : ReplyKind::kNeedPacket);
-      return;
     }
+  }
+
+  // The stream is over (kEnd) or the decoder failed (kError): nothing more
+  // is decoded, and the worker waits for the close.
+  void Stop(ReplyKind kind, int code = 0) {
+    m_stopped = true;
+    Reply(kind, code);
+  }
+
+  bool HasFreeBuffer() const {
+    return m_buffers.size() < kMostFrameBuffers ||
+           std::any_of(m_buffers.begin(), m_buffers.end(),
+                       [](const FrameBuffer& buffer) { return !buffer.m_busy; });
   }
 
   // A buffer of the pool with `bytes` or more, not held by the host; its
@@ -285,7 +364,7 @@ class Worker {
           av_frame_copy_props(transferred, m_frame) < 0) {
         av_frame_free(&transferred);
         av_frame_unref(m_frame);
-        Reply(ReplyKind::kError, AVERROR(ENOSYS));
+        Stop(ReplyKind::kError, AVERROR(ENOSYS));
         return;
       }
       source = transferred;
@@ -299,7 +378,7 @@ class Worker {
     if (index < 0) {
       av_frame_free(&transferred);
       av_frame_unref(m_frame);
-      Reply(ReplyKind::kError, AVERROR(ENOMEM));
+      Stop(ReplyKind::kError, AVERROR(ENOMEM));
       return;
     }
     FrameBuffer& buffer = m_buffers[static_cast<std::size_t>(index)];
@@ -355,10 +434,15 @@ class Worker {
     }
     reply.m_kind = ReplyKind::kFrame;
     Send(reply, fresh ? buffer.m_fd : -1);
+    ++m_framesSent;
   }
 
   void Release(const std::string& body) {
     MessageReader reader(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+    std::int64_t taken = 0;
+    if (reader.Get(taken)) {
+      m_framesTaken = std::max(m_framesTaken, taken);
+    }
     std::uint32_t index = 0;
     while (reader.Get(index)) {
       if (index < m_buffers.size()) {
@@ -367,21 +451,24 @@ class Worker {
     }
   }
 
-  void Inject(const std::string& body) {
+  bool Inject(const std::string& body) {
     WorkerFault fault = WorkerFault::kNone;
     std::int32_t ms = 0;
-    if (!ParseInject(body, fault, ms)) {
-      Reply(ReplyKind::kError, AVERROR(EINVAL));
-      return;
+    std::int32_t taken = 0;
+    if (!ParseInject(body, fault, ms, taken)) {
+      return false;
     }
     if (fault == WorkerFault::kSlow) {
-      // The frame that the host holds is late too.
+      // The frame that the host holds is late too, and so are those sent
+      // ahead of it, which the host has not taken yet.
       m_slowMs = ms;
-      usleep(static_cast<useconds_t>(ms) * 1000);
+      const std::int64_t late = 1 + std::max<std::int64_t>(0, m_framesSent - taken);
+      usleep(static_cast<useconds_t>(late * ms * 1000));
     } else if (fault != WorkerFault::kNone) {
       Fail(fault);
     }
     Reply(ReplyKind::kDone);
+    return true;
   }
 
   void Reply(ReplyKind kind, int code = 0) {
@@ -393,6 +480,7 @@ class Worker {
 
   void Send(WorkerReply& reply, int passFd) {
     reply.m_refused = m_refused;
+    reply.m_taken = m_taken;
     if (m_context != nullptr) {
       reply.m_state.m_framerate =
           m_context->framerate.den > 0 ? m_context->framerate : AVRational{0, 1};
@@ -409,8 +497,18 @@ class Worker {
   AVPacket* m_packet;
   AVFrame* m_frame;
   std::vector<FrameBuffer> m_buffers;
+  std::optional<FfmpegInputTimestamps> m_timestamps;  // once opened
+  std::deque<Pending> m_pending;
+  std::int64_t m_queuedTag = 0;  // of the last packet sent
+  std::int64_t m_taken = 0;      // of the last packet given to the decoder
+  std::int64_t m_framesSent = 0;
+  std::int64_t m_framesTaken = 0;  // by the host, as it last said
   std::int64_t m_refused = 0;
-  bool m_flushed = false;
+  bool m_drained = true;      // the decoder has no frame out: it takes the next packet
+  bool m_needSent = false;    // kNeedPacket said since the last packet came
+  bool m_flushed = false;     // the end of the stream has come
+  bool m_flushGiven = false;  // and the decoder has been given it
+  bool m_stopped = false;     // kEnd or kError sent
   std::int32_t m_slowMs = 0;
 };
 
