@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -22,6 +23,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/hwcontext.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "ExitStatus.h"
@@ -90,11 +92,247 @@ void ForwardLog(void* context, int level, const char* format, va_list arguments)
 // stays small and its buffers stay in the processor's caches.
 constexpr std::int64_t kFramesAhead = 2;
 
-struct FrameBuffer {
-  int m_fd = -1;
-  void* m_map = nullptr;
-  std::uint64_t m_bytes = 0;
-  bool m_busy = false;  // the host holds a frame in it
+// The frame pool: buffers of sealed memfd, each mapped by the host once.
+// Frames are copied into a buffer as they are sent, or, from a decoder
+// that takes its buffers from the caller (get_buffer2), decoded into one
+// and sent as they are. A buffer is in use while the host holds a frame in
+// it or the decoder refers to it (a reference picture); the decoder's
+// threads take and let go of buffers too, hence the lock.
+class FramePool {
+ public:
+  FramePool() {
+    for (std::uint32_t index = 0; index < kMostFrameBuffers; ++index) {
+      m_slots[index].m_pool = this;
+      m_slots[index].m_index = index;
+    }
+  }
+  ~FramePool() {
+    for (Slot& slot : m_slots) {
+      Unmap(slot);
+    }
+  }
+  FramePool(const FramePool&) = delete;
+  FramePool& operator=(const FramePool&) = delete;
+
+  struct Taken {
+    int m_index = -1;  // -1: none
+    std::uint8_t* m_base = nullptr;
+    std::uint64_t m_bytes = 0;
+    bool m_failed = false;  // a buffer was free but could not be made (out of memory)
+  };
+
+  // A free buffer of `bytes` or more, for the host's next frame (a copy)
+  // or for the decoder to decode into.
+  Taken Take(std::uint64_t bytes, bool forDecoder) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (forDecoder && m_decoderCount >= kMostForDecoder) {
+      return {};
+    }
+    Slot* reuse = nullptr;
+    for (Slot& slot : m_slots) {
+      if (slot.m_host || slot.m_decoder) {
+        continue;
+      }
+      if (slot.m_bytes >= bytes) {
+        reuse = &slot;
+        break;
+      }
+      if (reuse == nullptr) {
+        reuse = &slot;
+      }
+    }
+    if (reuse == nullptr) {
+      return {};
+    }
+    if (bytes > kLargestFrameBuffer || (reuse->m_bytes < bytes && !Map(*reuse, bytes))) {
+      Taken failed;
+      failed.m_failed = true;
+      return failed;
+    }
+    (forDecoder ? reuse->m_decoder : reuse->m_host) = true;
+    m_decoderCount += forDecoder ? 1 : 0;
+    return {static_cast<int>(reuse->m_index), reuse->m_map, reuse->m_bytes, false};
+  }
+
+  // The buffer that `frame` was decoded into, if it is one of the pool's
+  // that the host does not hold: then the host holds it from now on.
+  Taken Hand(const AVFrame& frame) {
+    if (frame.buf[0] == nullptr || frame.buf[1] != nullptr) {
+      return {};
+    }
+    // A buffer of the pool's has its slot as its opaque value.
+    const auto opaque = reinterpret_cast<std::uintptr_t>(av_buffer_get_opaque(frame.buf[0]));
+    const auto first = reinterpret_cast<std::uintptr_t>(m_slots.data());
+    if (opaque < first || opaque >= first + sizeof m_slots ||
+        (opaque - first) % sizeof(Slot) != 0) {
+      return {};
+    }
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    Slot& held = m_slots[(opaque - first) / sizeof(Slot)];
+    if (held.m_host || !held.m_decoder) {
+      return {};
+    }
+    held.m_host = true;
+    return {static_cast<int>(held.m_index), held.m_map, held.m_bytes, false};
+  }
+
+  // The descriptor to pass with the first frame in buffer `index` since it
+  // was made, or -1.
+  int FirstSend(int index) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    Slot& slot = m_slots[static_cast<std::size_t>(index)];
+    if (slot.m_sent) {
+      return -1;
+    }
+    slot.m_sent = true;
+    return slot.m_fd;
+  }
+
+  // The host is done with buffer `index`.
+  void Release(std::uint32_t index) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (index < kMostFrameBuffers) {
+      m_slots[index].m_host = false;
+    }
+  }
+
+  // A copy out of a frame that is not in a buffer of the pool: the host
+  // has left one for it.
+  void Unhold(int index) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_slots[static_cast<std::size_t>(index)].m_host = false;
+  }
+
+  // get_buffer2 for a decoder with AV_CODEC_CAP_DR1: the planes laid out as
+  // the host reads them, each line also at the decoder's alignment; other
+  // frames, and all when the pool has no buffer to spare, get libavcodec's
+  // own.
+  static int GetBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
+    auto* pool = static_cast<FramePool*>(context->opaque);
+    const AVPixFmtDescriptor* descriptor =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    if (descriptor == nullptr ||
+        (descriptor->flags &
+         (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM)) != 0) {
+      return avcodec_default_get_buffer2(context, frame, flags);
+    }
+    int width = frame->width;
+    int height = frame->height;
+    std::array<int, AV_NUM_DATA_POINTERS> align{};
+    avcodec_align_dimensions2(context, &width, &height, align.data());
+    // The lines as libavcodec's own buffers have them, which a decoder may
+    // mix with these: H.264's takes its reference pictures' lines to be
+    // the same as the current one's.
+    std::array<int, 4> lines{};
+    for (;;) {
+      if (av_image_fill_linesizes(lines.data(), static_cast<AVPixelFormat>(frame->format), width) <
+          0) {
+        return avcodec_default_get_buffer2(context, frame, flags);
+      }
+      bool unaligned = false;
+      for (std::size_t plane = 0; plane < 4; ++plane) {
+        unaligned = unaligned || (align[plane] > 0 && lines[plane] % align[plane] != 0);
+      }
+      if (!unaligned) {
+        break;
+      }
+      width += width & ~(width - 1);
+    }
+    std::array<std::ptrdiff_t, 4> strides{};
+    std::copy(lines.begin(), lines.end(), strides.begin());
+    std::array<std::size_t, 4> sizes{};
+    if (av_image_fill_plane_sizes(sizes.data(), static_cast<AVPixelFormat>(frame->format), height,
+                                  strides.data()) < 0) {
+      return avcodec_default_get_buffer2(context, frame, flags);
+    }
+    // Each plane at kPlaneAlignment, and SIMD code reads a little past the
+    // last.
+    std::array<std::uint64_t, 4> offsets{};
+    std::uint64_t laidOut = 0;
+    for (std::size_t plane = 0; plane < 4; ++plane) {
+      offsets[plane] = laidOut;
+      laidOut += (sizes[plane] + kPlaneAlignment - 1) & ~(kPlaneAlignment - 1);
+    }
+    const Taken taken = pool->Take(laidOut + kPadding, true);
+    if (taken.m_index < 0) {
+      return avcodec_default_get_buffer2(context, frame, flags);
+    }
+    Slot& slot = pool->m_slots[static_cast<std::size_t>(taken.m_index)];
+    frame->buf[0] = av_buffer_create(taken.m_base, taken.m_bytes, &FramePool::LetGo, &slot, 0);
+    if (frame->buf[0] == nullptr) {
+      LetGo(&slot, nullptr);
+      return AVERROR(ENOMEM);
+    }
+    for (std::size_t plane = 0; plane < 4; ++plane) {
+      frame->data[plane] = sizes[plane] == 0 ? nullptr : taken.m_base + offsets[plane];
+      frame->linesize[plane] = sizes[plane] == 0 ? 0 : lines[plane];
+    }
+    frame->extended_data = frame->data;
+    return 0;
+  }
+
+ private:
+  struct Slot {
+    int m_fd = -1;
+    std::uint8_t* m_map = nullptr;
+    std::uint64_t m_bytes = 0;
+    bool m_host = false;     // the host holds a frame in it
+    bool m_decoder = false;  // the decoder refers to it
+    bool m_sent = false;     // its descriptor went to the host
+    FramePool* m_pool = nullptr;
+    std::uint32_t m_index = 0;
+  };
+
+  // The buffers the decoder may have at once, so that some are left for
+  // the copies of frames that are not in one.
+  static constexpr int kMostForDecoder = kMostFrameBuffers - 8;
+  static constexpr std::uint64_t kPadding = 256;
+
+  // The decoder no longer refers to the buffer.
+  static void LetGo(void* opaque, std::uint8_t* /*data*/) {
+    auto* slot = static_cast<Slot*>(opaque);
+    const std::lock_guard<std::mutex> lock(slot->m_pool->m_mutex);
+    slot->m_decoder = false;
+    --slot->m_pool->m_decoderCount;
+  }
+
+  static void Unmap(Slot& slot) {
+    if (slot.m_map != nullptr) {
+      munmap(slot.m_map, slot.m_bytes);
+      close(slot.m_fd);
+    }
+    slot.m_fd = -1;
+    slot.m_map = nullptr;
+    slot.m_bytes = 0;
+    slot.m_sent = false;
+  }
+
+  // A new memfd of `bytes` for the slot, sealed so that the host can map
+  // it without the worker shrinking it under the host's reads.
+  static bool Map(Slot& slot, std::uint64_t bytes) {
+    Unmap(slot);
+    const int fd = memfd_create("zeltra-frames", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0 ||
+        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+      if (fd >= 0) {
+        close(fd);
+      }
+      return false;
+    }
+    void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+      close(fd);
+      return false;
+    }
+    slot.m_fd = fd;
+    slot.m_map = static_cast<std::uint8_t*>(map);
+    slot.m_bytes = bytes;
+    return true;
+  }
+
+  std::mutex m_mutex;
+  std::array<Slot, kMostFrameBuffers> m_slots{};
+  int m_decoderCount = 0;
 };
 
 class Worker {
@@ -185,6 +423,10 @@ class Worker {
         m_context->thread_count = request.m_threads;
         m_context->max_pixels = request.m_maxPixels;
         m_context->apply_cropping = request.m_uncropped != 0 ? 0 : 1;
+        if ((codec->capabilities & AV_CODEC_CAP_DR1) != 0) {
+          m_context->opaque = &m_pool;
+          m_context->get_buffer2 = &FramePool::GetBuffer;
+        }
         result = avcodec_open2(m_context, codec, nullptr);
       }
       if (result < 0) {
@@ -240,13 +482,20 @@ class Worker {
   void Decode() {
     while (m_context != nullptr && !m_stopped) {
       if (!m_drained) {
-        if (!HasFreeBuffer() || m_framesSent - m_framesTaken >= kFramesAhead) {
-          return;  // until the host takes a frame or releases a buffer
+        if (m_framesSent - m_framesTaken >= kFramesAhead) {
+          return;  // until the host takes a frame
+        }
+        if (m_unsent) {
+          m_unsent = !SendFrame();
+          if (m_unsent) {
+            return;  // until the host releases a buffer
+          }
+          continue;
         }
         const int received = avcodec_receive_frame(m_context, m_frame);
         if (received == 0) {
           m_timestamps->AfterFrame(*m_frame, *m_context);
-          SendFrame();
+          m_unsent = !SendFrame();
           continue;
         }
         if (received == AVERROR_INVALIDDATA) {
@@ -302,60 +551,10 @@ class Worker {
     Reply(kind, code);
   }
 
-  bool HasFreeBuffer() const {
-    return m_buffers.size() < kMostFrameBuffers ||
-           std::any_of(m_buffers.begin(), m_buffers.end(),
-                       [](const FrameBuffer& buffer) { return !buffer.m_busy; });
-  }
-
-  // A buffer of the pool with `bytes` or more, not held by the host; its
-  // index, or -1. `fresh` says whether the host has not seen it yet.
-  int TakeBuffer(std::uint64_t bytes, bool& fresh) {
-    fresh = false;
-    int reuse = -1;
-    for (std::size_t index = 0; index < m_buffers.size(); ++index) {
-      if (!m_buffers[index].m_busy) {
-        if (m_buffers[index].m_bytes >= bytes) {
-          m_buffers[index].m_busy = true;
-          return static_cast<int>(index);
-        }
-        reuse = static_cast<int>(index);
-      }
-    }
-    if (reuse < 0 && m_buffers.size() < kMostFrameBuffers) {
-      m_buffers.emplace_back();
-      reuse = static_cast<int>(m_buffers.size() - 1);
-    }
-    if (reuse < 0 || bytes > kLargestFrameBuffer) {
-      return -1;
-    }
-    FrameBuffer& buffer = m_buffers[static_cast<std::size_t>(reuse)];
-    if (buffer.m_map != nullptr) {
-      munmap(buffer.m_map, buffer.m_bytes);
-      close(buffer.m_fd);
-      buffer = FrameBuffer();
-    }
-    // Sealed so that the host can map it without the worker shrinking it
-    // under the host's reads.
-    const int fd = memfd_create("zeltra-frames", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0 || ftruncate(fd, static_cast<off_t>(bytes)) != 0 ||
-        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
-      if (fd >= 0) {
-        close(fd);
-      }
-      return -1;
-    }
-    void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED) {
-      close(fd);
-      return -1;
-    }
-    buffer = FrameBuffer{fd, map, bytes, true};
-    fresh = true;
-    return reuse;
-  }
-
-  void SendFrame() {
+  // Sends the frame received: in the buffer of the pool it was decoded
+  // into, or copied into one. False when no buffer is free for the copy:
+  // the frame waits for the host to release one.
+  bool SendFrame() {
     AVFrame* source = m_frame;
     AVFrame* transferred = nullptr;
     if (m_frame->hw_frames_ctx != nullptr) {
@@ -365,35 +564,55 @@ class Worker {
         av_frame_free(&transferred);
         av_frame_unref(m_frame);
         Stop(ReplyKind::kError, AVERROR(ENOSYS));
-        return;
+        return true;
       }
       source = transferred;
     }
     WorkerReply reply;
     WorkerFrame& frame = reply.m_frame;
-    const std::uint64_t bytes = LayOutFrame(source->format, source->width, source->height,
-                                            frame.m_offsets, frame.m_linesizes);
-    bool fresh = false;
-    const int index = bytes == 0 ? -1 : TakeBuffer(bytes, fresh);
-    if (index < 0) {
-      av_frame_free(&transferred);
-      av_frame_unref(m_frame);
-      Stop(ReplyKind::kError, AVERROR(ENOMEM));
-      return;
-    }
-    FrameBuffer& buffer = m_buffers[static_cast<std::size_t>(index)];
-    frame.m_format = source->format;
-    frame.m_height = source->height;
-    std::array<std::uint8_t*, 4> planes{};
-    PlanePointers(frame, static_cast<std::uint8_t*>(buffer.m_map), planes);
-    av_image_copy(planes.data(), frame.m_linesizes.data(),
-                  const_cast<const std::uint8_t**>(source->data), source->linesize,
-                  static_cast<AVPixelFormat>(source->format), source->width, source->height);
-    frame.m_buffer = static_cast<std::uint32_t>(index);
-    frame.m_bufferBytes = fresh ? buffer.m_bytes : 0;
     frame.m_width = source->width;
     frame.m_height = source->height;
     frame.m_format = source->format;
+    FramePool::Taken taken = m_pool.Hand(*source);
+    if (taken.m_index >= 0) {
+      // Sent as it is when its planes are laid out as the host reads them.
+      bool fits = true;
+      for (std::size_t plane = 0; plane < 4; ++plane) {
+        const std::uint8_t* data = source->data[plane];
+        frame.m_offsets[plane] =
+            data == nullptr ? 0 : static_cast<std::uint64_t>(data - taken.m_base);
+        frame.m_linesizes[plane] = data == nullptr ? 0 : source->linesize[plane];
+        fits =
+            fits && frame.m_offsets[plane] % kPlaneAlignment == 0 && frame.m_linesizes[plane] >= 0;
+      }
+      if (!fits || !CheckFrameBuffer(frame, taken.m_bytes, std::numeric_limits<std::int64_t>::max())
+                        .empty()) {
+        m_pool.Unhold(taken.m_index);
+        taken = FramePool::Taken();
+      }
+    }
+    if (taken.m_index < 0) {
+      const std::uint64_t bytes = LayOutFrame(source->format, source->width, source->height,
+                                              frame.m_offsets, frame.m_linesizes);
+      taken = bytes == 0 ? FramePool::Taken() : m_pool.Take(bytes, false);
+      if (taken.m_index < 0) {
+        av_frame_free(&transferred);
+        if (bytes != 0 && !taken.m_failed) {
+          return false;  // m_frame waits
+        }
+        av_frame_unref(m_frame);
+        Stop(ReplyKind::kError, AVERROR(ENOMEM));
+        return true;
+      }
+      std::array<std::uint8_t*, 4> planes{};
+      PlanePointers(frame, taken.m_base, planes);
+      av_image_copy(planes.data(), frame.m_linesizes.data(),
+                    const_cast<const std::uint8_t**>(source->data), source->linesize,
+                    static_cast<AVPixelFormat>(source->format), source->width, source->height);
+    }
+    frame.m_buffer = static_cast<std::uint32_t>(taken.m_index);
+    const int fd = m_pool.FirstSend(taken.m_index);
+    frame.m_bufferBytes = fd >= 0 ? taken.m_bytes : 0;
     frame.m_pts = source->pts;
     frame.m_pktDts = source->pkt_dts;
     frame.m_bestEffortTimestamp = source->best_effort_timestamp;
@@ -433,8 +652,9 @@ class Worker {
       usleep(static_cast<useconds_t>(m_slowMs) * 1000);
     }
     reply.m_kind = ReplyKind::kFrame;
-    Send(reply, fresh ? buffer.m_fd : -1);
+    Send(reply, fd);
     ++m_framesSent;
+    return true;
   }
 
   void Release(const std::string& body) {
@@ -445,9 +665,7 @@ class Worker {
     }
     std::uint32_t index = 0;
     while (reader.Get(index)) {
-      if (index < m_buffers.size()) {
-        m_buffers[index].m_busy = false;
-      }
+      m_pool.Release(index);
     }
   }
 
@@ -496,7 +714,8 @@ class Worker {
   AVCodecContext* m_context = nullptr;
   AVPacket* m_packet;
   AVFrame* m_frame;
-  std::vector<FrameBuffer> m_buffers;
+  FramePool m_pool;
+  bool m_unsent = false;                              // m_frame waits for a buffer
   std::optional<FfmpegInputTimestamps> m_timestamps;  // once opened
   std::deque<Pending> m_pending;
   std::int64_t m_queuedTag = 0;  // of the last packet sent
