@@ -186,8 +186,12 @@ IsolatedDecoderRun::IsolatedDecoderRun(const MediaInput& input, PacketFeed& feed
 }
 
 IsolatedDecoderRun::~IsolatedDecoderRun() {
+  // A session given up without a close (one replaced by another decoder)
+  // has no outcome to report: its worker, likely decoding ahead, is killed
+  // rather than waited for.
   if (!m_ended) {
-    Close();
+    m_channel.Close();
+    AbandonWorker(m_pid);
   }
 }
 

@@ -37,6 +37,7 @@ struct ZygoteMessage {
 int gControl = -1;          // the host's end of the zygote's socket
 std::map<int, int> gEnded;  // wait statuses not yet asked for, by pid
 std::set<int> gLive;        // workers spawned, not waited for
+std::set<int> gAbandoned;   // workers killed whose end is not kept
 
 double NowMs() {
   return std::chrono::duration<double, std::milli>(
@@ -304,7 +305,7 @@ bool ReadZygote(double deadlineMs, Done done) {
     if (got < 0) {
       continue;
     }
-    if (message.m_op == ZygoteOp::kEnded) {
+    if (message.m_op == ZygoteOp::kEnded && gAbandoned.erase(message.m_pid) == 0) {
       gEnded[message.m_pid] = message.m_status;
     }
     if (done(message)) {
@@ -413,6 +414,13 @@ void KillWorker(int pid) noexcept {
   request.m_op = ZygoteOp::kKill;
   request.m_pid = pid;
   SendMessage(gControl, request);
+}
+
+void AbandonWorker(int pid) noexcept {
+  KillWorker(pid);
+  if (gLive.erase(pid) != 0 && gEnded.erase(pid) == 0) {
+    gAbandoned.insert(pid);
+  }
 }
 
 bool WaitForWorker(int pid, double deadlineMs, int& status) {
