@@ -50,6 +50,7 @@ TEST(WorkerProtocolTest, AFrameComesThroughWholeAndFitsItsBuffer) {
   sent.m_frame.m_reorderedOpaque = 17;
   sent.m_frame.m_sideData.emplace_back(AV_FRAME_DATA_A53_CC, "captions");
   sent.m_refused = 2;
+  sent.m_taken = 19;
   sent.m_state.m_hasBFrames = 2;
   WorkerReply got;
   ASSERT_EQ(Parse(kReply, EncodeReply(sent), 1, got), "");
@@ -57,6 +58,7 @@ TEST(WorkerProtocolTest, AFrameComesThroughWholeAndFitsItsBuffer) {
   EXPECT_EQ(got.m_frame.m_pts, 1234);
   EXPECT_EQ(got.m_frame.m_reorderedOpaque, 17);
   EXPECT_EQ(got.m_refused, 2);
+  EXPECT_EQ(got.m_taken, 19);
   EXPECT_EQ(got.m_state.m_hasBFrames, 2);
   ASSERT_EQ(got.m_frame.m_sideData.size(), 1U);
   EXPECT_EQ(got.m_frame.m_sideData[0].second, "captions");
@@ -81,6 +83,7 @@ TEST(WorkerProtocolTest, AMalformedMessageIsRefusedWithWhatIsWrong) {
        "does not fit its kind"},
       {"a frame with a code", [](WorkerReply& r) { r.m_code = -5; }, 1, "does not fit its kind"},
       {"negative refusals", [](WorkerReply& r) { r.m_refused = -1; }, 1, "negative count"},
+      {"a negative packet taken", [](WorkerReply& r) { r.m_taken = -1; }, 1, "negative packet"},
       {"a zero frame rate base",
        [](WorkerReply& r) {
          r.m_state.m_framerate = {25, 0};

@@ -70,24 +70,26 @@ int OpenDescriptors() {
   return count;
 }
 
-// The processes whose parent is `parent`.
-std::vector<int> ChildrenOf(int parent) {
-  std::vector<int> children;
+// The processes whose parent is `parent`, and their names.
+std::vector<std::pair<int, std::string>> NamedChildrenOf(int parent) {
+  std::vector<std::pair<int, std::string>> children;
   DIR* directory = opendir("/proc");
   while (dirent* entry = directory != nullptr ? readdir(directory) : nullptr) {
     const int pid = std::atoi(entry->d_name);
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
-    if (pid <= 0 || !std::getline(stat, line) || line.rfind(')') == std::string::npos) {
+    if (pid <= 0 || !std::getline(stat, line) || line.rfind(')') == std::string::npos ||
+        line.find('(') == std::string::npos) {
       continue;
     }
     // pid (name) state ppid ...
+    const std::size_t open = line.find('(') + 1;
     std::istringstream fields(line.substr(line.rfind(')') + 2));
     std::string state;
     int ppid = 0;
     fields >> state >> ppid;
     if (ppid == parent) {
-      children.push_back(pid);
+      children.emplace_back(pid, line.substr(open, line.rfind(')') - open));
     }
   }
   if (directory != nullptr) {
@@ -96,11 +98,25 @@ std::vector<int> ChildrenOf(int parent) {
   return children;
 }
 
-// The workers alive: the children of this process's children (the zygote).
+std::vector<int> ChildrenOf(int parent) {
+  std::vector<int> children;
+  for (const auto& [pid, name] : NamedChildrenOf(parent)) {
+    children.push_back(pid);
+  }
+  return children;
+}
+
+// The workers alive: the children of this process's children (the zygote)
+// but for the spare that the zygote keeps ready, of which there is at most
+// one.
 std::size_t WorkerProcesses() {
   std::size_t workers = 0;
   for (const int zygote : ChildrenOf(getpid())) {
-    workers += ChildrenOf(zygote).size();
+    std::size_t spares = 0;
+    for (const auto& [pid, name] : NamedChildrenOf(zygote)) {
+      (name == kSpareWorkerName ? spares : workers) += 1;
+    }
+    EXPECT_LE(spares, 1U);
   }
   return workers;
 }

@@ -31,6 +31,20 @@ class FfmpegInputTimestamps {
  public:
   // For the packets of `stream` in `format`, read from the first one.
   FfmpegInputTimestamps(const AVFormatContext& format, const AVStream& stream);
+  // The same away from the input (in a decoder's worker process): the
+  // stream's time base and average frame rate, the offset StartOffset
+  // gives, and the parser's state given with each packet (SetParserTicks).
+  FfmpegInputTimestamps(AVRational timeBase, AVRational averageRate, std::int64_t startOffset);
+
+  // The stream's timestamps are moved by this, in its time base, so that
+  // the file starts at 0.
+  static std::int64_t StartOffset(const AVFormatContext& format, const AVStream& stream);
+  // The ticks of the picture that the stream's parser read last (its
+  // repeat_pict + 1), or -1 when the stream has no parser.
+  static int ParserTicks(const AVStream& stream);
+  // For the copy away from the input: the parser's ticks when the packet
+  // about to be sent, or the end of the stream, was read.
+  void SetParserTicks(int ticks) noexcept { m_parserTicks = ticks; }
 
   // Gives `packet` the program's decoding timestamp before it is sent to
   // `decoder`.
@@ -47,7 +61,10 @@ class FfmpegInputTimestamps {
   // One frame at the decoder's frame rate, in microseconds; 0 when unknown.
   std::int64_t FrameDuration(const AVCodecContext& decoder) const;
 
-  const AVStream& m_stream;
+  const AVStream* m_stream;  // null away from the input
+  AVRational m_timeBase;
+  AVRational m_averageRate;
+  int m_parserTicks = -1;      // away from the input
   std::int64_t m_startOffset;  // in the stream's time base: the file starts at 0
   bool m_started = false;
   bool m_advancePending = false;  // the last packet's own step, once it is decoded

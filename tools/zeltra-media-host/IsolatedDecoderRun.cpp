@@ -18,6 +18,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include "FfmpegInputTimestamps.h"
 #include "WorkerZygote.h"
 
 namespace Zeltra {
@@ -136,26 +137,17 @@ std::unique_ptr<IsolatedDecoderRun> IsolatedDecoderRun::Open(
     std::string& reason, WorkerOutcome& outcome) {
   outcome = WorkerOutcome();
   outcome.m_isolated = true;
-  CodecContextPtr shadow(avcodec_alloc_context3(settings.m_codec));
-  if (!shadow) {
-    throw std::bad_alloc();
-  }
-  int result = avcodec_parameters_to_context(shadow.get(), input.Stream().codecpar);
-  if (result < 0) {
-    reason = FailureReason(result, log);
-    return nullptr;
-  }
-  shadow->pkt_timebase = input.Stream().time_base;
   WorkerProcess worker;
   if (!SpawnWorker(settings.m_memoryBytes, settings.m_watchdogMs, worker, reason)) {
     outcome.m_isolated = false;
     return nullptr;
   }
-  auto run = std::make_unique<IsolatedDecoderRun>(input, feed, settings, worker.m_pid, worker.m_fd,
-                                                  std::move(shadow));
+  auto run = std::make_unique<IsolatedDecoderRun>(input, feed, settings, worker.m_pid, worker.m_fd);
   OpenRequest request;
   request.m_codec = settings.m_codec->name;
   request.m_timebase = input.Stream().time_base;
+  request.m_averageRate = input.Stream().avg_frame_rate;
+  request.m_startOffset = FfmpegInputTimestamps::StartOffset(input.Format(), input.Stream());
   request.m_threads = settings.m_threads;
   request.m_maxPixels = settings.m_maxPixels;
   request.m_uncropped = settings.m_uncropped ? 1 : 0;
@@ -163,14 +155,8 @@ std::unique_ptr<IsolatedDecoderRun> IsolatedDecoderRun::Open(
   request.m_faultMs = settings.m_faultMs;
   request.m_verbose = settings.m_verbose ? 1 : 0;
   WorkerReply reply;
-  if (!run->Exchange(MessageType::kOpen, EncodeOpen(request, *input.Stream().codecpar),
-                     Phase::kOpen, reply)) {
-    reason = run->m_failure;
-    outcome = run->m_outcome;
-    return nullptr;
-  }
-  if (reply.m_kind != ReplyKind::kOpened) {
-    run->EndWorker(Phase::kOpen, "sent a malformed message at open: not the open's answer");
+  if (!run->Ask(MessageType::kOpen, EncodeOpen(request, *input.Stream().codecpar), Phase::kOpen,
+                settings.m_watchdogMs, ReplyKind::kOpened, false, reply)) {
     reason = run->m_failure;
     outcome = run->m_outcome;
     return nullptr;
@@ -188,22 +174,24 @@ std::unique_ptr<IsolatedDecoderRun> IsolatedDecoderRun::Open(
 }
 
 IsolatedDecoderRun::IsolatedDecoderRun(const MediaInput& input, PacketFeed& feed,
-                                       const Settings& settings, int pid, int fd,
-                                       CodecContextPtr shadow)
-    : m_feed(feed),
+                                       const Settings& settings, int pid, int fd)
+    : m_stream(input.Stream()),
+      m_feed(feed),
       m_settings(settings),
       m_pid(pid),
       m_channel(fd),
-      m_shadow(std::move(shadow)),
-      m_timestamps(input.Format(), input.Stream()),
       m_pool(std::make_shared<HostFramePool>()),
       m_packet(AllocatePacket()) {
   m_outcome.m_isolated = true;
 }
 
 IsolatedDecoderRun::~IsolatedDecoderRun() {
+  // A session given up without a close (one replaced by another decoder)
+  // has no outcome to report: its worker, likely decoding ahead, is killed
+  // rather than waited for.
   if (!m_ended) {
-    Close();
+    m_channel.Close();
+    AbandonWorker(m_pid);
   }
 }
 
@@ -247,82 +235,91 @@ void IsolatedDecoderRun::EndWorker(Phase phase, const std::string& what) {
   }
 }
 
-bool IsolatedDecoderRun::Exchange(MessageType type, const std::string& body, Phase phase,
-                                  WorkerReply& reply) {
+bool IsolatedDecoderRun::Hung(Phase phase, double deadlineMs) {
+  m_outcome.m_end = WorkerEnd::kWatchdog;
+  m_outcome.m_deadlineMs = deadlineMs;
+  KillWorker(m_pid);
+  std::string what = "hung: ";
+  switch (phase) {
+    case Phase::kOpen:
+      what += "no answer to the open for " + FormatMs(deadlineMs) + " ms";
+      break;
+    case Phase::kFrames:
+      what +=
+          "no frame for " + FormatMs(deadlineMs) + " ms after packet " + std::to_string(m_taken);
+      break;
+    case Phase::kDrain:
+      what += "no frame for " + FormatMs(deadlineMs) + " ms after the end of the stream";
+      break;
+    case Phase::kClose:
+      what += "no answer to the close for " + FormatMs(deadlineMs) + " ms";
+      break;
+  }
+  EndWorker(phase, what);
+  return false;
+}
+
+bool IsolatedDecoderRun::Malformed(Phase phase, const std::string& problem) {
+  m_outcome.m_end = WorkerEnd::kKilled;
+  KillWorker(m_pid);
+  EndWorker(phase, "sent a malformed message " + Where(phase) + ": " + problem);
+  return false;
+}
+
+bool IsolatedDecoderRun::Send(MessageType type, const std::string& body, Phase phase,
+                              double deadlineMs) {
   if (m_ended) {
     return false;
   }
-  SendReleases();
-  const double deadline = phase == Phase::kOpen || phase == Phase::kClose
-                              ? m_settings.m_watchdogMs
-                              : Deadline(m_settings.m_watchdogMs, m_longestFrameMs);
-  const DeadlineWatch watch;
-  auto hung = [&] {
-    m_outcome.m_end = WorkerEnd::kWatchdog;
-    m_outcome.m_deadlineMs = deadline;
-    KillWorker(m_pid);
-    std::string what = "hung: ";
-    switch (phase) {
-      case Phase::kOpen:
-        what += "no answer to the open for " + FormatMs(deadline) + " ms";
-        break;
-      case Phase::kFrames:
-        what +=
-            "no frame for " + FormatMs(deadline) + " ms after packet " + std::to_string(m_lastTag);
-        break;
-      case Phase::kDrain:
-        what += "no frame for " + FormatMs(deadline) + " ms after the end of the stream";
-        break;
-      case Phase::kClose:
-        what += "no answer to the close for " + FormatMs(deadline) + " ms";
-        break;
-    }
-    EndWorker(phase, what);
-    return false;
-  };
-  auto malformed = [&](const std::string& problem) {
-    m_outcome.m_end = WorkerEnd::kKilled;
-    KillWorker(m_pid);
-    EndWorker(phase, "sent a malformed message " + Where(phase) + ": " + problem);
-    return false;
-  };
-  ChannelResult result = m_channel.Send(type, body, deadline);
+  if (m_sendsFail) {
+    return true;
+  }
+  const ChannelResult result = m_channel.Send(type, body, deadlineMs);
   if (result == ChannelResult::kTimedOut) {
-    return hung();
+    return Hung(phase, deadlineMs);
   }
   // A worker that is gone may have left its last messages: they are read
   // before its end is reported.
+  m_sendsFail = result != ChannelResult::kDone;
+  return true;
+}
+
+bool IsolatedDecoderRun::Receive(Phase phase, double deadlineMs, const DeadlineWatch& since,
+                                 WorkerReply& reply) {
   for (;;) {
+    if (m_ended) {
+      return false;
+    }
     ReceivedMessage message;
-    result = m_channel.Receive(message, std::max(0.0, deadline - watch.ElapsedMs()));
+    const ChannelResult result =
+        m_channel.Receive(message, std::max(0.0, deadlineMs - since.ElapsedMs()));
+    const int fd = message.m_fds.empty() ? -1 : message.m_fds.front();
+    for (std::size_t index = result == ChannelResult::kDone ? 1 : 0; index < message.m_fds.size();
+         ++index) {
+      close(message.m_fds[index]);
+    }
+    if (result != ChannelResult::kDone && fd >= 0) {
+      close(fd);
+    }
     if (result == ChannelResult::kTimedOut) {
-      for (const int fd : message.m_fds) {
-        close(fd);
-      }
-      return hung();
+      return Hung(phase, deadlineMs);
     }
     if (result == ChannelResult::kClosed) {
-      for (const int fd : message.m_fds) {
-        close(fd);
-      }
       EndWorker(phase, {});
       return false;
     }
     if (result == ChannelResult::kTooLong) {
-      for (const int fd : message.m_fds) {
-        close(fd);
-      }
-      return malformed("a message longer than " + std::to_string(kLongestWorkerMessage) + " bytes");
+      return Malformed(phase,
+                       "a message longer than " + std::to_string(kLongestWorkerMessage) + " bytes");
     }
     const std::string problem =
         ParseWorkerMessage(message.m_type, message.m_body.data(), message.m_body.size(),
                            static_cast<int>(message.m_fds.size()), reply);
-    const int fd = message.m_fds.empty() ? -1 : message.m_fds.front();
     if (!problem.empty()) {
-      for (const int passed : message.m_fds) {
-        close(passed);
+      if (fd >= 0) {
+        close(fd);
       }
-      return malformed(problem);
+      return Malformed(phase, problem);
     }
     if (message.m_type == static_cast<std::uint32_t>(MessageType::kLog)) {
       std::string line = reply.m_log;
@@ -333,10 +330,18 @@ bool IsolatedDecoderRun::Exchange(MessageType type, const std::string& body, Pha
       CaptureMessage(nullptr, line, lineEnds);
       continue;
     }
-    m_refused = reply.m_refused;
-    m_shadow->framerate = reply.m_state.m_framerate;
-    m_shadow->ticks_per_frame = reply.m_state.m_ticksPerFrame;
-    m_shadow->has_b_frames = reply.m_state.m_hasBFrames;
+    if (reply.m_taken > m_lastTag) {
+      return Malformed(phase, "packet " + std::to_string(reply.m_taken) + " taken, of the " +
+                                  std::to_string(m_lastTag) + " sent");
+    }
+    // A lower one is no news (the answer made ready for when memory runs
+    // out says none).
+    reply.m_taken = std::max(reply.m_taken, m_seenTaken);
+    m_seenTaken = reply.m_taken;
+    while (!m_inFlight.empty() && m_inFlight.front().first <= m_seenTaken) {
+      m_bytesInFlight -= m_inFlight.front().second;
+      m_inFlight.pop_front();
+    }
     if (reply.m_kind == ReplyKind::kFrame) {
       const std::string taken =
           m_pool->Take(reply.m_frame.m_buffer, fd, reply.m_frame.m_bufferBytes);
@@ -344,29 +349,96 @@ bool IsolatedDecoderRun::Exchange(MessageType type, const std::string& body, Pha
         close(fd);
       }
       if (!taken.empty()) {
-        return malformed(taken);
+        return Malformed(phase, taken);
       }
       const auto mapping = m_pool->MappingOf(reply.m_frame.m_buffer);
       const std::string layout =
           CheckFrameBuffer(reply.m_frame, mapping->m_bytes, m_settings.m_maxPixels);
       if (!layout.empty()) {
-        return malformed(layout);
+        return Malformed(phase, layout);
       }
     }
     return true;
   }
 }
 
-void IsolatedDecoderRun::SendReleases() {
+bool IsolatedDecoderRun::Ask(MessageType type, const std::string& body, Phase phase,
+                             double deadlineMs, ReplyKind answer, bool keep, WorkerReply& reply) {
+  if (!SendReleases() || !Send(type, body, phase, deadlineMs)) {
+    return false;
+  }
+  const DeadlineWatch watch;
+  for (;;) {
+    if (!Receive(phase, deadlineMs, watch, reply)) {
+      return false;
+    }
+    if (reply.m_kind == answer) {
+      return true;
+    }
+    const bool decoding = reply.m_kind == ReplyKind::kFrame ||
+                          reply.m_kind == ReplyKind::kNeedPacket ||
+                          reply.m_kind == ReplyKind::kEnd || reply.m_kind == ReplyKind::kError;
+    if (!decoding || phase == Phase::kOpen) {
+      return Malformed(phase, phase == Phase::kOpen ? "not the open's answer"
+                                                    : "an answer that is not a decoder's");
+    }
+    if (keep) {
+      m_kept.push_back(std::move(reply));
+    }
+  }
+}
+
+bool IsolatedDecoderRun::SendReleases() {
   const std::vector<std::uint32_t> released = m_pool->TakeReleased();
-  if (released.empty()) {
-    return;
+  if (released.empty() && m_framesTaken == m_framesTakenSaid) {
+    return true;
   }
   MessageWriter writer;
+  writer.Put(m_framesTaken);
   for (const std::uint32_t index : released) {
     writer.Put(index);
   }
-  m_channel.Send(MessageType::kRelease, writer.Body(), m_settings.m_watchdogMs);
+  m_framesTakenSaid = m_framesTaken;
+  return Send(MessageType::kRelease, writer.Body(), Decoding(), FrameDeadline());
+}
+
+IsolatedDecoderRun::Phase IsolatedDecoderRun::Decoding() const noexcept {
+  return m_flushed && m_seenTaken == m_lastTag ? Phase::kDrain : Phase::kFrames;
+}
+
+double IsolatedDecoderRun::FrameDeadline() const noexcept {
+  return Deadline(m_settings.m_watchdogMs, m_longestFrameMs);
+}
+
+bool IsolatedDecoderRun::SendAhead() {
+  while (!m_flushed && !m_sendsFail && m_inFlight.size() < kPacketsAhead &&
+         (m_inFlight.empty() || m_bytesInFlight < kBytesAhead)) {
+    const std::int64_t tag = static_cast<std::int64_t>(m_feed.Position()) + 1;
+    if (!m_feed.Next(*m_packet)) {
+      if (m_settings.m_start != nullptr) {
+        m_settings.m_start->Sent(nullptr, 0);
+      }
+      m_flushed = true;
+      return Send(MessageType::kFlush, EncodeFlush(FfmpegInputTimestamps::ParserTicks(m_stream)),
+                  Decoding(), FrameDeadline());
+    }
+    if (m_settings.m_layout != nullptr) {
+      m_hashes.Keep(*m_packet, tag, *m_settings.m_layout);
+    }
+    if (m_settings.m_start != nullptr) {
+      m_settings.m_start->Sent(m_packet.get(), tag);
+    }
+    const std::string body =
+        EncodePacket(*m_packet, tag, FfmpegInputTimestamps::ParserTicks(m_stream));
+    av_packet_unref(m_packet.get());
+    m_lastTag = tag;
+    m_inFlight.emplace_back(tag, body.size());
+    m_bytesInFlight += body.size();
+    if (!Send(MessageType::kPacket, body, Phase::kFrames, FrameDeadline())) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool IsolatedDecoderRun::TakeFrame(const WorkerFrame& shared, AVFrame& frame) {
@@ -440,63 +512,39 @@ bool IsolatedDecoderRun::TakeFrame(const WorkerFrame& shared, AVFrame& frame) {
 }
 
 int IsolatedDecoderRun::NextFrame(AVFrame& frame) {
-  if (m_ended) {
-    return kWorkerFailed;
-  }
-  MessageType type = MessageType::kReceive;
-  std::string body;
   for (;;) {
-    WorkerReply reply;
-    if (!Exchange(type, body, m_flushed ? Phase::kDrain : Phase::kFrames, reply)) {
+    if (m_ended) {
       return kWorkerFailed;
     }
+    if (m_stopped) {
+      return m_stopCode;
+    }
+    WorkerReply reply;
+    if (!m_kept.empty()) {
+      reply = std::move(m_kept.front());
+      m_kept.pop_front();
+    } else if (!SendReleases() || !SendAhead() ||
+               !Receive(Decoding(), FrameDeadline(), DeadlineWatch(), reply)) {
+      return kWorkerFailed;
+    }
+    m_taken = reply.m_taken;
+    m_refused = reply.m_refused;
     switch (reply.m_kind) {
       case ReplyKind::kFrame:
         TakeFrame(reply.m_frame, frame);
-        m_timestamps.AfterFrame(frame, *m_shadow);
+        ++m_framesTaken;
         m_longestFrameMs = std::max(m_longestFrameMs, m_sinceFrame.ElapsedMs());
         m_sinceFrame = DeadlineWatch();
         return 1;
-      case ReplyKind::kEnd:
-        return 0;
-      case ReplyKind::kError:
-        return reply.m_code;
       case ReplyKind::kNeedPacket:
-        if (m_flushed) {
-          return 0;
-        }
-        body.clear();
-        {
-          const std::int64_t tag = static_cast<std::int64_t>(m_feed.Position()) + 1;
-          if (m_feed.Next(*m_packet)) {
-            m_timestamps.BeforeSend(*m_packet, *m_shadow);
-            m_lastTag = tag;
-            if (m_settings.m_layout != nullptr) {
-              m_hashes.Keep(*m_packet, tag, *m_settings.m_layout);
-            }
-            if (m_settings.m_start != nullptr) {
-              m_settings.m_start->Sent(m_packet.get(), tag);
-            }
-            body = EncodePacket(*m_packet, tag);
-            av_packet_unref(m_packet.get());
-            ++m_packetsSent;
-            type = MessageType::kPacket;
-          } else {
-            m_timestamps.BeforeFlush(*m_shadow);
-            if (m_settings.m_start != nullptr) {
-              m_settings.m_start->Sent(nullptr, 0);
-            }
-            m_flushed = true;
-            type = MessageType::kFlush;
-          }
-        }
-        continue;
+        continue;  // more are sent
+      case ReplyKind::kEnd:
+      case ReplyKind::kError:
+        m_stopped = true;
+        m_stopCode = reply.m_kind == ReplyKind::kEnd ? 0 : reply.m_code;
+        return m_stopCode;
       default:
-        m_outcome.m_end = WorkerEnd::kKilled;
-        KillWorker(m_pid);
-        EndWorker(m_flushed ? Phase::kDrain : Phase::kFrames,
-                  "sent a malformed message " + Where(Phase::kFrames) +
-                      ": an answer that is not a decoder's");
+        Malformed(Decoding(), "an answer that is not a decoder's");
         return kWorkerFailed;
     }
   }
@@ -517,14 +565,18 @@ std::string IsolatedDecoderRun::Failure(int code, const LogCapture& log) const {
     return m_failure;
   }
   if (code == AVERROR(ENOMEM) && m_settings.m_memoryBytes > 0) {
-    return OutOfMemory(m_flushed ? Phase::kDrain : Phase::kFrames);
+    return OutOfMemory(Decoding());
   }
   return FailureReason(code, log);
 }
 
 int IsolatedDecoderRun::Inject(WorkerFault fault, int ms) {
   WorkerReply reply;
-  if (!Exchange(MessageType::kInject, EncodeInject(fault, ms), Phase::kFrames, reply)) {
+  // A slow worker is late for the frames it sent ahead too, at once.
+  const double deadline =
+      FrameDeadline() + (fault == WorkerFault::kSlow ? ms * (1.0 + kMostFrameBuffers) : 0.0);
+  if (!Ask(MessageType::kInject, EncodeInject(fault, ms, static_cast<std::int32_t>(m_framesTaken)),
+           Phase::kFrames, deadline, ReplyKind::kDone, true, reply)) {
     return kWorkerFailed;
   }
   if (fault == WorkerFault::kSlow) {
@@ -532,13 +584,15 @@ int IsolatedDecoderRun::Inject(WorkerFault fault, int ms) {
     m_longestFrameMs = std::max(m_longestFrameMs, m_sinceFrame.ElapsedMs());
     m_sinceFrame = DeadlineWatch();
   }
-  return reply.m_kind == ReplyKind::kDone ? 1 : reply.m_code;
+  return 1;
 }
 
 WorkerOutcome IsolatedDecoderRun::Close() {
   if (!m_ended) {
     WorkerReply reply;
-    if (Exchange(MessageType::kClose, {}, Phase::kClose, reply)) {
+    m_kept.clear();
+    if (Ask(MessageType::kClose, {}, Phase::kClose, m_settings.m_watchdogMs, ReplyKind::kDone,
+            false, reply)) {
       m_channel.Close();
       int status = 0;
       if (WaitForWorker(m_pid, m_settings.m_watchdogMs, status)) {

@@ -1,9 +1,12 @@
 // IsolatedDecoderRun: a decoder session whose decoder runs in a worker
-// process (WorkerZygote, DecoderWorker). The host reads the packets, times
-// them as the ffmpeg program does and sends them; the worker decodes and
-// hands each frame back in its shared frame pool, which the host's frames
+// process (WorkerZygote, DecoderWorker). The host reads the packets and
+// sends them ahead of the worker's need, a few in flight (kPacketsAhead,
+// and at most kBytesAhead bytes of them unless one alone is more); the
+// worker times them as the ffmpeg program does, decodes, and sends each
+// frame as it comes out, in its shared frame pool, which the host's frames
 // refer to without a copy (or, while the host holds half the pool, with
-// one copy out of it, so that the pool never runs dry).
+// one copy out of it, so that the pool never runs dry). The frames that a
+// worker decodes ahead are bounded by the packets in flight and its pool.
 //
 // A worker that dies, does not answer within the watchdog's deadline, or
 // sends a message that breaks the protocol's limits fails the session with
@@ -19,12 +22,13 @@
 #ifndef ZELTRA_MEDIA_HOST_ISOLATEDDECODERRUN_H
 #define ZELTRA_MEDIA_HOST_ISOLATEDDECODERRUN_H
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
 #include "DecoderSession.h"
-#include "FfmpegInputTimestamps.h"
 #include "MediaInput.h"
 #include "PacketFeed.h"
 #include "StartCheck.h"
@@ -39,6 +43,9 @@ class HostFramePool;
 class IsolatedDecoderRun : public DecoderSession {
  public:
   static constexpr double kWatchdogMultiple = 8;
+  // The packets sent and not yet known to be given to the decoder, at most.
+  static constexpr std::size_t kPacketsAhead = 8;
+  static constexpr std::size_t kBytesAhead = std::size_t{96} << 10;
 
   struct Settings {
     const AVCodec* m_codec = nullptr;
@@ -73,7 +80,8 @@ class IsolatedDecoderRun : public DecoderSession {
   int NextFrame(AVFrame& frame) override;
   std::int64_t Tag(const AVFrame& frame) const noexcept override;
   std::int64_t Refused() const noexcept override { return m_refused; }
-  std::int64_t PacketsSent() const noexcept override { return m_packetsSent; }
+  // The packets that the worker has given its decoder, as it last said.
+  std::int64_t PacketsSent() const noexcept override { return m_taken; }
   int Threads() const noexcept override { return m_threads; }
   const HashSearch* HashOf(const AVFrame& frame) const override {
     return m_hashes.Find(Tag(frame));
@@ -83,35 +91,65 @@ class IsolatedDecoderRun : public DecoderSession {
   WorkerOutcome Close() override;
 
   IsolatedDecoderRun(const MediaInput& input, PacketFeed& feed, const Settings& settings, int pid,
-                     int fd, CodecContextPtr shadow);
+                     int fd);
 
  private:
   enum class Phase { kOpen, kFrames, kDrain, kClose };
-  // Sends one message and takes the worker's answer, its log lines on the
-  // way; false when the worker failed (m_failure says how).
-  bool Exchange(MessageType type, const std::string& body, Phase phase, WorkerReply& reply);
+  // Sends one message within `deadlineMs`; false when the worker hung (and
+  // is ended). A worker that is gone is told by the next Receive, after
+  // the messages it left.
+  bool Send(MessageType type, const std::string& body, Phase phase, double deadlineMs);
+  // The worker's next reply, its log lines on the way, a frame's buffer
+  // mapped and checked, within `deadlineMs` of `since`; false when the
+  // worker failed (m_failure says how).
+  bool Receive(Phase phase, double deadlineMs, const DeadlineWatch& since, WorkerReply& reply);
+  // Sends `type` and takes replies until the one of kind `answer`; the
+  // decoder's replies that come before it are kept for NextFrame when
+  // `keep`, else dropped.
+  bool Ask(MessageType type, const std::string& body, Phase phase, double deadlineMs,
+           ReplyKind answer, bool keep, WorkerReply& reply);
+  // Sends the next packets, or the end of the stream, while the packets in
+  // flight allow; false when the worker failed.
+  bool SendAhead();
+  // The phase of the decoding: the drain once the decoder has been given
+  // every packet and the end of the stream is sent.
+  Phase Decoding() const noexcept;
+  // The watchdog's deadline while frames are awaited.
+  double FrameDeadline() const noexcept;
+  bool Hung(Phase phase, double deadlineMs);
+  bool Malformed(Phase phase, const std::string& problem);
   bool TakeFrame(const WorkerFrame& shared, AVFrame& frame);
-  void SendReleases();
+  bool SendReleases();
   // The worker is ended: killed unless it has ended, and waited for.
   void EndWorker(Phase phase, const std::string& what);
   std::string Where(Phase phase) const;
   std::string OutOfMemory(Phase phase) const;
 
+  const AVStream& m_stream;
   PacketFeed& m_feed;
   Settings m_settings;
   int m_pid;
   HostChannel m_channel;
-  CodecContextPtr m_shadow;  // not opened: the worker's timing fields, for m_timestamps
-  FfmpegInputTimestamps m_timestamps;
   std::shared_ptr<HostFramePool> m_pool;
   PacketPtr m_packet;
-  std::int64_t m_packetsSent = 0;
-  std::int64_t m_lastTag = 0;
+  std::int64_t m_lastTag = 0;  // of the last packet sent
+  // The packets sent that the worker has not said it took, by tag, and
+  // their bytes.
+  std::deque<std::pair<std::int64_t, std::size_t>> m_inFlight;
+  std::size_t m_bytesInFlight = 0;
+  std::int64_t m_seenTaken = 0;        // the last packet taken in any reply read
+  std::int64_t m_taken = 0;            // the same as of the last reply handed on
+  std::int64_t m_framesTaken = 0;      // frames handed on
+  std::int64_t m_framesTakenSaid = 0;  // the same as the worker was last told
+  std::deque<WorkerReply> m_kept;      // replies read ahead of NextFrame
   std::int64_t m_refused = 0;
   int m_threads = 1;
   PacketHashes m_hashes;
-  bool m_flushed = false;
-  bool m_ended = false;  // the worker process is gone
+  bool m_flushed = false;    // the end of the stream is sent
+  bool m_sendsFail = false;  // the worker's end of the socket is gone
+  bool m_stopped = false;    // the worker said the stream ended or its decoder failed
+  int m_stopCode = 0;        // and what NextFrame returns from then on
+  bool m_ended = false;      // the worker process is gone
   std::string m_failure;
   WorkerOutcome m_outcome;
   double m_longestFrameMs = 0;

@@ -59,6 +59,7 @@ void VisitReplyFields(WorkerReply& reply, Visit&& visit) {
   visit(reply.m_kind);
   visit(reply.m_code);
   visit(reply.m_refused);
+  visit(reply.m_taken);
   visit(reply.m_state.m_framerate.num);
   visit(reply.m_state.m_framerate.den);
   visit(reply.m_state.m_ticksPerFrame);
@@ -174,6 +175,9 @@ template <typename Visit>
 void VisitOpenFields(OpenRequest& request, Visit&& visit) {
   visit(request.m_timebase.num);
   visit(request.m_timebase.den);
+  visit(request.m_averageRate.num);
+  visit(request.m_averageRate.den);
+  visit(request.m_startOffset);
   visit(request.m_threads);
   visit(request.m_maxPixels);
   visit(request.m_uncropped);
@@ -183,8 +187,10 @@ void VisitOpenFields(OpenRequest& request, Visit&& visit) {
 }
 
 template <typename Visit>
-void VisitPacketFields(AVPacket& packet, std::int64_t& tag, Visit&& visit) {
+void VisitPacketFields(AVPacket& packet, std::int64_t& tag, std::int32_t& parserTicks,
+                       Visit&& visit) {
   visit(tag);
+  visit(parserTicks);
   visit(packet.pts);
   visit(packet.dts);
   visit(packet.duration);
@@ -231,10 +237,10 @@ bool ParseOpen(const std::string& body, OpenRequest& request, AVCodecParameters&
   return true;
 }
 
-std::string EncodePacket(const AVPacket& packet, std::int64_t tag) {
+std::string EncodePacket(const AVPacket& packet, std::int64_t tag, std::int32_t parserTicks) {
   MessageWriter writer;
   auto put = [&writer](const auto& value) { writer.Put(value); };
-  VisitPacketFields(const_cast<AVPacket&>(packet), tag, put);
+  VisitPacketFields(const_cast<AVPacket&>(packet), tag, parserTicks, put);
   writer.PutBytes(packet.data, packet.data == nullptr ? 0 : static_cast<std::size_t>(packet.size));
   writer.Put(static_cast<std::uint32_t>(packet.side_data_elems));
   for (int index = 0; index < packet.side_data_elems; ++index) {
@@ -244,12 +250,13 @@ std::string EncodePacket(const AVPacket& packet, std::int64_t tag) {
   return writer.Body();
 }
 
-int ParsePacket(const std::string& body, AVPacket& packet, std::int64_t& tag) {
+int ParsePacket(const std::string& body, AVPacket& packet, std::int64_t& tag,
+                std::int32_t& parserTicks) {
   MessageReader reader(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
   auto get = [&reader](auto& value) { reader.Get(value); };
   // av_new_packet sets the fields to their defaults: they are read after it.
   MessageReader fields = reader;
-  VisitPacketFields(packet, tag, get);
+  VisitPacketFields(packet, tag, parserTicks, get);
   std::string data;
   std::uint32_t sideCount = 0;
   if (!reader.GetBytes(data, kLongestHostMessage) || !reader.Get(sideCount) || sideCount > 64 ||
@@ -260,7 +267,7 @@ int ParsePacket(const std::string& body, AVPacket& packet, std::int64_t& tag) {
     return AVERROR(ENOMEM);
   }
   auto getAgain = [&fields](auto& value) { fields.Get(value); };
-  VisitPacketFields(packet, tag, getAgain);
+  VisitPacketFields(packet, tag, parserTicks, getAgain);
   if (!data.empty()) {
     std::memcpy(packet.data, data.data(), data.size());
   }
@@ -281,16 +288,30 @@ int ParsePacket(const std::string& body, AVPacket& packet, std::int64_t& tag) {
   return reader.AtEnd() ? 0 : AVERROR_INVALIDDATA;
 }
 
-std::string EncodeInject(WorkerFault fault, std::int32_t ms) {
+std::string EncodeFlush(std::int32_t parserTicks) {
   MessageWriter writer;
-  writer.Put(fault);
-  writer.Put(ms);
+  writer.Put(parserTicks);
   return writer.Body();
 }
 
-bool ParseInject(const std::string& body, WorkerFault& fault, std::int32_t& ms) {
+bool ParseFlush(const std::string& body, std::int32_t& parserTicks) {
   MessageReader reader(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
-  return reader.Get(fault) && reader.Get(ms) && reader.AtEnd();
+  return reader.Get(parserTicks) && reader.AtEnd();
+}
+
+std::string EncodeInject(WorkerFault fault, std::int32_t ms, std::int32_t late) {
+  MessageWriter writer;
+  writer.Put(fault);
+  writer.Put(ms);
+  writer.Put(late);
+  return writer.Body();
+}
+
+bool ParseInject(const std::string& body, WorkerFault& fault, std::int32_t& ms,
+                 std::int32_t& late) {
+  MessageReader reader(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+  return reader.Get(fault) && reader.Get(ms) && reader.Get(late) && reader.AtEnd() && ms >= 0 &&
+         late >= 0;
 }
 
 std::string EncodeReply(const WorkerReply& reply) {
@@ -345,6 +366,9 @@ std::string ParseWorkerMessage(std::uint32_t type, const std::uint8_t* body, std
   }
   if (reply.m_refused < 0) {
     return "a negative count of refused packets";
+  }
+  if (reply.m_taken < 0) {
+    return "a negative packet taken";
   }
   if (reply.m_state.m_framerate.num < 0 || reply.m_state.m_framerate.den <= 0 ||
       !InRange(reply.m_state.m_ticksPerFrame, 0, 1000) ||

@@ -9,10 +9,24 @@
 // of bytes as its 32-bit length and its bytes.
 //
 // Host to worker: kOpen (the codec and the stream's parameters), kPacket,
-// kFlush (the end of the stream), kReceive (the next frame), kRelease (frame
-// buffers the host is done with; no answer), kInject (a rehearsed failure),
-// kClose. Each but kRelease gets one kReply. Worker to host: kLog (one
-// error-level line of FFmpeg's log, any time before a reply) and kReply.
+// kFlush (the end of the stream), kReceive (the next frame), kRelease (the
+// count of frames the host has taken, then the frame buffers it is done
+// with), kInject (a rehearsed failure), kClose.
+// kOpen, kInject and kClose get one kReply each. Worker to host: kLog (one
+// error-level line of FFmpeg's log, any time) and kReply.
+//
+// A decoder's worker decodes ahead of the host: it is sent packets and the
+// end of the stream without waiting for an answer (the host keeps a few in
+// flight, bounded by their count and bytes), gives each to its decoder in
+// order, and sends every frame as it comes out (kFrame, unasked) while its
+// frame pool has a buffer that the host does not hold and the host has
+// taken all but a few of the frames sent; kNeedPacket when the
+// decoder has taken every packet sent and wants more, kEnd after the last
+// frame, kError when the decoder fails. It times the packets and frames as
+// the ffmpeg program does (FfmpegInputTimestamps), in the order of the
+// program's own sends and receives, so that nothing depends on how far
+// ahead the host is. Every kReply says the tag of the last packet the
+// decoder was given.
 // A kReply with a frame names the buffer in the worker's frame pool that
 // holds its planes; the first frame in a buffer carries the buffer's memfd,
 // sealed against shrinking, which the host maps once. The host checks
@@ -88,7 +102,7 @@ enum class WorkerFault : std::int32_t {
 enum class ReplyKind : std::int32_t {
   kOpened = 1,      // the codec opened (m_code 0) or failed to (m_code < 0)
   kFrame = 2,       // m_frame holds the next frame
-  kNeedPacket = 3,  // the decoder wants input: kPacket or kFlush
+  kNeedPacket = 3,  // the decoder has taken every packet sent and wants more
   kEnd = 4,         // the stream is over
   kError = 5,       // FFmpeg's error m_code
   kDone = 6,        // a kInject or a kClose was done
@@ -142,6 +156,7 @@ struct WorkerReply {
   ReplyKind m_kind = ReplyKind::kError;
   std::int32_t m_code = 0;
   std::int64_t m_refused = 0;  // packets and frames refused as invalid data so far
+  std::int64_t m_taken = 0;    // the tag of the last packet given to the decoder; 0: none
   WorkerState m_state;
   WorkerFrame m_frame;  // kFrame only
   std::string m_log;    // a kLog message's line
@@ -194,6 +209,8 @@ class MessageReader {
 struct OpenRequest {
   std::string m_codec;  // libavcodec's name of the decoder
   AVRational m_timebase{0, 1};
+  AVRational m_averageRate{0, 1};  // the stream's
+  std::int64_t m_startOffset = 0;  // FfmpegInputTimestamps::StartOffset
   std::int32_t m_threads = 0;
   std::int64_t m_maxPixels = 0;
   std::int32_t m_uncropped = 0;              // the decoder leaves the cropping to apply
@@ -206,13 +223,20 @@ struct OpenRequest {
 // check what they read as the host's do.
 std::string EncodeOpen(const OpenRequest& request, const AVCodecParameters& parameters);
 bool ParseOpen(const std::string& body, OpenRequest& request, AVCodecParameters& parameters);
-// `tag`: the packet's number, which the decoder hands on to its frames.
-std::string EncodePacket(const AVPacket& packet, std::int64_t tag);
+// `tag`: the packet's number, which the decoder hands on to its frames;
+// `parserTicks`: FfmpegInputTimestamps::ParserTicks when it was read.
+std::string EncodePacket(const AVPacket& packet, std::int64_t tag, std::int32_t parserTicks);
 // 0, AVERROR_INVALIDDATA for a malformed body, or AVERROR(ENOMEM).
-int ParsePacket(const std::string& body, AVPacket& packet, std::int64_t& tag);
-// A kInject's body.
-std::string EncodeInject(WorkerFault fault, std::int32_t ms);
-bool ParseInject(const std::string& body, WorkerFault& fault, std::int32_t& ms);
+int ParsePacket(const std::string& body, AVPacket& packet, std::int64_t& tag,
+                std::int32_t& parserTicks);
+// A kFlush's body: the parser's ticks at the end of the stream.
+std::string EncodeFlush(std::int32_t parserTicks);
+bool ParseFlush(const std::string& body, std::int32_t& parserTicks);
+// A kInject's body. kSlow: every frame from now on is `ms` late, and so
+// are the `late` frames that the worker sent ahead and the host has not
+// handed on yet; they are already sent, so the worker waits for them now.
+std::string EncodeInject(WorkerFault fault, std::int32_t ms, std::int32_t late);
+bool ParseInject(const std::string& body, WorkerFault& fault, std::int32_t& ms, std::int32_t& late);
 
 // The body of a kReply.
 std::string EncodeReply(const WorkerReply& reply);

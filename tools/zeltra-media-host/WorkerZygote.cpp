@@ -39,6 +39,7 @@ struct ZygoteMessage {
 int gControl = -1;          // the host's end of the zygote's socket
 std::map<int, int> gEnded;  // wait statuses not yet asked for, by pid
 std::set<int> gLive;        // workers spawned, not waited for
+std::set<int> gAbandoned;   // workers killed whose end is not kept
 
 double NowMs() {
   return std::chrono::duration<double, std::milli>(
@@ -109,9 +110,9 @@ int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
   return 1;
 }
 
-// The worker, in the zygote's child.
-[[noreturn]] void RunWorker(int control, int signals, int socket, std::uint64_t memoryBytes,
-                            pid_t zygote) {
+// The zygote's child made ready to be a worker: signals as a fresh
+// process has them, and ended with the zygote.
+void BecomeZygoteChild(int control, int signals, pid_t zygote) {
   close(control);
   close(signals);
   sigset_t none;
@@ -121,6 +122,10 @@ int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
   if (getppid() != zygote) {
     _exit(Tools::kWorkerExitOrphaned);
   }
+}
+
+// The worker, bounded and run.
+[[noreturn]] void RunWorker(int socket, std::uint64_t memoryBytes) {
   if (memoryBytes > 0 && CanBoundWorkerMemory()) {
     const rlimit limit{memoryBytes, memoryBytes};
     setrlimit(RLIMIT_AS, &limit);
@@ -134,6 +139,25 @@ int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
                                                                        : RunDecoderWorker(socket));
 }
 
+// The spare: a worker forked ahead of its need, which waits on
+// `assignment` for the host's socket and its memory bound, so that a
+// worker is ready without a fork on the host's path. Named apart from the
+// workers until it is taken.
+[[noreturn]] void RunSpare(int control, int signals, int assignment, pid_t zygote) {
+  BecomeZygoteChild(control, signals, zygote);
+  std::array<char, 16> name{};
+  prctl(PR_GET_NAME, name.data());
+  prctl(PR_SET_NAME, kSpareWorkerName);
+  ZygoteMessage message;
+  int socket = -1;
+  if (ReceiveMessage(assignment, message, socket) != 1 || socket < 0) {
+    _exit(Tools::kWorkerExitOrphaned);  // the zygote is gone
+  }
+  close(assignment);
+  prctl(PR_SET_NAME, name.data());
+  RunWorker(socket, message.m_memoryBytes);
+}
+
 [[noreturn]] void RunZygote(int control) {
   const pid_t self = getpid();
   sigset_t children;
@@ -142,6 +166,29 @@ int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
   sigprocmask(SIG_BLOCK, &children, nullptr);
   const int signals = signalfd(-1, &children, SFD_CLOEXEC | SFD_NONBLOCK);
   std::set<pid_t> live;
+  // The spare and the zygote's end of its socket; -1 when there is none.
+  pid_t spare = -1;
+  int spareSocket = -1;
+  auto forkSpare = [&] {
+    std::array<int, 2> ends = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+      return;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(ends[0]);
+      RunSpare(control, signals, ends[1], self);
+    }
+    close(ends[1]);
+    if (pid < 0) {
+      close(ends[0]);
+      return;
+    }
+    live.insert(pid);
+    spare = pid;
+    spareSocket = ends[0];
+  };
+  forkSpare();
   for (;;) {
     std::array<pollfd, 2> entries = {{{control, POLLIN, 0}, {signals, POLLIN, 0}}};
     if (poll(entries.data(), entries.size(), -1) < 0) {
@@ -155,6 +202,13 @@ int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
       pid_t ended = 0;
       while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
         live.erase(ended);
+        if (ended == spare) {
+          // Never the host's: it is made again at the next spawn.
+          close(spareSocket);
+          spare = -1;
+          spareSocket = -1;
+          continue;
+        }
         ZygoteMessage notice;
         notice.m_op = ZygoteOp::kEnded;
         notice.m_pid = ended;
@@ -179,7 +233,7 @@ int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
       continue;
     }
     if (request.m_op == ZygoteOp::kKill) {
-      if (live.count(request.m_pid) != 0) {
+      if (live.count(request.m_pid) != 0 && request.m_pid != spare) {
         kill(request.m_pid, SIGKILL);
       }
       continue;
@@ -192,19 +246,41 @@ int ReceiveMessage(int fd, ZygoteMessage& message, int& passedFd) {
     }
     ZygoteMessage reply;
     reply.m_op = ZygoteOp::kSpawned;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      RunWorker(control, signals, socket, request.m_memoryBytes, self);
+    pid_t pid = -1;
+    if (spare > 0) {
+      ZygoteMessage assignment;
+      assignment.m_memoryBytes = request.m_memoryBytes;
+      if (SendMessage(spareSocket, assignment, socket)) {
+        pid = spare;
+      } else {
+        kill(spare, SIGKILL);  // reaped as any child; never the host's
+        live.erase(spare);
+      }
+      close(spareSocket);
+      spare = -1;
+      spareSocket = -1;
     }
+    if (pid < 0) {
+      pid = fork();
+      if (pid == 0) {
+        BecomeZygoteChild(control, signals, self);
+        RunWorker(socket, request.m_memoryBytes);
+      }
+      if (pid > 0) {
+        live.insert(pid);
+      }
+    }
+    const int forkError = errno;
     close(socket);
     if (pid < 0) {
       reply.m_pid = -1;
-      reply.m_status = errno;
+      reply.m_status = forkError;
     } else {
-      live.insert(pid);
       reply.m_pid = pid;
     }
     SendMessage(control, reply);
+    // The next worker's, off the host's path.
+    forkSpare();
   }
 }
 
@@ -237,7 +313,7 @@ bool ReadZygote(double deadlineMs, Done done) {
     if (got < 0) {
       continue;
     }
-    if (message.m_op == ZygoteOp::kEnded) {
+    if (message.m_op == ZygoteOp::kEnded && gAbandoned.erase(message.m_pid) == 0) {
       gEnded[message.m_pid] = message.m_status;
     }
     if (done(message)) {
@@ -346,6 +422,13 @@ void KillWorker(int pid) noexcept {
   request.m_op = ZygoteOp::kKill;
   request.m_pid = pid;
   SendMessage(gControl, request);
+}
+
+void AbandonWorker(int pid) noexcept {
+  KillWorker(pid);
+  if (gLive.erase(pid) != 0 && gEnded.erase(pid) == 0) {
+    gAbandoned.insert(pid);
+  }
 }
 
 bool WaitForWorker(int pid, double deadlineMs, int& status) {

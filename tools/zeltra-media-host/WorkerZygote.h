@@ -5,9 +5,12 @@
 // thread with FFmpeg's libraries loaded and nothing else done. Each worker
 // is then a fork() of that small single-threaded process, never of the
 // host, whose FFmpeg threads may hold locks that a child would inherit
-// taken. The host asks over a socket; the zygote forks, hands the worker
-// its end of the host's socket, and tells the host the worker's process id
-// and, once it has reaped it, its wait status.
+// taken. The host asks over a socket; the zygote hands the worker its end
+// of the host's socket, and tells the host the worker's process id and,
+// once it has reaped it, its wait status. The zygote keeps one spare worker
+// forked ahead, waiting: a spawn hands the socket and the memory bound to
+// it (which bounds itself before anything else) and forks the next spare
+// after the answer, so that the fork is not on the host's path.
 //
 // Nothing outlives the host: the zygote dies with it (a parent-death signal,
 // and the end of its socket, when it kills the workers it has left), and
@@ -31,6 +34,9 @@
 namespace Zeltra {
 namespace MediaHost {
 
+// The name of the spare worker's process until it is taken (its comm).
+constexpr const char* kSpareWorkerName = "zeltra-spare";
+
 // Forks the zygote. Call it at most once, before any thread exists.
 void StartWorkerZygote() noexcept;
 
@@ -49,6 +55,10 @@ bool SpawnWorker(std::uint64_t memoryBytes, double deadlineMs, WorkerProcess& wo
 
 // Kills the worker `pid` with SIGKILL unless it has ended already.
 void KillWorker(int pid) noexcept;
+
+// Kills the worker `pid`, whose end nobody waits for: the zygote reaps it
+// and its end is not kept.
+void AbandonWorker(int pid) noexcept;
 
 // The wait status of the worker `pid` once it has ended; false when it has
 // not within `deadlineMs`.
