@@ -33,6 +33,7 @@ extern "C" {
 }
 
 #include "EncodeCommand.h"
+#include "WorkerProcesses.h"
 #include "WorkerZygote.h"
 
 namespace Zeltra {
@@ -51,18 +52,6 @@ std::string FileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-int OpenDescriptors() {
-  int count = 0;
-  DIR* directory = opendir("/proc/self/fd");
-  while (directory != nullptr && readdir(directory) != nullptr) {
-    ++count;
-  }
-  if (directory != nullptr) {
-    closedir(directory);
-  }
-  return count;
-}
-
 // The mappings of this process of the frame pools' memfds.
 int PoolMappings() {
   std::ifstream maps("/proc/self/maps");
@@ -71,30 +60,6 @@ int PoolMappings() {
     count += line.find("zeltra-encoder-frames") != std::string::npos ? 1 : 0;
   }
   return count;
-}
-
-std::vector<int> ChildrenOf(int parent) {
-  std::vector<int> children;
-  DIR* directory = opendir("/proc");
-  while (dirent* entry = directory != nullptr ? readdir(directory) : nullptr) {
-    const int pid = std::atoi(entry->d_name);
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (pid <= 0 || !std::getline(stat, line) || line.rfind(')') == std::string::npos) {
-      continue;
-    }
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string state;
-    int ppid = 0;
-    fields >> state >> ppid;
-    if (ppid == parent) {
-      children.push_back(pid);
-    }
-  }
-  if (directory != nullptr) {
-    closedir(directory);
-  }
-  return children;
 }
 
 class EncoderWorkerTest : public testing::Test {
@@ -305,11 +270,7 @@ TEST_F(EncoderWorkerTest, AHundredCrashesLeaveNoProcessDescriptorOrMappingBehind
   EXPECT_EQ(OpenDescriptors(), descriptors);
   EXPECT_EQ(PoolMappings(), 0);
   EXPECT_EQ(LiveWorkers(), 0);
-  std::size_t workers = 0;
-  for (const int zygote : ChildrenOf(getpid())) {
-    workers += ChildrenOf(zygote).size();
-  }
-  EXPECT_EQ(workers, 0U);
+  EXPECT_EQ(WorkerProcesses(), 0U);
   EXPECT_EQ(ChildrenOf(getpid()).size(), 1U);  // the zygote
 }
 

@@ -346,7 +346,8 @@ class Worker {
   bool Inject(const std::string& body) {
     WorkerFault fault = WorkerFault::kNone;
     std::int32_t ms = 0;
-    if (!ParseInject(body, fault, ms)) {
+    std::int32_t late = 0;  // an encoder sends nothing ahead: always 0
+    if (!ParseInject(body, fault, ms, late)) {
       return false;
     }
     if (fault == WorkerFault::kSlow) {

@@ -417,7 +417,7 @@ int IsolatedEncoderRun::Inject(WorkerFault fault, int ms) {
     return kWorkerFailed;
   }
   EncoderReply reply;
-  if (!Exchange(MessageType::kInject, EncodeInject(fault, ms), Phase::kFrames, reply)) {
+  if (!Exchange(MessageType::kInject, EncodeInject(fault, ms, 0), Phase::kFrames, reply)) {
     return kWorkerFailed;
   }
   if (reply.m_kind == EncoderReplyKind::kDone) {
