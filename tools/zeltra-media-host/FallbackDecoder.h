@@ -76,6 +76,16 @@ extern "C" {
 namespace Zeltra {
 namespace MediaHost {
 
+class BesideRun;
+
+// A frame that the decoder beside the trial gave, with the tag of its
+// packet; or, without a frame, how it ended (as DecoderSession::NextFrame).
+struct BesideOutput {
+  FramePtr m_frame;
+  int m_got = 1;
+  std::int64_t m_tag = 0;
+};
+
 class FallbackDecoder {
  public:
   // `job` takes the attempts and switches; `policy` the restrictions.
@@ -121,8 +131,23 @@ class FallbackDecoder {
   void OpenNext();
   // Ends the serving attempt with `reason`, and starts feeding the next.
   void Fail(std::string reason, bool injected);
-  // The serving codec again on the threads asked for, when it takes them.
+  // The serving codec again on the threads asked for, when it takes them,
+  // fed from the start point on the host's thread.
   void Rethread();
+  // The serving codec on the threads asked for, opened beside the trial
+  // that gave the first frame and fed the same packets from the start on a
+  // thread of its own (BesideRun); false when it is for Rethread() (in a
+  // worker, or its frames do not tell their packets).
+  bool StartBeside();
+  // Gives the decoder beside the trial its packets, drops the frames it
+  // gives again and takes over at its first frame not delivered.
+  void TendBeside();
+  // Gives it packets until `most` wait to be taken; false when the feed no
+  // longer has the next.
+  bool GiveBeside(std::size_t most);
+  // Its decoder serves from its next frame, given in `outputs`, on.
+  void TakeOver(std::deque<BesideOutput> outputs);
+  void DropBeside() noexcept;
   // After a restart: which delivered frames the packets fed again give.
   void BeginCatchUp();
   bool AlreadyDelivered(const DecoderSession& run, const AVFrame& frame) noexcept;
@@ -162,9 +187,13 @@ class FallbackDecoder {
   std::size_t m_current = 0;  // into m_order
   PacketFeed m_feed;
   LogCapture m_log;
+  // While a decoder beside the trial catches up: its messages and the
+  // trial's, apart from the input's, which stay in m_log.
+  LogCapture m_besideLog{LogCapture::Marked{}};
+  LogCapture m_trialLog{LogCapture::Marked{}};
   std::unique_ptr<DecoderSession> m_run;
-  int m_slowMs = 0;    // a rehearsed slow decoder: how late each frame is
-  FramePtr m_pending;  // a frame decoded ahead, not yet delivered
+  int m_slowMs = 0;                // a rehearsed slow decoder: how late each frame is
+  std::deque<FramePtr> m_pending;  // frames decoded ahead, not yet delivered
   Stopwatch m_attemptWatch;
   bool m_attemptOpen = false;  // the serving attempt is not closed yet
   Stopwatch m_switchWatch;
@@ -192,6 +221,15 @@ class FallbackDecoder {
 
   // With --verify start, where the codec has a reference decoder.
   std::unique_ptr<MediaHost::StartCheck> m_startCheck;
+
+  // The decoder beside the trial, while it catches up; the number of the
+  // next packet to give it, whether it was given the end, and the frames
+  // delivered that it is still to give (by their packets' tags).
+  // Last, so that it ends before what it uses.
+  std::unique_ptr<BesideRun> m_beside;
+  std::uint64_t m_besideNext = 0;
+  bool m_besideGivenEnd = false;
+  std::map<std::int64_t, int> m_besideSkip;
 };
 
 }  // namespace MediaHost
