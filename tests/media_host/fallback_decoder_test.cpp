@@ -440,14 +440,15 @@ TEST_F(FallbackDecoderTest, PacketsLetGoNoLongerCountAgainstTheBuffer) {
   }
 }
 
-// After the trial's first frame on one thread, the serving decoder is
-// opened on the threads asked for beside it and takes over once it has
-// caught up: the frames are those of a plain decode, and the attempt has
-// the threads of the decoder that finished. A failure of that decoder, at
-// its open or while it catches up, leaves the trial serving on one thread;
-// a failure of the trial before it starts (frame 0) or after (frame 1) is
-// the next candidate's turn, which starts on one thread again or takes
-// over with the threads asked for.
+// As the one-thread trial opens, the serving decoder is opened on the
+// threads asked for beside it and takes over once it has caught up: the
+// frames are those of a plain decode, the first came from the trial, and
+// the attempt has the threads of the decoder that finished. A failure of
+// that decoder, at its open or while it catches up, leaves the trial
+// serving on one thread. A failure of the trial, at its open (before that
+// decoder started), at frame 0 or at frame 1 (while it catches up), is the
+// next candidate's turn, which starts on one thread again or, after the
+// first frame, has the threads asked for from its open.
 TEST_F(FallbackDecoderTest, TheThreadedDecoderTakesOverFromTheTrialOnceCaughtUp) {
   struct Case {
     const char* m_injection;  // after the first candidate's name, or empty
@@ -455,8 +456,8 @@ TEST_F(FallbackDecoderTest, TheThreadedDecoderTakesOverFromTheTrialOnceCaughtUp)
     std::size_t m_attempts;
   };
   constexpr Case kCases[] = {
-      {"", true, 1},         {"@open:threaded", false, 1}, {"@frame=0:threaded", false, 1},
-      {"@frame=0", true, 2}, {"@frame=1", true, 2},
+      {"", true, 1},      {"@open:threaded", false, 1}, {"@frame=0:threaded", false, 1},
+      {"@open", true, 2}, {"@frame=0", true, 2},        {"@frame=1", true, 2},
   };
   for (const Clip& clip : {kClips[0], kClips[1], kClips[2]}) {
     const std::string path = s_scratch->File(clip.m_file);

@@ -479,7 +479,7 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
     }
     if (m_rethreadDue) {
       m_rethreadDue = false;
-      if (!StartBeside()) {
+      if (!m_besideTried) {
         Rethread();
       }
     }
@@ -627,6 +627,10 @@ void FallbackDecoder::OpenNext() {
       attempt.m_openMs = m_attemptWatch.ElapsedMs();
       if (m_run) {
         attempt.m_threads = m_run->Threads();
+        m_besideTried = false;
+        if (threads == 1 && m_delivered == 0) {
+          StartBeside();
+        }
         if (m_delivered > 0) {
           BeginCatchUp();
         }
@@ -805,19 +809,20 @@ void FallbackDecoder::Rethread() {
   }
 }
 
-bool FallbackDecoder::StartBeside() {
+void FallbackDecoder::StartBeside() {
   const auto& [name, codec] = m_order[m_current];
-  // A worker's decoder is opened again and fed from the start on the host's
-  // thread (Rethread), as is one whose frames do not tell their packets.
+  // A worker's decoder is opened again on its threads after the first
+  // frame and fed from the start on the host's thread (Rethread).
   if (m_request.m_threads == 1 || !TakesThreads(*codec) || !m_feed.Keeps() ||
-      Isolates(name, *codec) || m_deliveredTags.empty() || m_feed.FirstKept() != 0) {
-    return false;
+      Isolates(name, *codec) || m_feed.Position() != m_feed.FirstKept()) {
+    return;
   }
+  m_besideTried = true;
   int result = 0;
   CodecContextPtr context = AllocateDecoder(m_input, *codec, m_request.m_threads,
                                             m_request.m_maxPixels, m_verifying, result);
   if (!context) {
-    return true;  // the trial goes on serving
+    return;  // the trial goes on serving
   }
   // Its messages, from its threads and FFmpeg's, and the trial's are
   // counted apart, for the one that goes on to have them.
@@ -828,34 +833,48 @@ bool FallbackDecoder::StartBeside() {
   m_trialLog.SetMark(&m_trialLog);
   static_cast<DecoderRun&>(*m_run).Mark(m_trialLog);  // not isolated: in the host's process
   m_besideSkip = m_deliveredTags;
-  m_besideNext = 0;
+  m_besideNext = m_feed.Position();
   m_besideGivenEnd = false;
   m_beside = std::make_unique<BesideRun>(m_input, m_feed, std::move(context),
                                          m_verifying ? &m_layout : nullptr,
                                          m_request.m_injections.ThreadedFailsAtOpen(name),
                                          m_request.m_injections.ThreadedFailingFrame(name));
-  return true;
+  // From a file it has its first packets at once, so that it fills its
+  // threads while the trial decodes the first frame; from a pipe, where
+  // reading ahead could wait for the writer, only once that frame is out.
+  const AVIOContext* io = m_input.Format().pb;
+  if (io != nullptr && (io->seekable & AVIO_SEEKABLE_NORMAL) != 0 && !GiveBeside(kBesideGiven)) {
+    DropBeside();
+  }
 }
 
 void FallbackDecoder::TendBeside() {
   // The trial delivers this many frames at most while the decoder beside it
   // catches up; from then on the host waits for that decoder, so that the
   // threads asked for serve whatever the size of the frames.
-  constexpr std::int64_t kTrialFrames = 8;
-  // It is given up to this many packets ahead of what it took, and more
-  // when fewer are left.
-  constexpr std::size_t kGiven = 32;
+  constexpr std::int64_t kTrialFrames = 16;
+  // While waiting, it is given more packets when fewer than this are left.
   constexpr std::size_t kFewest = 8;
   const bool wait = m_delivered >= kTrialFrames;
   for (;;) {
-    if (!GiveBeside(kGiven)) {
+    if (m_delivered > 0 && !GiveBeside(kBesideGiven)) {
       DropBeside();
       return;
     }
     std::deque<BesideRun::Output> outputs = m_beside->Outputs(wait, kFewest);
     for (; !outputs.empty(); outputs.pop_front()) {
       const BesideRun::Output& output = outputs.front();
-      if (output.m_got != 1 || output.m_tag == 0) {
+      if (output.m_tag == 0 && output.m_got == 1) {
+        // Its frames do not tell their packets: it is opened again after
+        // the first frame and caught up with on the host's thread.
+        DropBeside();
+        m_besideTried = false;
+        if (m_delivered > 0) {
+          Rethread();
+        }
+        return;
+      }
+      if (output.m_got != 1) {
         DropBeside();  // it failed, or ended with nothing new: the trial goes on
         return;
       }

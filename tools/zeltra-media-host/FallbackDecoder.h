@@ -134,14 +134,16 @@ class FallbackDecoder {
   // The serving codec again on the threads asked for, when it takes them,
   // fed from the start point on the host's thread.
   void Rethread();
-  // The serving codec on the threads asked for, opened beside the trial
-  // that gave the first frame and fed the same packets from the start on a
-  // thread of its own (BesideRun); false when it is for Rethread() (in a
-  // worker, or its frames do not tell their packets).
-  bool StartBeside();
+  // The serving codec on the threads asked for, opened beside the
+  // one-thread trial as it opens and fed the same packets from the start on
+  // a thread of its own (BesideRun), unless it runs in a worker (then
+  // Rethread() after the first frame).
+  void StartBeside();
   // Gives the decoder beside the trial its packets, drops the frames it
   // gives again and takes over at its first frame not delivered.
   void TendBeside();
+  // The packets it is given ahead of what it took, at most.
+  static constexpr std::size_t kBesideGiven = 32;
   // Gives it packets until `most` wait to be taken; false when the feed no
   // longer has the next.
   bool GiveBeside(std::size_t most);
@@ -227,6 +229,7 @@ class FallbackDecoder {
   // delivered that it is still to give (by their packets' tags).
   // Last, so that it ends before what it uses.
   std::unique_ptr<BesideRun> m_beside;
+  bool m_besideTried = false;  // for the serving attempt: no Rethread() then
   std::uint64_t m_besideNext = 0;
   bool m_besideGivenEnd = false;
   std::map<std::int64_t, int> m_besideSkip;
