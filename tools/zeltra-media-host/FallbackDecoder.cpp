@@ -835,6 +835,7 @@ void FallbackDecoder::StartBeside() {
   m_besideSkip = m_deliveredTags;
   m_besideNext = m_feed.Position();
   m_besideGivenEnd = false;
+  m_besideGave = false;
   m_beside = std::make_unique<BesideRun>(m_input, m_feed, std::move(context),
                                          m_verifying ? &m_layout : nullptr,
                                          m_request.m_injections.ThreadedFailsAtOpen(name),
@@ -851,17 +852,20 @@ void FallbackDecoder::StartBeside() {
 void FallbackDecoder::TendBeside() {
   // The trial delivers this many frames at most while the decoder beside it
   // catches up; from then on the host waits for that decoder, so that the
-  // threads asked for serve whatever the size of the frames.
+  // threads asked for serve whatever the size of the frames. It also waits
+  // once that decoder has given a frame: its threads are filled, and it
+  // gives the next frames sooner than the trial would.
   constexpr std::int64_t kTrialFrames = 16;
   // While waiting, it is given more packets when fewer than this are left.
   constexpr std::size_t kFewest = 8;
-  const bool wait = m_delivered >= kTrialFrames;
   for (;;) {
+    const bool wait = m_delivered >= kTrialFrames || m_besideGave;
     if (m_delivered > 0 && !GiveBeside(kBesideGiven)) {
       DropBeside();
       return;
     }
     std::deque<BesideRun::Output> outputs = m_beside->Outputs(wait, kFewest);
+    m_besideGave = m_besideGave || !outputs.empty();
     for (; !outputs.empty(); outputs.pop_front()) {
       const BesideRun::Output& output = outputs.front();
       if (output.m_tag == 0 && output.m_got == 1) {
@@ -887,7 +891,7 @@ void FallbackDecoder::TendBeside() {
         m_besideSkip.erase(skipped);
       }
     }
-    if (!wait) {
+    if (!wait && !m_besideGave) {
       return;
     }
   }

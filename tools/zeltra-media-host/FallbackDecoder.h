@@ -232,6 +232,7 @@ class FallbackDecoder {
   bool m_besideTried = false;  // for the serving attempt: no Rethread() then
   std::uint64_t m_besideNext = 0;
   bool m_besideGivenEnd = false;
+  bool m_besideGave = false;  // a frame, so far
   std::map<std::int64_t, int> m_besideSkip;
 };
 
