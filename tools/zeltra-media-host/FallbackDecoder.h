@@ -7,11 +7,17 @@
 //
 // A candidate is tried until its first frame, on one thread: some decoders
 // open and then fail on their first packet, and a decoder with frame
-// threads gives no frame before it has had a packet for each of them. The
-// one that serves then goes on with the threads asked for: the same codec
-// opened again, fed from the start point, with the frames delivered already
-// dropped. With no packets kept (--fallback-buffer 0) nothing can be fed
-// again, so each candidate opens with the threads asked for. When the
+// threads gives no frame before it has had a packet for each of them. As
+// the trial opens, the same codec is opened on the threads asked for beside
+// it (BesideRun) and fed the same packets from the start on a thread of its
+// own, while the trial delivers; once the next frame it gives is the next
+// to deliver, it takes over and the trial is closed, so that no packet is
+// decoded twice on the way to the frames. It fails alone: the trial goes on
+// serving. An attempt in a worker process is instead opened again on the
+// threads after its first frame, fed from the start point on the host's
+// thread, the frames delivered already dropped (Rethread). With no packets
+// kept (--fallback-buffer 0) nothing can be fed again, so each candidate
+// opens with the threads asked for. When the
 // serving decoder fails, the next candidate is opened and fed from the
 // start point that PacketFeed kept, and the frames it gives again are
 // dropped: each frame is known by the packet it was decoded from (which
@@ -24,8 +30,8 @@
 // program gives them (FfmpegInputTimestamps), so that raw streams
 // have timestamps too.
 //
-// The packets up to the serving decoder's opening on more threads are kept
-// for it however small the fallback buffer (PacketFeed::Hold), up to
+// The packets up to the decoder on more threads taking over are kept for
+// it however small the fallback buffer (PacketFeed::Hold), up to
 // PacketFeed's default limit.
 //
 // Where the stream carries picture hashes (HEVC's, PictureHash) and the
