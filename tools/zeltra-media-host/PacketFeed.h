@@ -25,9 +25,9 @@
 //
 // From Hold() to EndHold(), packets are kept up to kKeptBytesLimit even
 // when the limit is smaller: FallbackDecoder holds them from the stream's
-// start, since the decoder that serves first starts on one thread and is
-// opened again on more from them, which a buffer smaller than the first
-// group of pictures would otherwise prevent. EndHold() then lets go of what
+// start, since the decoder that serves first starts on one thread and the
+// one on more threads is fed them too, which a buffer smaller than the
+// first group of pictures would otherwise prevent. EndHold() then lets go of what
 // was fed beyond the limit, as the limit would have.
 //
 // While holding, Peek() reads ahead of the decoder fed from the feed: the
