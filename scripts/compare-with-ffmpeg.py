@@ -318,7 +318,7 @@ def thread_label(threads):
 
 def build_cases(args, clips):
     cases = []
-    for label, path, frames in clips:
+    for label, path, frames in clips if "decode" in args.kinds else []:
         for threads in args.threads:
             host = [args.host, "decode", path, "--json"]
             ffmpeg = ffmpeg_base()
@@ -327,7 +327,7 @@ def build_cases(args, clips):
                 ffmpeg += ["-threads", str(threads)]
             ffmpeg += ["-i", path, "-f", "null", "-"]
             cases.append(Case(f"decode {label}", threads, frames, host, ffmpeg, "decode"))
-    for size, bitrate in (("1280x720", 2000), ("1920x1080", 4000)):
+    for size, bitrate in (("1280x720", 2000), ("1920x1080", 4000)) if "encode" in args.kinds else []:
         frames = args.encode_frames
         raw = ["-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", size, "-framerate",
                str(FRAME_RATE), "-i", host_pattern(args, size, frames)]
@@ -349,7 +349,8 @@ def build_cases(args, clips):
                        ffmpeg_out]
             cases.append(Case(f"encode H.264 {size} {bitrate} kbit/s, ffmpeg from {source}",
                               threads, frames, host, ffmpeg, "encode"))
-    cases += transcode_cases(args)
+    if "transcode" in args.kinds:
+        cases += transcode_cases(args)
     return cases
 
 
@@ -380,7 +381,7 @@ def keep_cases(args, clips):
     """The cost of keeping packets, for every decoding clip at each of
     --keep-threads."""
     cases = []
-    for label, path, frames in clips:
+    for label, path, frames in clips if "keep" in args.kinds else []:
         for threads in args.keep_threads:
             command = [args.host, "decode", path, "--json"]
             if threads is not None:
@@ -438,6 +439,8 @@ def print_throughput(cases, start):
 
 
 def print_output_sizes(cases):
+    if all(case.kind == "decode" for case in cases):
+        return
     print("The encoders' outputs, the same x264 settings in both:")
     print()
     print("| work | threads | host (bytes) | ffmpeg (bytes) | host / ffmpeg |")
@@ -480,6 +483,8 @@ def print_first_frames(first_frames):
 
 
 def print_keep_cost(keep_cases):
+    if not keep_cases:
+        return
     print("The cost of keeping packets for a decoder fallback: the host's decode with its "
           "default --fallback-buffer (kept) and with --fallback-buffer 0 (none), in turns. "
           "The ratios are medians of the pairs' kept / none: of the whole run's wall time, "
@@ -537,6 +542,17 @@ def print_tables(args, cases, keep_cases, starts, first_frames, loads):
     print_machine(args, loads)
 
 
+KINDS = ("decode", "encode", "transcode", "keep")
+
+
+def parse_kinds(text):
+    kinds = text.split(",")
+    unknown = [kind for kind in kinds if kind not in KINDS]
+    if unknown or not kinds:
+        raise argparse.ArgumentTypeError(f"not a kind of work: {','.join(unknown)}")
+    return kinds
+
+
 def parse_threads(text):
     return [None if item == "default" else int(item) for item in text.split(",")]
 
@@ -561,6 +577,9 @@ def main():
                         "keeping packets (default 1,default)")
     parser.add_argument("--keep-repeats", type=int, default=3,
                         help="pairs of those decodes a round (default 3)")
+    parser.add_argument("--kinds", type=parse_kinds, default=parse_kinds(",".join(KINDS)),
+                        help="the kinds of work measured, of " + ",".join(KINDS)
+                        + " (default all; keep: the cost of keeping packets)")
     args = parser.parse_args()
     if min(args.rounds, args.seconds, args.encode_frames, args.transcode_frames,
            args.keep_repeats) < 1:

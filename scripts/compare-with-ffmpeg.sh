@@ -8,7 +8,8 @@
 # packets kept for a fallback. Builds an optimised host of its own
 # (build-compare/); the clips, made by the ffmpeg program, are kept in
 # build-compare/ffmpeg-compare/clips. Arguments go to
-# scripts/compare-with-ffmpeg.py, e.g. --rounds 9 or --threads 1,8,default.
+# scripts/compare-with-ffmpeg.py, e.g. --rounds 9, --threads 1,8,default or
+# --kinds decode (only the decoding rows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh media measure

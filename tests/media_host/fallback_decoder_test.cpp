@@ -33,6 +33,7 @@ extern "C" {
 #include "EncoderTrials.h"
 #include "FallbackDecoder.h"
 #include "MediaInput.h"
+#include "PacketFeed.h"
 
 namespace Zeltra {
 namespace MediaHost {
@@ -437,6 +438,115 @@ TEST_F(FallbackDecoderTest, PacketsLetGoNoLongerCountAgainstTheBuffer) {
     EXPECT_EQ(job.m_switches[0].m_to, kSecond);
     EXPECT_LE(job.m_peakKeptBytes, limit);
   }
+}
+
+// As the one-thread trial opens, the serving decoder is opened on the
+// threads asked for beside it and takes over once it has caught up: the
+// frames are those of a plain decode, the first came from the trial, and
+// the attempt has the threads of the decoder that finished. A failure of
+// that decoder, at its open or while it catches up, leaves the trial
+// serving on one thread. A failure of the trial, at its open (before that
+// decoder started), at frame 0 or at frame 1 (while it catches up), is the
+// next candidate's turn, which starts on one thread again or, after the
+// first frame, has the threads asked for from its open.
+TEST_F(FallbackDecoderTest, TheThreadedDecoderTakesOverFromTheTrialOnceCaughtUp) {
+  struct Case {
+    const char* m_injection;  // after the first candidate's name, or empty
+    bool m_threaded;          // the decoder on more threads finishes
+    std::size_t m_attempts;
+  };
+  constexpr Case kCases[] = {
+      {"", true, 1},      {"@open:threaded", false, 1}, {"@frame=0:threaded", false, 1},
+      {"@open", true, 2}, {"@frame=0", true, 2},        {"@frame=1", true, 2},
+  };
+  for (const Clip& clip : {kClips[0], kClips[1], kClips[2]}) {
+    const std::string path = s_scratch->File(clip.m_file);
+    DecodeRequest oneThread;
+    oneThread.m_threads = 1;
+    Job plain;
+    const Pictures expected = Decode(clip, path, oneThread, plain);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kFrames)) << clip.m_codecId;
+    for (const int threads : {4, 0}) {
+      for (const Case& test : kCases) {
+        SCOPED_TRACE(std::string(clip.m_codecId) + ", threads " + std::to_string(threads) + ", " +
+                     (*test.m_injection == '\0' ? "no failure" : test.m_injection));
+        DecodeRequest request;
+        request.m_threads = threads;
+        if (*test.m_injection != '\0') {
+          ASSERT_EQ(request.m_injections.Add(kFirst + test.m_injection), "");
+        }
+        Job job;
+        const Pictures pictures = Decode(clip, path, request, job);
+        EXPECT_TRUE(pictures == expected) << pictures.size() << " frames";
+        ASSERT_EQ(job.m_attempts.size(), test.m_attempts);
+        const Attempt& last = job.m_attempts.back();
+        EXPECT_EQ(last.m_outcome, AttemptOutcome::kServed);
+        EXPECT_EQ(last.m_frames,
+                  test.m_attempts == 1 ? kFrames : kFrames - job.m_attempts[0].m_frames);
+        // The first frame came from the trial on one thread, after fewer
+        // packets than four frame threads would have taken.
+        if (job.m_switches.empty()) {
+          EXPECT_LT(last.m_fed, 4);
+        }
+        if (!test.m_threaded) {
+          EXPECT_EQ(last.m_threads, 1);
+        } else if (threads == 4) {
+          EXPECT_EQ(last.m_threads, 4);
+        } else {
+          EXPECT_NE(last.m_threads, 1);
+        }
+      }
+    }
+  }
+}
+
+// Reading ahead for a second decoder leaves the packets for the decoder fed
+// from the feed, in order, and its place where it was.
+TEST_F(FallbackDecoderTest, PacketsReadAheadAreFedInTurn) {
+  const std::string path = s_scratch->File(kClips[0].m_file);
+  std::vector<std::string> packets;
+  {
+    MediaInput input(path, MediaInput::kBestStream);
+    const PacketPtr packet = AllocatePacket();
+    while (input.ReadPacket(*packet)) {
+      packets.emplace_back(reinterpret_cast<const char*>(packet->data),
+                           static_cast<std::size_t>(packet->size));
+      av_packet_unref(packet.get());
+    }
+  }
+  ASSERT_EQ(packets.size(), static_cast<std::size_t>(kFrames));
+  const auto bytes = [](const AVPacket& packet) {
+    return std::string(reinterpret_cast<const char*>(packet.data),
+                       static_cast<std::size_t>(packet.size));
+  };
+  MediaInput input(path, MediaInput::kBestStream);
+  PacketFeed feed(input);
+  const PacketPtr packet = AllocatePacket();
+  // Not holding: nothing is read ahead.
+  EXPECT_EQ(feed.Peek(0, *packet), PacketFeed::Peeked::kGone);
+  feed.Hold();
+  ASSERT_TRUE(feed.Next(*packet));
+  av_packet_unref(packet.get());
+  // Only the next packet to read can be read ahead; a kept one is given.
+  EXPECT_EQ(feed.Peek(2, *packet), PacketFeed::Peeked::kGone);
+  for (std::uint64_t number = 0; number < 10; ++number) {
+    ASSERT_EQ(feed.Peek(number, *packet), PacketFeed::Peeked::kPacket) << number;
+    EXPECT_EQ(bytes(*packet), packets[number]) << number;
+    av_packet_unref(packet.get());
+  }
+  EXPECT_EQ(feed.Position(), 1U);
+  for (std::size_t number = 1; number < packets.size(); ++number) {
+    ASSERT_TRUE(feed.Next(*packet)) << number;
+    EXPECT_EQ(bytes(*packet), packets[number]) << number;
+    av_packet_unref(packet.get());
+  }
+  EXPECT_EQ(feed.Peek(packets.size(), *packet), PacketFeed::Peeked::kEnd);
+  EXPECT_FALSE(feed.Next(*packet));
+  // Every packet is still there for a restart.
+  feed.Restart();
+  ASSERT_TRUE(feed.Next(*packet));
+  EXPECT_EQ(bytes(*packet), packets[0]);
+  av_packet_unref(packet.get());
 }
 
 TEST_F(FallbackDecoderTest, AFailureAtOpenIsTheNextCandidatesTurn) {

@@ -172,7 +172,7 @@ usage error, for a decoder and an encoder alike.
   Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
   [2]
   $ zeltra-media-host decode clip.webm --inject-failure decoder.ffmpeg@frame=3:burn
-  zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:burn': the HOW after ':' must be fail, crash, abort, exit, hang, spin, slow=MS or garble, MS from 1 to 600000
+  zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:burn': the HOW after ':' must be fail, crash, abort, exit, hang, spin, slow=MS, garble or threaded, MS from 1 to 600000
   Run 'zeltra-media-host --help' or 'zeltra-media-host COMMAND --help' for more information.
   [2]
 
@@ -226,7 +226,7 @@ Fallback mid stream json:
       }
     ],
     "frames": 30,
-    "fallback_buffer_peak_bytes": 44685,
+    "fallback_buffer_peak_bytes": 46283,
     "failed_trials_ms": 0
   }
   $ cat ../stderr

@@ -157,8 +157,8 @@ An injection is NAME, up to the first '@', then open or frame= with at most
   [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3x' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
   [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@open:garble' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
   [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=:garble' is not NAME@open[:HOW] or NAME@frame=N[:HOW]
-  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:garble:garble': the HOW after ':' must be fail, crash, abort, exit, hang, spin, slow=MS or garble, MS from 1 to 600000
-  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:green': the HOW after ':' must be fail, crash, abort, exit, hang, spin, slow=MS or garble, MS from 1 to 600000
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:garble:garble': the HOW after ':' must be fail, crash, abort, exit, hang, spin, slow=MS, garble or threaded, MS from 1 to 600000
+  [2] zeltra-media-host: --inject-failure: 'decoder.ffmpeg@frame=3:green': the HOW after ':' must be fail, crash, abort, exit, hang, spin, slow=MS, garble or threaded, MS from 1 to 600000
   [2] zeltra-media-host: --inject-failure: an injection of 5005 bytes is longer than the 4096 bytes allowed
 
 Control characters in an argument are escaped in the message:

@@ -218,7 +218,8 @@ void AddInjectionOption(CLI::App& command, FailureInjections& injections) {
           "take (an encoder) frame N, from 0 (NAME@frame=N), to rehearse a fallback; "
           "':HOW' after it says how: fail (the default), in a worker crash, abort, exit, "
           "hang, spin or slow=MS, or for a decoder garble (NAME@frame=N:garble: its frames "
-          "from N on come with the chroma zeroed); repeatable; at most " +
+          "from N on come with the chroma zeroed) or threaded (its decoder on more threads "
+          "beside the one-thread trial fails instead); repeatable; at most " +
               std::to_string(FailureInjections::kLongestText) + " bytes each")
       ->type_name("NAME@WHERE")
       ->allow_extra_args(false);

@@ -8,7 +8,7 @@ namespace MediaHost {
 namespace {
 
 constexpr const char* kForm = "is not NAME@open[:HOW] or NAME@frame=N[:HOW]";
-constexpr const char* kHows = "fail, crash, abort, exit, hang, spin, slow=MS or garble";
+constexpr const char* kHows = "fail, crash, abort, exit, hang, spin, slow=MS, garble or threaded";
 constexpr std::size_t kLongestFrameDigits = 15;
 
 bool IsDigits(const std::string& text) {
@@ -46,6 +46,8 @@ std::string FailureInjections::Add(const std::string& text) {
       injection.m_fault = known->second;
     } else if (how == "garble") {
       injection.m_garble = true;
+    } else if (how == "threaded") {
+      injection.m_threaded = true;
     } else if (how.compare(0, slow.size(), slow) == 0 && IsDigits(how.substr(slow.size())) &&
                how.size() - slow.size() <= 6 && std::stoi(how.substr(slow.size())) >= 1 &&
                std::stoi(how.substr(slow.size())) <= kSlowestMs) {
@@ -85,13 +87,25 @@ std::vector<std::string> FailureInjections::Names() const {
 
 bool FailureInjections::FailsAtOpen(const std::string& name) const {
   const Injection* injection = Find(name);
-  return injection != nullptr && injection->m_atOpen && injection->m_fault == WorkerFault::kNone;
+  return injection != nullptr && injection->m_atOpen && injection->m_fault == WorkerFault::kNone &&
+         !injection->m_threaded;
+}
+
+bool FailureInjections::ThreadedFailsAtOpen(const std::string& name) const {
+  const Injection* injection = Find(name);
+  return injection != nullptr && injection->m_threaded && injection->m_atOpen;
+}
+
+std::int64_t FailureInjections::ThreadedFailingFrame(const std::string& name) const {
+  const Injection* injection = Find(name);
+  return injection == nullptr || !injection->m_threaded || injection->m_atOpen ? kNoFrame
+                                                                               : injection->m_frame;
 }
 
 std::int64_t FailureInjections::FailingFrame(const std::string& name) const {
   const Injection* injection = Find(name);
   return injection == nullptr || injection->m_atOpen || injection->m_garble ||
-                 injection->m_fault != WorkerFault::kNone
+                 injection->m_threaded || injection->m_fault != WorkerFault::kNone
              ? kNoFrame
              : injection->m_frame;
 }

@@ -19,6 +19,10 @@
 // is delivered), MS from 1 to kSlowestMs. "NAME@frame=N:garble" makes a
 // decoder lie instead: from frame N on its frames come out with their
 // chroma planes zeroed, as a green picture does, and it reports no failure.
+// ":threaded" fails, instead of the implementation's one-thread trial, the
+// decoder of it opened on more threads beside the trial after its first
+// frame: at its open, or as it gives frame N while it catches up with the
+// trial (a reported failure); the trial goes on serving.
 #ifndef ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
 #define ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
 
@@ -45,6 +49,7 @@ class FailureInjections {
     WorkerFault m_fault = WorkerFault::kNone;  // kNone: a reported failure
     int m_ms = 0;                              // kSlow's
     bool m_garble = false;                     // frames garbled from m_frame on, no failure
+    bool m_threaded = false;                   // of the decoder opened beside the trial
   };
 
   // Adds one "NAME@open" or "NAME@frame=N"; returns what is wrong with it,
@@ -58,6 +63,10 @@ class FailureInjections {
   bool FailsAtOpen(const std::string& name) const;
   // The frame at which `name` fails so, or kNoFrame.
   std::int64_t FailingFrame(const std::string& name) const;
+  // A failure of the decoder of `name` opened on more threads beside its
+  // trial: at its open, or the frame at which it fails (else kNoFrame).
+  bool ThreadedFailsAtOpen(const std::string& name) const;
+  std::int64_t ThreadedFailingFrame(const std::string& name) const;
   // The frame from which `name` garbles its frames, or kNoFrame.
   std::int64_t GarblingFrame(const std::string& name) const;
   // What is injected into `name`, of any HOW; null when nothing is.

@@ -1,9 +1,11 @@
 #include "FallbackDecoder.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <map>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -20,21 +22,51 @@ extern "C" {
 namespace Zeltra {
 namespace MediaHost {
 
+// Where a DecoderRun beside a trial takes its packets from.
+class PacketQueue {
+ public:
+  virtual ~PacketQueue() = default;
+  // Puts the next packet into `packet` and its number (from 0, in the
+  // order read) into `number` and returns 1, returns 0 at the end of the
+  // stream, or -1 once stopped. Waits for a packet.
+  virtual int Take(AVPacket& packet, std::uint64_t& number) = 0;
+};
+
 // An opened decoder fed from the input, one frame at a time, its frames
 // timed as the ffmpeg program times them. With `layout`, the picture hash
 // of every packet is read and kept until its frame comes out, which names
 // its packet by its tag. With `start`, every packet is shown to the start
-// check too.
+// check too. Beside a trial, it is fed from a PacketQueue on a thread of
+// its own, and opened there (Open), until it takes over and is fed from
+// the feed (Resume).
 class DecoderRun : public DecoderSession {
  public:
+  // What NextFrame returns when its PacketQueue was stopped.
+  static constexpr int kStopped = FFERRTAG('Z', 'S', 'T', 'P');
+
   DecoderRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context,
-             const NalLayout* layout, StartCheck* start)
+             const NalLayout* layout, StartCheck* start, PacketQueue* queue = nullptr)
       : m_feed(feed),
         m_context(std::move(context)),
         m_packet(AllocatePacket()),
         m_timestamps(input.Format(), input.Stream()),
         m_layout(layout),
-        m_start(start) {}
+        m_start(start),
+        m_queue(queue) {}
+
+  // Opens its context, allocated and set up but not opened yet; FFmpeg's
+  // result.
+  int Open() { return avcodec_open2(m_context.get(), m_context->codec, nullptr); }
+
+  // The messages that its context logs are those of the marked capture
+  // `mark` (LogCapture::SetMark).
+  void Mark(LogCapture& mark) noexcept { m_context->opaque = &mark; }
+
+  // Fed from the feed from now on, the packets shown to `start`.
+  void Resume(StartCheck* start) noexcept {
+    m_queue = nullptr;
+    m_start = start;
+  }
 
   const HashSearch* HashOf(const AVFrame& frame) const override {
     return m_hashes.Find(Tag(frame));
@@ -63,8 +95,21 @@ class DecoderRun : public DecoderSession {
         return 0;
       }
       int sent = 0;
-      const std::int64_t tag = static_cast<std::int64_t>(m_feed.Position()) + 1;
-      if (m_feed.Next(*m_packet)) {
+      std::int64_t tag = 0;
+      bool fed = false;
+      if (m_queue != nullptr) {
+        std::uint64_t number = 0;
+        const int taken = m_queue->Take(*m_packet, number);
+        if (taken < 0) {
+          return kStopped;
+        }
+        tag = static_cast<std::int64_t>(number) + 1;
+        fed = taken == 1;
+      } else {
+        tag = static_cast<std::int64_t>(m_feed.Position()) + 1;
+        fed = m_feed.Next(*m_packet);
+      }
+      if (fed) {
         m_timestamps.BeforeSend(*m_packet, *m_context);
         // libavcodec hands the value on to the frames decoded from the
         // packet, in output order and across frame threads.
@@ -121,15 +166,182 @@ class DecoderRun : public DecoderSession {
   FfmpegInputTimestamps m_timestamps;
   const NalLayout* m_layout;
   StartCheck* m_start;
+  PacketQueue* m_queue;
   PacketHashes m_hashes;
+};
+
+// A decoder of the serving codec on the threads asked for, opened beside
+// the one-thread trial that gave the first frame and fed the same packets
+// from the stream's start on a thread of its own, while the trial goes on
+// delivering. The host's thread gives it the packets (Give), as many ahead
+// of the trial as it takes; its frames wait, in order and with their
+// packets' tags, for the host's thread to drop those delivered already and
+// to take over at the first that is not (FallbackDecoder::TendBeside).
+class BesideRun : public PacketQueue {
+ public:
+  using Output = BesideOutput;
+
+  // `context` is set up and not opened yet: it opens on the run's thread.
+  // `failsAtOpen` and `failingFrame` rehearse a failure (its open, or as it
+  // gives that frame of the stream).
+  BesideRun(const MediaInput& input, PacketFeed& feed, CodecContextPtr context,
+            const NalLayout* layout, bool failsAtOpen, std::int64_t failingFrame)
+      : m_run(std::make_unique<DecoderRun>(input, feed, std::move(context), layout, nullptr, this)),
+        m_failsAtOpen(failsAtOpen),
+        m_failingFrame(failingFrame),
+        m_thread([this] { Decode(); }) {}
+  ~BesideRun() override { Stop(); }
+  BesideRun(const BesideRun&) = delete;
+  BesideRun& operator=(const BesideRun&) = delete;
+
+  int Take(AVPacket& packet, std::uint64_t& number) override {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_stopped || !m_packets.empty() || m_ended; });
+    if (m_stopped) {
+      return -1;
+    }
+    if (m_packets.empty()) {
+      m_endTaken = true;
+      return 0;
+    }
+    av_packet_move_ref(&packet, m_packets.front().get());
+    m_packets.pop_front();
+    number = m_next++;
+    m_changed.notify_all();
+    return 1;
+  }
+
+  // The next packet, numbered one after the last given; the end.
+  void Give(PacketPtr packet) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_packets.push_back(std::move(packet));
+    m_changed.notify_all();
+  }
+  void GiveEnd() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_ended = true;
+    m_changed.notify_all();
+  }
+  // The packets given and not taken yet.
+  std::size_t Waiting() const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_packets.size();
+  }
+
+  // The frames given since the last call. With `wait`, waits first until
+  // there is one, the run has ended, or it has fewer than `fewest` packets
+  // left to take.
+  std::deque<Output> Outputs(bool wait, std::size_t fewest) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (wait) {
+      m_changed.wait(lock, [this, fewest] {
+        return !m_outputs.empty() || m_finished || (!m_ended && m_packets.size() < fewest);
+      });
+    }
+    std::deque<Output> outputs;
+    outputs.swap(m_outputs);
+    m_changed.notify_all();
+    return outputs;
+  }
+
+  // Ends its thread. The frames it gave meanwhile are still in Outputs().
+  void Stop() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_stopped = true;
+      m_changed.notify_all();
+    }
+    if (m_thread.joinable()) {
+      m_thread.join();
+    }
+  }
+
+  // After Stop(): the number of the first packet it did not take, whether
+  // it took the end, and the decoder, to be fed from the feed on the host's
+  // thread from then on, its packets shown to `start`.
+  std::uint64_t NextPacket() const noexcept { return m_next; }
+  bool TookEnd() const noexcept { return m_endTaken; }
+  std::unique_ptr<DecoderSession> Release(StartCheck* start) {
+    m_run->Resume(start);
+    return std::move(m_run);
+  }
+
+ private:
+  // Frames given and not taken yet, at most: it waits for the host then.
+  static constexpr std::size_t kMostOutputs = 16;
+
+  void Decode() noexcept {
+    try {
+      const int opened = m_failsAtOpen ? AVERROR_EXTERNAL : m_run->Open();
+      if (opened < 0) {
+        Add({nullptr, opened, 0});
+        return;
+      }
+      for (std::int64_t given = 0;; ++given) {
+        {
+          std::unique_lock<std::mutex> lock(m_mutex);
+          m_changed.wait(lock, [this] { return m_stopped || m_outputs.size() < kMostOutputs; });
+          if (m_stopped) {
+            break;
+          }
+        }
+        Output output{AllocateFrame(), 1, 0};
+        output.m_got = m_run->NextFrame(*output.m_frame);
+        if (output.m_got == DecoderRun::kStopped) {
+          break;
+        }
+        if (output.m_got == 1 && given == m_failingFrame) {
+          output.m_got = AVERROR_EXTERNAL;
+        }
+        if (output.m_got == 1) {
+          output.m_tag = m_run->Tag(*output.m_frame);
+        } else {
+          output.m_frame.reset();
+        }
+        const bool last = output.m_got != 1;
+        Add(std::move(output));
+        if (last) {
+          return;
+        }
+      }
+    } catch (const std::exception&) {
+      Add({nullptr, AVERROR(ENOMEM), 0});
+      return;
+    }
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_finished = true;
+    m_changed.notify_all();
+  }
+
+  // Gives `output`; the last when it is not a frame.
+  void Add(Output output) noexcept {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_finished = m_finished || output.m_got != 1;
+    m_outputs.push_back(std::move(output));
+    m_changed.notify_all();
+  }
+
+  mutable std::mutex m_mutex;  // guards what follows, up to m_run
+  std::condition_variable m_changed;
+  std::deque<PacketPtr> m_packets;
+  std::uint64_t m_next = 0;
+  bool m_ended = false;
+  bool m_endTaken = false;
+  bool m_stopped = false;
+  std::deque<Output> m_outputs;
+  bool m_finished = false;
+  std::unique_ptr<DecoderRun> m_run;
+  bool m_failsAtOpen;
+  std::int64_t m_failingFrame;
+  std::thread m_thread;  // last: it starts once the rest is made
 };
 
 namespace {
 
-// `codec` opened on the input's stream with `threads`, or null with
-// FFmpeg's error code in `result`.
-CodecContextPtr OpenDecoder(const MediaInput& input, const AVCodec& codec, int threads,
-                            std::int64_t maxPixels, bool uncropped, int& result) {
+// `codec` set up for the input's stream with `threads` and not opened yet,
+// or null with FFmpeg's error code in `result`.
+CodecContextPtr AllocateDecoder(const MediaInput& input, const AVCodec& codec, int threads,
+                                std::int64_t maxPixels, bool uncropped, int& result) {
   CodecContextPtr context(avcodec_alloc_context3(&codec));
   if (!context) {
     throw std::bad_alloc();
@@ -140,6 +352,16 @@ CodecContextPtr OpenDecoder(const MediaInput& input, const AVCodec& codec, int t
     context->thread_count = threads;
     context->max_pixels = maxPixels;
     context->apply_cropping = uncropped ? 0 : 1;
+  }
+  return result < 0 ? nullptr : std::move(context);
+}
+
+// `codec` opened on the input's stream with `threads`, or null with
+// FFmpeg's error code in `result`.
+CodecContextPtr OpenDecoder(const MediaInput& input, const AVCodec& codec, int threads,
+                            std::int64_t maxPixels, bool uncropped, int& result) {
+  CodecContextPtr context = AllocateDecoder(input, codec, threads, maxPixels, uncropped, result);
+  if (context) {
     result = avcodec_open2(context.get(), &codec, nullptr);
   }
   return result < 0 ? nullptr : std::move(context);
@@ -227,6 +449,7 @@ FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request
 }
 
 FallbackDecoder::~FallbackDecoder() {
+  DropBeside();
   // Its consumer stopped before the end, as a frame writer that failed
   // does: the attempt still gets its time and decoding errors.
   if (m_attemptOpen) {
@@ -256,9 +479,14 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
     }
     if (m_rethreadDue) {
       m_rethreadDue = false;
-      Rethread();
+      if (!m_besideTried) {
+        Rethread();
+      }
     }
-    if (m_delivered > 0) {
+    if (m_beside) {
+      TendBeside();
+    }
+    if (m_delivered > 0 && !m_beside) {
       m_feed.EndHold();  // no decoder is opened again from the start
     }
     const std::size_t lookahead = Lookahead();
@@ -277,6 +505,7 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
       continue;
     }
     if (!next.m_frame) {
+      DropBeside();  // the trial's messages tell why it ended
       // The frames decoded before a picture refused for its size come first.
       RefuseOversized(m_input.Path(), m_log, m_request.m_maxPixels, m_delivered);
       if (next.m_got == 0 && m_delivered > 0) {
@@ -324,9 +553,9 @@ void FallbackDecoder::DecodeAhead() {
   Ahead ahead;
   ahead.m_frame = AllocateFrame();
   AVFrame& frame = *ahead.m_frame;
-  if (m_pending) {
-    av_frame_move_ref(&frame, m_pending.get());
-    m_pending.reset();
+  if (!m_pending.empty()) {
+    av_frame_move_ref(&frame, m_pending.front().get());
+    m_pending.pop_front();
     ahead.m_got = 1;
   } else {
     ahead.m_got = m_run->NextFrame(frame);
@@ -398,6 +627,10 @@ void FallbackDecoder::OpenNext() {
       attempt.m_openMs = m_attemptWatch.ElapsedMs();
       if (m_run) {
         attempt.m_threads = m_run->Threads();
+        m_besideTried = false;
+        if (threads == 1 && m_delivered == 0) {
+          StartBeside();
+        }
         if (m_delivered > 0) {
           BeginCatchUp();
         }
@@ -449,7 +682,7 @@ void FallbackDecoder::Fail(std::string reason, bool injected) {
   attempt.m_reason = std::move(reason);
   m_ahead.clear();  // waits for the hashes being computed
   m_run.reset();
-  m_pending.reset();
+  m_pending.clear();
   m_rethreadDue = false;
   RestrictWhenLast();
   ++m_current;
@@ -507,6 +740,7 @@ bool FallbackDecoder::Isolates(const std::string& name, const AVCodec& codec) co
 }
 
 void FallbackDecoder::CloseAttempt() {
+  DropBeside();
   m_attemptOpen = false;
   Attempt& attempt = Serving();
   if (m_run) {
@@ -521,14 +755,16 @@ void FallbackDecoder::CloseAttempt() {
 }
 
 void FallbackDecoder::Rethread() {
-  const AVCodec& codec = *m_order[m_current].second;
-  if (m_request.m_threads == 1 || !TakesThreads(codec) || !m_feed.Keeps()) {
+  const auto& [name, codecPointer] = m_order[m_current];
+  const AVCodec& codec = *codecPointer;
+  if (m_request.m_threads == 1 || !TakesThreads(codec) || !m_feed.Keeps() ||
+      m_request.m_injections.ThreadedFailsAtOpen(name)) {
     return;
   }
   std::string reason;
   WorkerOutcome outcome;
   std::unique_ptr<DecoderSession> threaded =
-      OpenSession(m_order[m_current].first, codec, m_request.m_threads,
+      OpenSession(name, codec, m_request.m_threads,
                   m_slowMs > 0 ? WorkerFault::kSlow : WorkerFault::kNone, reason, outcome);
   if (!threaded) {
     return;
@@ -544,7 +780,15 @@ void FallbackDecoder::Rethread() {
   BeginCatchUp();
   m_log.Reset();  // the packets so far are decoded again
   int got = 0;
-  while ((got = threaded->NextFrame(*frame)) == 1 && AlreadyDelivered(*threaded, *frame)) {
+  const std::int64_t failing = m_request.m_injections.ThreadedFailingFrame(name);
+  for (std::int64_t given = 0; (got = threaded->NextFrame(*frame)) == 1; ++given) {
+    if (given == failing) {
+      got = AVERROR_EXTERNAL;
+      break;
+    }
+    if (!AlreadyDelivered(*threaded, *frame)) {
+      break;
+    }
     av_frame_unref(frame.get());
   }
   if (got < 0) {
@@ -561,8 +805,176 @@ void FallbackDecoder::Rethread() {
   m_run = std::move(threaded);
   Serving().m_threads = threads;
   if (got == 1) {
-    m_pending = std::move(frame);
+    m_pending.push_back(std::move(frame));
   }
+}
+
+void FallbackDecoder::StartBeside() {
+  const auto& [name, codec] = m_order[m_current];
+  // A worker's decoder is opened again on its threads after the first
+  // frame and fed from the start on the host's thread (Rethread).
+  if (m_request.m_threads == 1 || !TakesThreads(*codec) || !m_feed.Keeps() ||
+      Isolates(name, *codec) || m_feed.Position() != m_feed.FirstKept()) {
+    return;
+  }
+  m_besideTried = true;
+  int result = 0;
+  CodecContextPtr context = AllocateDecoder(m_input, *codec, m_request.m_threads,
+                                            m_request.m_maxPixels, m_verifying, result);
+  if (!context) {
+    return;  // the trial goes on serving
+  }
+  // Its messages, from its threads and FFmpeg's, and the trial's are
+  // counted apart, for the one that goes on to have them.
+  m_besideLog.Reset();
+  m_besideLog.SetMark(&m_besideLog);
+  context->opaque = &m_besideLog;
+  m_trialLog.Reset();
+  m_trialLog.SetMark(&m_trialLog);
+  static_cast<DecoderRun&>(*m_run).Mark(m_trialLog);  // not isolated: in the host's process
+  m_besideSkip = m_deliveredTags;
+  m_besideNext = m_feed.Position();
+  m_besideGivenEnd = false;
+  m_besideGave = false;
+  m_beside = std::make_unique<BesideRun>(m_input, m_feed, std::move(context),
+                                         m_verifying ? &m_layout : nullptr,
+                                         m_request.m_injections.ThreadedFailsAtOpen(name),
+                                         m_request.m_injections.ThreadedFailingFrame(name));
+  // From a file it has its first packets at once, so that it fills its
+  // threads while the trial decodes the first frame; from a pipe, where
+  // reading ahead could wait for the writer, only once that frame is out.
+  const AVIOContext* io = m_input.Format().pb;
+  if (io != nullptr && (io->seekable & AVIO_SEEKABLE_NORMAL) != 0 && !GiveBeside(kBesideGiven)) {
+    DropBeside();
+  }
+}
+
+void FallbackDecoder::TendBeside() {
+  // The trial delivers this many frames at most while the decoder beside it
+  // catches up; from then on the host waits for that decoder, so that the
+  // threads asked for serve whatever the size of the frames. It also waits
+  // once that decoder has given a frame: its threads are filled, and it
+  // gives the next frames sooner than the trial would.
+  constexpr std::int64_t kTrialFrames = 16;
+  // While waiting, it is given more packets when fewer than this are left.
+  constexpr std::size_t kFewest = 8;
+  for (;;) {
+    const bool wait = m_delivered >= kTrialFrames || m_besideGave;
+    if (m_delivered > 0 && !GiveBeside(kBesideGiven)) {
+      DropBeside();
+      return;
+    }
+    std::deque<BesideRun::Output> outputs = m_beside->Outputs(wait, kFewest);
+    m_besideGave = m_besideGave || !outputs.empty();
+    for (; !outputs.empty(); outputs.pop_front()) {
+      const BesideRun::Output& output = outputs.front();
+      if (output.m_tag == 0 && output.m_got == 1) {
+        // Its frames do not tell their packets: it is opened again after
+        // the first frame and caught up with on the host's thread.
+        DropBeside();
+        m_besideTried = false;
+        if (m_delivered > 0) {
+          Rethread();
+        }
+        return;
+      }
+      if (output.m_got != 1) {
+        DropBeside();  // it failed, or ended with nothing new: the trial goes on
+        return;
+      }
+      const auto skipped = m_besideSkip.find(output.m_tag);
+      if (skipped == m_besideSkip.end()) {
+        TakeOver(std::move(outputs));
+        return;
+      }
+      if (--skipped->second == 0) {
+        m_besideSkip.erase(skipped);
+      }
+    }
+    if (!wait && !m_besideGave) {
+      return;
+    }
+  }
+}
+
+bool FallbackDecoder::GiveBeside(std::size_t most) {
+  while (!m_besideGivenEnd && m_beside->Waiting() < most) {
+    PacketPtr packet = AllocatePacket();
+    switch (m_feed.Peek(m_besideNext, *packet)) {
+      case PacketFeed::Peeked::kPacket:
+        m_beside->Give(std::move(packet));
+        ++m_besideNext;
+        break;
+      case PacketFeed::Peeked::kEnd:
+        m_beside->GiveEnd();
+        m_besideGivenEnd = true;
+        break;
+      case PacketFeed::Peeked::kGone:
+        return false;
+    }
+  }
+  return true;
+}
+
+void FallbackDecoder::TakeOver(std::deque<BesideRun::Output> outputs) {
+  // Its next frame is the next to deliver: the frames it gave after it, up
+  // to where it stopped, follow it.
+  m_beside->Stop();
+  std::deque<BesideRun::Output> later = m_beside->Outputs(false, 0);
+  std::deque<FramePtr> frames;
+  for (auto* given : {&outputs, &later}) {
+    for (BesideRun::Output& output : *given) {
+      if (output.m_got < 0) {
+        DropBeside();  // a failure while catching up: the trial goes on
+        return;
+      }
+      if (output.m_got == 1) {
+        frames.push_back(std::move(output.m_frame));
+      }
+    }
+  }
+  const std::uint64_t fedTrial = m_feed.Position();
+  if (!m_feed.RewindTo(m_beside->NextPacket())) {
+    DropBeside();
+    return;
+  }
+  // The start check has seen the trial's packets; it sees those that only
+  // the decoder beside it took.
+  MediaHost::StartCheck* start = StartFor(m_order[m_current].first);
+  if (start != nullptr) {
+    const PacketPtr packet = AllocatePacket();
+    for (std::uint64_t number = fedTrial; number < m_beside->NextPacket(); ++number) {
+      if (m_feed.Peek(number, *packet) == PacketFeed::Peeked::kPacket) {
+        start->Sent(packet.get(), static_cast<std::int64_t>(number) + 1);
+        av_packet_unref(packet.get());
+      }
+    }
+    if (m_beside->TookEnd()) {
+      start->Sent(nullptr, 0);
+    }
+  }
+  m_run = m_beside->Release(start);
+  m_beside.reset();
+  m_besideSkip.clear();
+  // It decoded every packet the trial did: its messages are the attempt's,
+  // and the trial's are not.
+  m_log.Absorb(m_besideLog);
+  m_trialLog.SetMark(nullptr);
+  m_trialLog.Reset();
+  m_ahead.clear();
+  m_pending = std::move(frames);
+  Serving().m_threads = m_run->Threads();
+}
+
+void FallbackDecoder::DropBeside() noexcept {
+  if (!m_beside) {
+    return;
+  }
+  m_beside.reset();  // its thread ended, its decoder closed
+  m_besideSkip.clear();
+  m_besideLog.SetMark(nullptr);
+  m_besideLog.Reset();
+  m_log.Absorb(m_trialLog);  // the trial's messages are the attempt's
 }
 
 void FallbackDecoder::BeginCatchUp() {
@@ -753,6 +1165,9 @@ void FallbackDecoder::Deliver(const AVFrame& frame) {
   const std::int64_t timestamp = frame.best_effort_timestamp;
   const std::int64_t tag = m_run->Tag(frame);
   m_feed.Delivered(timestamp, tag != 0 ? tag - 1 : PacketFeed::kUnknownPacket);
+  if (m_beside) {
+    ++m_besideSkip[tag];  // the decoder beside the trial gives it again
+  }
   // What a restart can feed again starts at the first packet kept.
   if (m_feed.Keeps()) {
     if (tag != 0) {

@@ -7,11 +7,17 @@
 //
 // A candidate is tried until its first frame, on one thread: some decoders
 // open and then fail on their first packet, and a decoder with frame
-// threads gives no frame before it has had a packet for each of them. The
-// one that serves then goes on with the threads asked for: the same codec
-// opened again, fed from the start point, with the frames delivered already
-// dropped. With no packets kept (--fallback-buffer 0) nothing can be fed
-// again, so each candidate opens with the threads asked for. When the
+// threads gives no frame before it has had a packet for each of them. As
+// the trial opens, the same codec is opened on the threads asked for beside
+// it (BesideRun) and fed the same packets from the start on a thread of its
+// own, while the trial delivers; once the next frame it gives is the next
+// to deliver, it takes over and the trial is closed, so that no packet is
+// decoded twice on the way to the frames. It fails alone: the trial goes on
+// serving. An attempt in a worker process is instead opened again on the
+// threads after its first frame, fed from the start point on the host's
+// thread, the frames delivered already dropped (Rethread). With no packets
+// kept (--fallback-buffer 0) nothing can be fed again, so each candidate
+// opens with the threads asked for. When the
 // serving decoder fails, the next candidate is opened and fed from the
 // start point that PacketFeed kept, and the frames it gives again are
 // dropped: each frame is known by the packet it was decoded from (which
@@ -24,8 +30,8 @@
 // program gives them (FfmpegInputTimestamps), so that raw streams
 // have timestamps too.
 //
-// The packets up to the serving decoder's opening on more threads are kept
-// for it however small the fallback buffer (PacketFeed::Hold), up to
+// The packets up to the decoder on more threads taking over are kept for
+// it however small the fallback buffer (PacketFeed::Hold), up to
 // PacketFeed's default limit.
 //
 // Where the stream carries picture hashes (HEVC's, PictureHash) and the
@@ -76,6 +82,16 @@ extern "C" {
 namespace Zeltra {
 namespace MediaHost {
 
+class BesideRun;
+
+// A frame that the decoder beside the trial gave, with the tag of its
+// packet; or, without a frame, how it ended (as DecoderSession::NextFrame).
+struct BesideOutput {
+  FramePtr m_frame;
+  int m_got = 1;
+  std::int64_t m_tag = 0;
+};
+
 class FallbackDecoder {
  public:
   // `job` takes the attempts and switches; `policy` the restrictions.
@@ -121,8 +137,25 @@ class FallbackDecoder {
   void OpenNext();
   // Ends the serving attempt with `reason`, and starts feeding the next.
   void Fail(std::string reason, bool injected);
-  // The serving codec again on the threads asked for, when it takes them.
+  // The serving codec again on the threads asked for, when it takes them,
+  // fed from the start point on the host's thread.
   void Rethread();
+  // The serving codec on the threads asked for, opened beside the
+  // one-thread trial as it opens and fed the same packets from the start on
+  // a thread of its own (BesideRun), unless it runs in a worker (then
+  // Rethread() after the first frame).
+  void StartBeside();
+  // Gives the decoder beside the trial its packets, drops the frames it
+  // gives again and takes over at its first frame not delivered.
+  void TendBeside();
+  // The packets it is given ahead of what it took, at most.
+  static constexpr std::size_t kBesideGiven = 32;
+  // Gives it packets until `most` wait to be taken; false when the feed no
+  // longer has the next.
+  bool GiveBeside(std::size_t most);
+  // Its decoder serves from its next frame, given in `outputs`, on.
+  void TakeOver(std::deque<BesideOutput> outputs);
+  void DropBeside() noexcept;
   // After a restart: which delivered frames the packets fed again give.
   void BeginCatchUp();
   bool AlreadyDelivered(const DecoderSession& run, const AVFrame& frame) noexcept;
@@ -162,9 +195,13 @@ class FallbackDecoder {
   std::size_t m_current = 0;  // into m_order
   PacketFeed m_feed;
   LogCapture m_log;
+  // While a decoder beside the trial catches up: its messages and the
+  // trial's, apart from the input's, which stay in m_log.
+  LogCapture m_besideLog{LogCapture::Marked{}};
+  LogCapture m_trialLog{LogCapture::Marked{}};
   std::unique_ptr<DecoderSession> m_run;
-  int m_slowMs = 0;    // a rehearsed slow decoder: how late each frame is
-  FramePtr m_pending;  // a frame decoded ahead, not yet delivered
+  int m_slowMs = 0;                // a rehearsed slow decoder: how late each frame is
+  std::deque<FramePtr> m_pending;  // frames decoded ahead, not yet delivered
   Stopwatch m_attemptWatch;
   bool m_attemptOpen = false;  // the serving attempt is not closed yet
   Stopwatch m_switchWatch;
@@ -192,6 +229,17 @@ class FallbackDecoder {
 
   // With --verify start, where the codec has a reference decoder.
   std::unique_ptr<MediaHost::StartCheck> m_startCheck;
+
+  // The decoder beside the trial, while it catches up; the number of the
+  // next packet to give it, whether it was given the end, and the frames
+  // delivered that it is still to give (by their packets' tags).
+  // Last, so that it ends before what it uses.
+  std::unique_ptr<BesideRun> m_beside;
+  bool m_besideTried = false;  // for the serving attempt: no Rethread() then
+  std::uint64_t m_besideNext = 0;
+  bool m_besideGivenEnd = false;
+  bool m_besideGave = false;  // a frame, so far
+  std::map<std::int64_t, int> m_besideSkip;
 };
 
 }  // namespace MediaHost

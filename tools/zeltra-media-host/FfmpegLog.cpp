@@ -13,6 +13,7 @@
 #include <utility>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
 }
 
@@ -24,6 +25,15 @@ namespace {
 std::mutex gMutex;
 LogCapture* gCapture = nullptr;  // guarded by gMutex
 bool gVerbose = false;
+
+// The `opaque` of the codec context that logged with `context`, or null
+// when it is not a codec context: av_log's context begins with its class.
+const void* MarkOf(const void* context) noexcept {
+  if (context == nullptr || *static_cast<const AVClass* const*>(context) != avcodec_get_class()) {
+    return nullptr;
+  }
+  return static_cast<const AVCodecContext*>(context)->opaque;
+}
 
 void Callback(void* context, int level, const char* format, va_list arguments) {
   FfmpegLogLine line{};
@@ -38,7 +48,7 @@ void Callback(void* context, int level, const char* format, va_list arguments) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
       text.pop_back();
     }
-    CaptureMessage(context, text, lineEnds);
+    CaptureMarkedMessage(context, MarkOf(context), text, lineEnds);
   } catch (const std::bad_alloc&) {
   }
 }
@@ -79,9 +89,21 @@ bool FormatErrorLine(void* context, int level, const char* format, va_list argum
 }
 
 void CaptureMessage(const void* source, const std::string& line, bool lineEnds) {
+  CaptureMarkedMessage(source, nullptr, line, lineEnds);
+}
+
+bool LogCapture::Takes(const void* source, const void* mark) const noexcept {
+  if (m_marked) {
+    return mark != nullptr && mark == m_mark;
+  }
+  return m_source == nullptr || m_source == source;
+}
+
+void CaptureMarkedMessage(const void* source, const void* mark, const std::string& line,
+                          bool lineEnds) {
   const std::lock_guard<std::mutex> lock(gMutex);
   LogCapture* capture = gCapture;
-  while (capture != nullptr && capture->m_source != nullptr && capture->m_source != source) {
+  while (capture != nullptr && !capture->Takes(source, mark)) {
     capture = capture->m_previous;
   }
   if (capture == nullptr) {
@@ -113,9 +135,40 @@ LogCapture::LogCapture(const void* source) : m_source(source) {
   gCapture = this;
 }
 
+LogCapture::LogCapture(Marked /*marked*/) : LogCapture(nullptr) { m_marked = true; }
+
 LogCapture::~LogCapture() {
   const std::lock_guard<std::mutex> lock(gMutex);
-  gCapture = m_previous;
+  // Captures end in the order they began, except a marked one, which lives
+  // beside the capture it was made after.
+  LogCapture** link = &gCapture;
+  while (*link != nullptr && *link != this) {
+    link = &(*link)->m_previous;
+  }
+  if (*link == this) {
+    *link = m_previous;
+  }
+}
+
+void LogCapture::SetMark(const void* mark) {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  m_mark = mark;
+}
+
+void LogCapture::Absorb(LogCapture& marked) {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  m_errors += marked.m_errors;
+  for (std::string& message : marked.m_messages) {
+    if (m_messages.size() < kKeptMessages &&
+        std::find(m_messages.begin(), m_messages.end(), message) == m_messages.end()) {
+      m_messages.push_back(std::move(message));
+    }
+  }
+  if (m_oversized.m_width == 0) {
+    m_oversized = marked.m_oversized;
+  }
+  marked.ResetLocked();
+  marked.m_mark = nullptr;
 }
 
 std::int64_t LogCapture::ErrorCount() const {
@@ -141,6 +194,10 @@ std::string LogCapture::Reason() const {
 
 void LogCapture::Reset() {
   const std::lock_guard<std::mutex> lock(gMutex);
+  ResetLocked();
+}
+
+void LogCapture::ResetLocked() noexcept {
   m_errors = 0;
   m_inLine = false;
   m_messages.clear();

@@ -19,7 +19,11 @@
 // guarded. One capture is active at a time: a new one replaces the one
 // before until it ends. A capture for one source (a muxer's context) takes
 // only that source's messages and leaves the others to the one before it,
-// so that a muxer's complaint is never counted as a decoder's.
+// so that a muxer's complaint is never counted as a decoder's. A marked
+// capture takes only the messages of the codec contexts whose `opaque` is
+// its mark, logged from any thread (FFmpeg's own threads log with copies of
+// the context, which keep its `opaque`): a decoder opened beside another
+// then has a count of its own.
 #ifndef ZELTRA_MEDIA_HOST_FFMPEGLOG_H
 #define ZELTRA_MEDIA_HOST_FFMPEGLOG_H
 
@@ -54,6 +58,9 @@ class LogCapture {
   // Takes only the messages logged with `source` (an FFmpeg context) when
   // it is not null.
   explicit LogCapture(const void* source);
+  // A marked capture, that takes nothing until SetMark().
+  struct Marked {};
+  explicit LogCapture(Marked /*marked*/);
   ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
@@ -67,6 +74,14 @@ class LogCapture {
   // Forgets what was collected.
   void Reset();
 
+  // A marked capture takes the messages of the codec contexts whose
+  // `opaque` is `mark` from now on; none when it is null.
+  void SetMark(const void* mark);
+  // Adds what `marked` collected to what this one did; `marked` forgets it
+  // and takes nothing more, so that the messages it took come here from
+  // now on (when this one is the capture before it).
+  void Absorb(LogCapture& marked);
+
   // The size of the first picture refused for its number of pixels since
   // the capture began (or since Reset()); 0x0 when none was.
   struct PictureSize {
@@ -76,9 +91,17 @@ class LogCapture {
   PictureSize OversizedPicture() const;
 
  private:
-  friend void CaptureMessage(const void* source, const std::string& line, bool lineEnds);
+  friend void CaptureMarkedMessage(const void* source, const void* mark, const std::string& line,
+                                   bool lineEnds);
+
+  // Whether a message logged with `source`, of a codec context whose
+  // `opaque` is `mark` (or null), is this capture's.
+  bool Takes(const void* source, const void* mark) const noexcept;
+  void ResetLocked() noexcept;
 
   const void* m_source;
+  bool m_marked = false;
+  const void* m_mark = nullptr;
   LogCapture* m_previous;
   std::int64_t m_errors = 0;
   bool m_inLine = false;  // the last message did not end its line
@@ -90,6 +113,9 @@ class LogCapture {
 // process) as if FFmpeg had logged it here with `source`; `lineEnds` when the
 // line is whole.
 void CaptureMessage(const void* source, const std::string& line, bool lineEnds);
+// The same, for a message of a codec context whose `opaque` is `mark`.
+void CaptureMarkedMessage(const void* source, const void* mark, const std::string& line,
+                          bool lineEnds);
 
 // FFmpeg's text for the error `code`, followed by what FFmpeg logged at
 // error level in `capture`: "Operation not permitted (Cannot load

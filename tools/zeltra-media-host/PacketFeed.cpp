@@ -17,7 +17,10 @@ bool PacketFeed::Next(AVPacket& packet) {
     m_fed = true;
     return true;
   }
-  if (!m_input.ReadPacket(packet)) {
+  if (!m_readFailure.empty()) {
+    throw MediaError(m_readFailure);
+  }
+  if (m_ended || !m_input.ReadPacket(packet)) {
     return false;
   }
   m_fed = true;
@@ -27,7 +30,41 @@ bool PacketFeed::Next(AVPacket& packet) {
   return true;
 }
 
-void PacketFeed::Keep(const AVPacket& packet) {
+PacketFeed::Peeked PacketFeed::Peek(std::uint64_t number, AVPacket& packet) {
+  if (number < m_read) {
+    if (m_kept.empty() || number < m_kept.front().m_number) {
+      return Peeked::kGone;
+    }
+    const Kept& kept = m_kept[m_kept.size() - static_cast<std::size_t>(m_read - number)];
+    if (av_packet_ref(&packet, kept.m_packet.get()) < 0) {
+      throw std::bad_alloc();
+    }
+    return Peeked::kPacket;
+  }
+  // Only a packet that will be kept can be read ahead: with none kept, the
+  // next is kept only if it is a keyframe.
+  if (number > m_read || !m_holding || (m_kept.empty() && m_read > 0) ||
+      m_keptBytes > HeldLimit() || !m_readFailure.empty()) {
+    return Peeked::kGone;
+  }
+  if (m_ended) {
+    return Peeked::kEnd;
+  }
+  try {
+    if (!m_input.ReadPacket(packet)) {
+      m_ended = true;
+      return Peeked::kEnd;
+    }
+  } catch (const MediaError& error) {
+    m_readFailure = error.what();
+    return Peeked::kGone;
+  }
+  Keep(packet, true);
+  ++m_read;
+  return Peeked::kPacket;
+}
+
+void PacketFeed::Keep(const AVPacket& packet, bool ahead) {
   if (m_limit == 0) {
     m_startValid = false;
     return;
@@ -52,7 +89,9 @@ void PacketFeed::Keep(const AVPacket& packet) {
   }
   m_kept.push_back({std::move(kept), m_read});
   m_keptBytes += static_cast<std::size_t>(packet.size);
-  if (m_keptBytes > (m_holding ? std::max(m_limit, kKeptBytesLimit) : m_limit)) {
+  // Packets read ahead are still to be fed: past the limit Peek() stops
+  // instead, and the next packet that Next() reads lets them go.
+  if (!ahead && m_keptBytes > HeldLimit()) {
     m_kept.clear();
     m_startPoints.clear();
     m_keptBytes = 0;

@@ -25,13 +25,19 @@
 //
 // From Hold() to EndHold(), packets are kept up to kKeptBytesLimit even
 // when the limit is smaller: FallbackDecoder holds them from the stream's
-// start, since the decoder that serves first starts on one thread and is
-// opened again on more from them, which a buffer smaller than the first
-// group of pictures would otherwise prevent. EndHold() then lets go of what
+// start, since the decoder that serves first starts on one thread and the
+// one on more threads is fed them too, which a buffer smaller than the
+// first group of pictures would otherwise prevent. EndHold() then lets go of what
 // was fed beyond the limit, as the limit would have.
+//
+// While holding, Peek() reads ahead of the decoder fed from the feed: the
+// packets it reads are kept for that decoder, which is fed them in turn, so
+// that a second decoder can be fed the same packets sooner (FallbackDecoder's
+// threaded decoder beside the trial).
 #ifndef ZELTRA_MEDIA_HOST_PACKETFEED_H
 #define ZELTRA_MEDIA_HOST_PACKETFEED_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -90,6 +96,20 @@ class PacketFeed {
   void Hold() noexcept { m_holding = true; }
   void EndHold() noexcept;
 
+  // What Peek() found.
+  enum class Peeked {
+    kPacket,
+    kEnd,   // the input is over
+    kGone,  // not kept, not the next one to read, or beyond the hold's limit
+  };
+  // A reference to the packet numbered `number` in `packet`, the feed's own
+  // place left as it is: a kept packet, or, while holding, the next one read
+  // from the input, kept for the decoder fed from the feed. Reading ahead
+  // stops at the hold's limit of kept bytes. A failure to read is put off
+  // until Next() comes to that packet, so that the decoder fed from the feed
+  // gets every frame before it first.
+  Peeked Peek(std::uint64_t number, AVPacket& packet);
+
   // Whether a packet has been fed since the start or the last Restart().
   bool Fed() const noexcept { return m_fed; }
 
@@ -106,7 +126,11 @@ class PacketFeed {
     std::int64_t m_timestamp;  // AV_NOPTS_VALUE when the packet has none
   };
 
-  void Keep(const AVPacket& packet);
+  // `ahead`: read by Peek(), and so never let go of to stay within the limit.
+  void Keep(const AVPacket& packet, bool ahead = false);
+  std::size_t HeldLimit() const noexcept {
+    return m_holding ? std::max(m_limit, kKeptBytesLimit) : m_limit;
+  }
   void LetGoBefore(std::uint64_t number) noexcept;
   std::string DescribeLimit() const;
 
@@ -122,7 +146,9 @@ class PacketFeed {
   bool m_letGo = false;      // packets were let go
   bool m_untimed = false;
   bool m_fed = false;
-  bool m_holding = false;  // kept beyond the limit (Hold)
+  bool m_holding = false;     // kept beyond the limit (Hold)
+  bool m_ended = false;       // the input is over (seen by Peek)
+  std::string m_readFailure;  // what Peek() failed to read, for Next() to throw
 };
 
 }  // namespace MediaHost
