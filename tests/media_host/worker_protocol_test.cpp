@@ -224,6 +224,16 @@ TEST(FailureInjectionTest, HowSaysHowTheImplementationFails) {
     FailureInjections injections;
     EXPECT_NE(injections.Add(wrong).find("the HOW after ':' must be"), std::string::npos) << wrong;
   }
+  // What only a decoder can do is refused for an encoder, and kept for a
+  // decoder.
+  for (const char* decoders : {"frame=3:garble", "open:threaded", "frame=3:threaded"}) {
+    FailureInjections injections;
+    EXPECT_EQ(injections.Add(std::string("encoder.a@") + decoders),
+              "'encoder.a@" + std::string(decoders) +
+                  "': " + std::string(decoders).substr(std::string(decoders).find(':') + 1) +
+                  " is for decoders, and encoder.a is an encoder");
+    EXPECT_EQ(injections.Add(std::string("decoder.a@") + decoders), "") << decoders;
+  }
 }
 
 TEST(WatchdogTest, TheDeadlineIsTheFloorOrAMultipleOfTheSlowestFrame) {

@@ -10,6 +10,7 @@ namespace {
 constexpr const char* kForm = "is not NAME@open[:HOW] or NAME@frame=N[:HOW]";
 constexpr const char* kHows = "fail, crash, abort, exit, hang, spin, slow=MS, garble or threaded";
 constexpr std::size_t kLongestFrameDigits = 15;
+constexpr const char* kEncoderPrefix = "encoder.";
 
 bool IsDigits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
@@ -57,6 +58,12 @@ std::string FailureInjections::Add(const std::string& text) {
       return "'" + text + "': the HOW after ':' must be " + kHows + ", MS from 1 to " +
              std::to_string(kSlowestMs);
     }
+  }
+  // An encoder's frames are the host's own and it has no decoder beside
+  // its trial: these would do nothing to it.
+  if ((injection.m_garble || injection.m_threaded) && name.rfind(kEncoderPrefix, 0) == 0) {
+    return "'" + text + "': " + text.substr(colon + 1) + " is for decoders, and " + name +
+           " is an encoder";
   }
   std::int64_t frame = kNoFrame;
   injection.m_atOpen = where == "open" && !injection.m_garble;

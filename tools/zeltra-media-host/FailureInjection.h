@@ -22,7 +22,8 @@
 // ":threaded" fails, instead of the implementation's one-thread trial, the
 // decoder of it opened on more threads beside the trial after its first
 // frame: at its open, or as it gives frame N while it catches up with the
-// trial (a reported failure); the trial goes on serving.
+// trial (a reported failure); the trial goes on serving. Neither is for an
+// encoder (a name beginning "encoder."): given one, Add refuses it.
 #ifndef ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
 #define ZELTRA_MEDIA_HOST_FAILUREINJECTION_H
 
