@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <csignal>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -16,7 +14,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 extern "C" {
@@ -28,64 +25,13 @@ extern "C" {
 
 #include "ExitStatus.h"
 #include "FfmpegInputTimestamps.h"
-#include "FfmpegLog.h"
 #include "WorkerChannel.h"
+#include "WorkerProcess.h"
 #include "WorkerProtocol.h"
 
 namespace Zeltra {
 namespace MediaHost {
 namespace {
-
-int gSocket = -1;
-std::mutex gLogMutex;
-bool gVerbose = false;
-// The answer "out of memory", made before it can be needed: when the
-// worker's own allocations fail (its address space is bounded), it is sent
-// as it is and the worker ends.
-std::string gOutOfMemory;
-
-void OnOutOfMemory() {
-  const ssize_t written = write(gSocket, gOutOfMemory.data(), gOutOfMemory.size());
-  _exit(written < 0 ? Tools::kWorkerExitSilent : Tools::kWorkerExitOutOfMemory);
-}
-
-// FFmpeg's log inside the worker: error-level lines to the host, from any
-// of FFmpeg's threads; everything to standard error too when verbose.
-void ForwardLog(void* context, int level, const char* format, va_list arguments) {
-  FfmpegLogLine line{};
-  if (!FormatErrorLine(context, level, format, arguments, gVerbose, line)) {
-    return;
-  }
-  MessageWriter writer;
-  writer.PutBytes(line.data(), std::strlen(line.data()));
-  const std::lock_guard<std::mutex> lock(gLogMutex);
-  SendToHost(gSocket, MessageType::kLog, writer.Body());
-}
-
-[[noreturn]] void Fail(WorkerFault fault) {
-  switch (fault) {
-    case WorkerFault::kCrash:
-      std::signal(SIGSEGV, SIG_DFL);
-      std::raise(SIGSEGV);
-      break;
-    case WorkerFault::kAbort:
-      std::abort();
-    case WorkerFault::kExit:
-      // The process ends at once, its decoder's threads with it: the
-      // system call itself, which no sanitizer's exit handling delays.
-      syscall(SYS_exit_group, Tools::kWorkerExitRehearsed);
-      break;
-    case WorkerFault::kHang:
-      for (;;) {
-        pause();
-      }
-    default:
-      break;
-  }
-  // kSpin, and a SIGSEGV that did not end the process.
-  for (volatile unsigned turn = 0;; turn = turn + 1) {
-  }
-}
 
 // The frames sent that the host has not taken yet, at most: enough to
 // decode while the host works on the last one, and few, so that the pool
@@ -405,12 +351,11 @@ class Worker {
       avcodec_parameters_free(&parameters);
       return false;
     }
-    gVerbose = request.m_verbose != 0;
-    av_log_set_level(gVerbose ? AV_LOG_INFO : AV_LOG_ERROR);
+    SetWorkerVerbose(request.m_verbose != 0);
     if (request.m_fault == WorkerFault::kSlow) {
       m_slowMs = request.m_faultMs;
     } else if (request.m_fault != WorkerFault::kNone) {
-      Fail(request.m_fault);
+      RehearseFault(request.m_fault);
     }
     int result = AVERROR_DECODER_NOT_FOUND;
     const AVCodec* codec = avcodec_find_decoder_by_name(request.m_codec.c_str());
@@ -455,7 +400,7 @@ class Worker {
     } else {
       pending.m_packet = av_packet_alloc();
       if (pending.m_packet == nullptr) {
-        OnOutOfMemory();
+        EndOutOfMemory();
       }
       const int parsed = ParsePacket(body, *pending.m_packet, pending.m_tag, pending.m_parserTicks);
       if (parsed == AVERROR(ENOMEM)) {
@@ -683,7 +628,7 @@ class Worker {
       const std::int64_t late = 1 + std::max<std::int64_t>(0, m_framesSent - taken);
       usleep(static_cast<useconds_t>(late * ms * 1000));
     } else if (fault != WorkerFault::kNone) {
-      Fail(fault);
+      RehearseFault(fault);
     }
     Reply(ReplyKind::kDone);
     return true;
@@ -706,8 +651,7 @@ class Worker {
       reply.m_state.m_hasBFrames = m_context->has_b_frames;
       reply.m_state.m_threadCount = m_context->thread_count;
     }
-    const std::lock_guard<std::mutex> lock(gLogMutex);
-    SendToHost(m_socket, MessageType::kReply, EncodeReply(reply), passFd);
+    SendFromWorker(MessageType::kReply, EncodeReply(reply), passFd);
   }
 
   int m_socket;
@@ -734,18 +678,10 @@ class Worker {
 }  // namespace
 
 int RunDecoderWorker(int socket) {
-  gSocket = socket;
   WorkerReply outOfMemory;
   outOfMemory.m_kind = ReplyKind::kError;
   outOfMemory.m_code = AVERROR(ENOMEM);
-  const std::string body = EncodeReply(outOfMemory);
-  const std::array<std::uint32_t, 2> header = {static_cast<std::uint32_t>(MessageType::kReply),
-                                               static_cast<std::uint32_t>(body.size())};
-  gOutOfMemory.assign(reinterpret_cast<const char*>(header.data()), sizeof header);
-  gOutOfMemory += body;
-  std::set_new_handler(OnOutOfMemory);
-  av_log_set_level(AV_LOG_ERROR);
-  av_log_set_callback(ForwardLog);
+  StartWorkerProcess(socket, MessageType::kReply, EncodeReply(outOfMemory));
   return Worker(socket).Run();
 }
 

@@ -1,8 +1,6 @@
 #include "EncoderWorker.h"
 
 #include <array>
-#include <csignal>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +10,6 @@
 #include <vector>
 
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 extern "C" {
@@ -22,66 +19,17 @@ extern "C" {
 
 #include "EncoderProtocol.h"
 #include "ExitStatus.h"
-#include "FfmpegLog.h"
 #include "WorkerChannel.h"
+#include "WorkerProcess.h"
 
 namespace Zeltra {
 namespace MediaHost {
 namespace {
 
-int gSocket = -1;
-// Held while a message goes to the host, which FFmpeg's threads log to.
-std::mutex gSendMutex;
-bool gVerbose = false;
-// The answer "out of memory", made before it can be needed: when the
-// worker's own allocations fail (its address space is bounded), it is sent
-// as it is and the worker ends.
-std::string gOutOfMemory;
-
 // The frame buffers that the encoder let go since the last reply, from
 // whichever of its threads let them go.
 std::mutex gReleasedMutex;
 std::vector<std::uint32_t> gReleased;
-
-void OnOutOfMemory() {
-  const ssize_t written = write(gSocket, gOutOfMemory.data(), gOutOfMemory.size());
-  _exit(written < 0 ? Tools::kWorkerExitSilent : Tools::kWorkerExitOutOfMemory);
-}
-
-void ForwardLog(void* context, int level, const char* format, va_list arguments) {
-  FfmpegLogLine line{};
-  if (!FormatErrorLine(context, level, format, arguments, gVerbose, line)) {
-    return;
-  }
-  MessageWriter writer;
-  writer.PutBytes(line.data(), std::strlen(line.data()));
-  const std::lock_guard<std::mutex> lock(gSendMutex);
-  SendToHost(gSocket, MessageType::kLog, writer.Body());
-}
-
-[[noreturn]] void Fail(WorkerFault fault) {
-  switch (fault) {
-    case WorkerFault::kCrash:
-      std::signal(SIGSEGV, SIG_DFL);
-      std::raise(SIGSEGV);
-      break;
-    case WorkerFault::kAbort:
-      std::abort();
-    case WorkerFault::kExit:
-      // The process ends at once, its encoder's threads with it.
-      syscall(SYS_exit_group, Tools::kWorkerExitRehearsed);
-      break;
-    case WorkerFault::kHang:
-      for (;;) {
-        pause();
-      }
-    default:
-      break;
-  }
-  // kSpin, and a SIGSEGV that did not end the process.
-  for (volatile unsigned turn = 0;; turn = turn + 1) {
-  }
-}
 
 // The index of each buffer, which its frames' buffer references point to.
 const std::array<std::uint32_t, kMostFrameBuffers> kBufferIndices = [] {
@@ -174,12 +122,11 @@ class Worker {
     if (!ParseEncoderOpen(body, request)) {
       return false;
     }
-    gVerbose = request.m_verbose != 0;
-    av_log_set_level(gVerbose ? AV_LOG_INFO : AV_LOG_ERROR);
+    SetWorkerVerbose(request.m_verbose != 0);
     if (request.m_fault == WorkerFault::kSlow) {
       m_slowMs = request.m_faultMs;
     } else if (request.m_fault != WorkerFault::kNone) {
-      Fail(request.m_fault);
+      RehearseFault(request.m_fault);
     }
     int result = AVERROR_ENCODER_NOT_FOUND;
     const AVCodec* codec = avcodec_find_encoder_by_name(request.m_codec.c_str());
@@ -338,8 +285,7 @@ class Worker {
         packet.m_statistics = m_context->stats_out;
       }
       av_packet_unref(m_packet);
-      const std::lock_guard<std::mutex> lock(gSendMutex);
-      SendToHost(m_socket, MessageType::kEncodedPacket, EncodeEncodedPacket(packet));
+      SendFromWorker(MessageType::kEncodedPacket, EncodeEncodedPacket(packet));
     }
   }
 
@@ -353,7 +299,7 @@ class Worker {
     if (fault == WorkerFault::kSlow) {
       m_slowMs = ms;
     } else if (fault != WorkerFault::kNone) {
-      Fail(fault);
+      RehearseFault(fault);
     }
     Reply(EncoderReplyKind::kDone);
     return true;
@@ -373,8 +319,7 @@ class Worker {
       gReleased.clear();
     }
     m_held -= static_cast<std::uint32_t>(reply.m_released.size());
-    const std::lock_guard<std::mutex> lock(gSendMutex);
-    SendToHost(m_socket, MessageType::kEncoderReply, EncodeEncoderReply(reply));
+    SendFromWorker(MessageType::kEncoderReply, EncodeEncoderReply(reply));
   }
 
   int m_socket;
@@ -388,19 +333,10 @@ class Worker {
 }  // namespace
 
 int RunEncoderWorker(int socket) {
-  gSocket = socket;
   EncoderReply outOfMemory;
   outOfMemory.m_kind = EncoderReplyKind::kError;
   outOfMemory.m_code = AVERROR(ENOMEM);
-  const std::string body = EncodeEncoderReply(outOfMemory);
-  const std::array<std::uint32_t, 2> header = {
-      static_cast<std::uint32_t>(MessageType::kEncoderReply),
-      static_cast<std::uint32_t>(body.size())};
-  gOutOfMemory.assign(reinterpret_cast<const char*>(header.data()), sizeof header);
-  gOutOfMemory += body;
-  std::set_new_handler(OnOutOfMemory);
-  av_log_set_level(AV_LOG_ERROR);
-  av_log_set_callback(ForwardLog);
+  StartWorkerProcess(socket, MessageType::kEncoderReply, EncodeEncoderReply(outOfMemory));
   return Worker(socket).Run();
 }
 
