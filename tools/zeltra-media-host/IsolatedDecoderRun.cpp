@@ -450,9 +450,9 @@ bool IsolatedDecoderRun::TakeFrame(const WorkerFrame& shared, AVFrame& frame) {
   std::array<std::uint8_t*, 4> planes{};
   PlanePointers(shared, base, planes);
   m_pool->Hold(shared.m_buffer);
-  if (m_pool->HeldCount() > kMostFrameBuffers / 2) {
+  if (m_pool->HeldCount() > kMostHeldFrameBuffers) {
     // The host holds many frames (an encoder's look-ahead): this one is
-    // copied out, so that the worker always has a buffer to decode into.
+    // copied out, so that the worker always has a buffer to send into.
     const int allocated = av_frame_get_buffer(&frame, 0);
     if (allocated >= 0) {
       av_image_copy(frame.data, frame.linesize, const_cast<const std::uint8_t**>(planes.data()),
