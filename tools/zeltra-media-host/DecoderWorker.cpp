@@ -386,14 +386,8 @@ class Worker {
           }
           break;
         case MessageType::kClose:
-          // The answer goes first, and the process ends at once with its
-          // decoder still open: the end of the process frees the decoder's
-          // threads and memory without joining each of them, which took
-          // some 12 ms at 16 threads on the host's way to its report. The
-          // system call itself, so that no exit handling (a sanitizer's)
-          // runs on a decoder that was never closed.
+          avcodec_free_context(&m_context);
           Reply(ReplyKind::kDone);
-          syscall(SYS_exit_group, Tools::kExitSuccess);
           return Tools::kExitSuccess;
         default:
           return Tools::kWorkerExitBadRequest;
