@@ -176,14 +176,18 @@ class IsolatedDecoderRun : public DecoderSession {
   std::int64_t m_refused = 0;
   int m_threads = 1;
   PacketHashes m_hashes;
-  bool m_flushed = false;        // the end of the stream is sent
-  bool m_opening = false;        // beside another: the open's answer is still to come
-  std::uint64_t m_peekNext = 0;  // beside another: the next packet to send
-  bool m_peekGone = false;       // and it is no longer kept
-  bool m_sendsFail = false;      // the worker's end of the socket is gone
-  bool m_stopped = false;        // the worker said the stream ended or its decoder failed
-  int m_stopCode = 0;            // and what NextFrame returns from then on
-  bool m_ended = false;          // the worker process is gone
+  bool m_flushed = false;    // the end of the stream is sent
+  bool m_sendsFail = false;  // the worker's end of the socket is gone
+  bool m_stopped = false;    // the worker said the stream ended or its decoder failed
+  int m_stopCode = 0;        // and what NextFrame returns from then on
+  bool m_ended = false;      // the worker process is gone
+
+  // Beside another: the open's answer is still to come; the next packet
+  // to send, and whether it is no longer kept.
+  bool m_opening = false;
+  std::uint64_t m_peekNext = 0;
+  bool m_peekGone = false;
+
   std::string m_failure;
   WorkerOutcome m_outcome;
   double m_longestFrameMs = 0;
