@@ -193,6 +193,55 @@ TEST_F(WorkerTest, ASlowButSteadyWorkerIsNotCutOffWithEveryCoreBusy) {
   EXPECT_GE(job.m_attempts[0].m_ms, 400);
 }
 
+// The decoder on the threads asked for runs in a second worker beside the
+// one-thread trial's and takes over once caught up, as in process: the
+// frames are those of a plain decode, the first came from the trial, and
+// the attempt has the threads of the decoder that finished. Its failure at
+// its open or while it catches up leaves the trial serving on one thread;
+// the trial's failure at frame 0 or 1 is the next candidate's turn. No
+// worker is left behind.
+TEST_F(WorkerTest, TheThreadedDecoderInAWorkerBesideTheTrialTakesOverOnceCaughtUp) {
+  struct Case {
+    const char* m_injection;  // after the first decoder's name, or empty
+    bool m_threaded;          // the decoder on more threads finishes
+    std::size_t m_attempts;
+  };
+  constexpr Case kCases[] = {
+      {"", true, 1},         {"@open:threaded", false, 1}, {"@frame=0:threaded", false, 1},
+      {"@frame=0", true, 2}, {"@frame=1", true, 2},
+  };
+  ASSERT_EQ(Expected().size(), static_cast<std::size_t>(kFrames));
+  for (const int threads : {4, 0}) {
+    for (const Case& test : kCases) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + ", " +
+                   (*test.m_injection == '\0' ? "no failure" : test.m_injection));
+      DecodeRequest request;
+      request.m_threads = threads;
+      if (*test.m_injection != '\0') {
+        ASSERT_EQ(request.m_injections.Add(kFirst + test.m_injection), "");
+      }
+      Job job;
+      const Pictures pictures = Decode(request, job);
+      EXPECT_TRUE(pictures == Expected()) << pictures.size() << " frames";
+      ASSERT_EQ(job.m_attempts.size(), test.m_attempts);
+      const Attempt& last = job.m_attempts.back();
+      EXPECT_EQ(last.m_outcome, AttemptOutcome::kServed);
+      EXPECT_EQ(last.m_worker.m_end, WorkerEnd::kExited);
+      if (job.m_switches.empty()) {
+        EXPECT_LT(last.m_fed, 4);  // the first frame came from the trial
+      }
+      if (!test.m_threaded) {
+        EXPECT_EQ(last.m_threads, 1);
+      } else if (threads == 4) {
+        EXPECT_EQ(last.m_threads, 4);
+      } else {
+        EXPECT_NE(last.m_threads, 1);
+      }
+      EXPECT_EQ(LiveWorkers(), 0);
+    }
+  }
+}
+
 TEST_F(WorkerTest, AWorkerBeyondItsMemoryFailsAsOutOfMemory) {
   if (!CanBoundWorkerMemory()) {
     GTEST_SKIP() << "a sanitizer's shadow memory leaves no address space to bound";

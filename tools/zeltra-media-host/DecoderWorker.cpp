@@ -229,9 +229,15 @@ class FramePool {
     std::uint32_t m_index = 0;
   };
 
-  // The buffers the decoder may have at once, so that some are left for
-  // the copies of frames that are not in one.
-  static constexpr int kMostForDecoder = kMostFrameBuffers - 8;
+  // The buffers the decoder may have at once, so that one is always left
+  // for the copy of a frame that is not in one: besides the decoder's, the
+  // host holds at most kMostHeldFrameBuffers (one more until it gives it
+  // back) and kFramesAhead are on their way. With more, a decoder on many
+  // threads whose host kept its frames filled the pool and waited for the
+  // host, which waited for a frame.
+  static constexpr int kMostForDecoder =
+      static_cast<int>(kMostFrameBuffers - kMostHeldFrameBuffers - 1 - kFramesAhead - 1);
+  static_assert(kMostForDecoder > 0, "the decoder gets some of the pool");
   static constexpr std::uint64_t kPadding = 256;
 
   // The decoder no longer refers to the buffer.

@@ -401,6 +401,13 @@ void RefuseOversized(const std::string& path, const LogCapture& log, std::int64_
                    (delivered == 1 ? " frame" : " frames"));
 }
 
+// The trial delivers this many frames at most while the decoder beside it
+// catches up; from then on the host waits for that decoder, so that the
+// threads asked for serve whatever the size of the frames. It also waits
+// once that decoder has given a frame: its threads are filled, and it
+// gives the next frames sooner than the trial would.
+constexpr std::int64_t kTrialFrames = 16;
+
 }  // namespace
 
 FallbackDecoder::FallbackDecoder(MediaInput& input, const DecodeRequest& request,
@@ -485,8 +492,10 @@ bool FallbackDecoder::NextFrame(AVFrame& frame) {
     }
     if (m_beside) {
       TendBeside();
+    } else if (m_besideWorker) {
+      TendBesideWorker();
     }
-    if (m_delivered > 0 && !m_beside) {
+    if (m_delivered > 0 && !m_beside && !m_besideWorker) {
       m_feed.EndHold();  // no decoder is opened again from the start
     }
     const std::size_t lookahead = Lookahead();
@@ -698,20 +707,8 @@ std::unique_ptr<DecoderSession> FallbackDecoder::OpenSession(const std::string& 
   const NalLayout* layout = m_verifying ? &m_layout : nullptr;
   MediaHost::StartCheck* start = StartFor(name);
   if (Isolates(name, codec)) {
-    IsolatedDecoderRun::Settings settings;
-    settings.m_codec = &codec;
-    settings.m_threads = threads;
-    settings.m_maxPixels = m_request.m_maxPixels;
-    settings.m_uncropped = m_verifying;
-    settings.m_layout = layout;
-    settings.m_start = start;
-    settings.m_fault = fault;
-    settings.m_faultMs = m_slowMs;
-    settings.m_verbose = m_request.m_verbose;
-    settings.m_memoryBytes = m_request.m_workerMemoryMiB << 20;
-    settings.m_watchdogMs = m_request.m_watchdogMs;
-    settings.m_delivered = &m_delivered;
-    return IsolatedDecoderRun::Open(m_input, m_feed, settings, m_log, reason, outcome);
+    return IsolatedDecoderRun::Open(m_input, m_feed, WorkerSettings(name, codec, threads, fault),
+                                    m_log, reason, outcome);
   }
   int result = 0;
   CodecContextPtr context =
@@ -721,6 +718,25 @@ std::unique_ptr<DecoderSession> FallbackDecoder::OpenSession(const std::string& 
     return nullptr;
   }
   return std::make_unique<DecoderRun>(m_input, m_feed, std::move(context), layout, start);
+}
+
+IsolatedDecoderRun::Settings FallbackDecoder::WorkerSettings(const std::string& name,
+                                                             const AVCodec& codec, int threads,
+                                                             WorkerFault fault) {
+  IsolatedDecoderRun::Settings settings;
+  settings.m_codec = &codec;
+  settings.m_threads = threads;
+  settings.m_maxPixels = m_request.m_maxPixels;
+  settings.m_uncropped = m_verifying;
+  settings.m_layout = m_verifying ? &m_layout : nullptr;
+  settings.m_start = StartFor(name);
+  settings.m_fault = fault;
+  settings.m_faultMs = m_slowMs;
+  settings.m_verbose = m_request.m_verbose;
+  settings.m_memoryBytes = m_request.m_workerMemoryMiB << 20;
+  settings.m_watchdogMs = m_request.m_watchdogMs;
+  settings.m_delivered = &m_delivered;
+  return settings;
 }
 
 bool FallbackDecoder::Isolates(const std::string& name, const AVCodec& codec) const {
@@ -811,10 +827,12 @@ void FallbackDecoder::Rethread() {
 
 void FallbackDecoder::StartBeside() {
   const auto& [name, codec] = m_order[m_current];
-  // A worker's decoder is opened again on its threads after the first
-  // frame and fed from the start on the host's thread (Rethread).
   if (m_request.m_threads == 1 || !TakesThreads(*codec) || !m_feed.Keeps() ||
-      Isolates(name, *codec) || m_feed.Position() != m_feed.FirstKept()) {
+      m_feed.Position() != m_feed.FirstKept()) {
+    return;
+  }
+  if (Isolates(name, *codec)) {
+    StartBesideWorker(name, *codec);
     return;
   }
   m_besideTried = true;
@@ -849,13 +867,122 @@ void FallbackDecoder::StartBeside() {
   }
 }
 
+void FallbackDecoder::StartBesideWorker(const std::string& name, const AVCodec& codec) {
+  m_besideTried = true;
+  if (m_request.m_injections.ThreadedFailsAtOpen(name)) {
+    return;  // the trial goes on serving
+  }
+  IsolatedDecoderRun::Settings settings = WorkerSettings(
+      name, codec, m_request.m_threads, m_slowMs > 0 ? WorkerFault::kSlow : WorkerFault::kNone);
+  // The packets that it alone took are shown to the start check when it
+  // takes over.
+  settings.m_start = nullptr;
+  settings.m_beside = true;
+  // Its messages and the trial's are counted apart, for the one that goes
+  // on to have them.
+  settings.m_logMark = &m_besideLog;
+  std::string reason;
+  WorkerOutcome outcome;
+  m_besideWorker = IsolatedDecoderRun::Open(m_input, m_feed, settings, m_log, reason, outcome);
+  if (!m_besideWorker) {
+    return;  // the trial goes on serving
+  }
+  m_besideLog.Reset();
+  m_besideLog.SetMark(&m_besideLog);
+  m_trialLog.Reset();
+  m_trialLog.SetMark(&m_trialLog);
+  static_cast<IsolatedDecoderRun&>(*m_run).Mark(&m_trialLog);  // the trial is isolated too
+  m_besideSkip = m_deliveredTags;
+  m_besideGave = false;
+  m_besideGiven = 0;
+}
+
+void FallbackDecoder::TendBesideWorker() {
+  // It is sent packets only once the trial's first frame is out: from a
+  // pipe, reading ahead could wait for the writer, and from a file its
+  // threads' decoding in a fresh process made the trial's first frame some
+  // 8 ms later at 1080p. On its threads it catches up within a few frames.
+  if (m_delivered == 0) {
+    return;
+  }
+  const std::string& name = m_order[m_current].first;
+  FramePtr frame = AllocateFrame();
+  for (;;) {
+    // As for the decoder beside the trial in process (TendBeside), and
+    // while the trial has had packets that it has not: the feed lets go of
+    // those before a start point that the trial has passed.
+    const bool wait = m_delivered >= kTrialFrames || m_besideGave ||
+                      m_feed.Position() > m_besideWorker->NextPacket();
+    const int got = wait ? m_besideWorker->NextFrame(*frame) : m_besideWorker->Poll(*frame);
+    if (got == IsolatedDecoderRun::kNotYet) {
+      return;
+    }
+    if (got != 1 || m_besideGiven++ == m_request.m_injections.ThreadedFailingFrame(name)) {
+      DropBeside();  // it failed, or ended with nothing new: the trial goes on
+      return;
+    }
+    m_besideGave = true;
+    const std::int64_t tag = m_besideWorker->Tag(*frame);
+    if (tag == 0) {
+      // Its frames do not tell their packets: it is opened again after the
+      // first frame and caught up with on the host's thread.
+      DropBeside();
+      m_besideTried = false;
+      if (m_delivered > 0) {
+        Rethread();
+      }
+      return;
+    }
+    const auto skipped = m_besideSkip.find(tag);
+    if (skipped == m_besideSkip.end()) {
+      TakeOverWorker(std::move(frame));
+      return;
+    }
+    if (--skipped->second == 0) {
+      m_besideSkip.erase(skipped);
+    }
+    av_frame_unref(frame.get());
+  }
+}
+
+void FallbackDecoder::TakeOverWorker(FramePtr frame) {
+  const std::uint64_t fedTrial = m_feed.Position();
+  if (!m_feed.RewindTo(m_besideWorker->NextPacket())) {
+    DropBeside();
+    return;
+  }
+  MediaHost::StartCheck* start = StartFor(m_order[m_current].first);
+  ShowBesidePackets(start, fedTrial, m_besideWorker->NextPacket(), m_besideWorker->TookEnd());
+  m_besideWorker->Resume(start);
+  m_run = std::move(m_besideWorker);  // the trial's worker is killed
+  m_besideSkip.clear();
+  m_log.Absorb(m_besideLog);
+  m_trialLog.SetMark(nullptr);
+  m_trialLog.Reset();
+  m_ahead.clear();
+  m_pending.clear();
+  m_pending.push_back(std::move(frame));
+  Serving().m_threads = m_run->Threads();
+}
+
+void FallbackDecoder::ShowBesidePackets(MediaHost::StartCheck* start, std::uint64_t fedTrial,
+                                        std::uint64_t next, bool tookEnd) {
+  if (start == nullptr) {
+    return;
+  }
+  const PacketPtr packet = AllocatePacket();
+  for (std::uint64_t number = fedTrial; number < next; ++number) {
+    if (m_feed.Peek(number, *packet) == PacketFeed::Peeked::kPacket) {
+      start->Sent(packet.get(), static_cast<std::int64_t>(number) + 1);
+      av_packet_unref(packet.get());
+    }
+  }
+  if (tookEnd) {
+    start->Sent(nullptr, 0);
+  }
+}
+
 void FallbackDecoder::TendBeside() {
-  // The trial delivers this many frames at most while the decoder beside it
-  // catches up; from then on the host waits for that decoder, so that the
-  // threads asked for serve whatever the size of the frames. It also waits
-  // once that decoder has given a frame: its threads are filled, and it
-  // gives the next frames sooner than the trial would.
-  constexpr std::int64_t kTrialFrames = 16;
   // While waiting, it is given more packets when fewer than this are left.
   constexpr std::size_t kFewest = 8;
   for (;;) {
@@ -941,18 +1068,7 @@ void FallbackDecoder::TakeOver(std::deque<BesideRun::Output> outputs) {
   // The start check has seen the trial's packets; it sees those that only
   // the decoder beside it took.
   MediaHost::StartCheck* start = StartFor(m_order[m_current].first);
-  if (start != nullptr) {
-    const PacketPtr packet = AllocatePacket();
-    for (std::uint64_t number = fedTrial; number < m_beside->NextPacket(); ++number) {
-      if (m_feed.Peek(number, *packet) == PacketFeed::Peeked::kPacket) {
-        start->Sent(packet.get(), static_cast<std::int64_t>(number) + 1);
-        av_packet_unref(packet.get());
-      }
-    }
-    if (m_beside->TookEnd()) {
-      start->Sent(nullptr, 0);
-    }
-  }
+  ShowBesidePackets(start, fedTrial, m_beside->NextPacket(), m_beside->TookEnd());
   m_run = m_beside->Release(start);
   m_beside.reset();
   m_besideSkip.clear();
@@ -967,10 +1083,11 @@ void FallbackDecoder::TakeOver(std::deque<BesideRun::Output> outputs) {
 }
 
 void FallbackDecoder::DropBeside() noexcept {
-  if (!m_beside) {
+  if (!m_beside && !m_besideWorker) {
     return;
   }
-  m_beside.reset();  // its thread ended, its decoder closed
+  m_beside.reset();        // its thread ended, its decoder closed
+  m_besideWorker.reset();  // its worker killed
   m_besideSkip.clear();
   m_besideLog.SetMark(nullptr);
   m_besideLog.Reset();
@@ -1165,7 +1282,7 @@ void FallbackDecoder::Deliver(const AVFrame& frame) {
   const std::int64_t timestamp = frame.best_effort_timestamp;
   const std::int64_t tag = m_run->Tag(frame);
   m_feed.Delivered(timestamp, tag != 0 ? tag - 1 : PacketFeed::kUnknownPacket);
-  if (m_beside) {
+  if (m_beside || m_besideWorker) {
     ++m_besideSkip[tag];  // the decoder beside the trial gives it again
   }
   // What a restart can feed again starts at the first packet kept.

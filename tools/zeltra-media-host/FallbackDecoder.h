@@ -13,9 +13,13 @@
 // own, while the trial delivers; once the next frame it gives is the next
 // to deliver, it takes over and the trial is closed, so that no packet is
 // decoded twice on the way to the frames. It fails alone: the trial goes on
-// serving. An attempt in a worker process is instead opened again on the
-// threads after its first frame, fed from the start point on the host's
-// thread, the frames delivered already dropped (Rethread). With no packets
+// serving. An attempt in a worker process has the decoder on more threads
+// in a second worker, opened beside the trial's and sent the same packets
+// from the start, its frames polled for while the trial serves, and taking
+// over the same way. A decoder whose frames do not tell their packets is
+// instead opened again on the threads after its first frame, fed from the
+// start point on the host's thread, the frames delivered already dropped
+// (Rethread). With no packets
 // kept (--fallback-buffer 0) nothing can be fed again, so each candidate
 // opens with the threads asked for. When the
 // serving decoder fails, the next candidate is opened and fed from the
@@ -72,6 +76,7 @@ extern "C" {
 #include "DecoderSession.h"
 #include "FfmpegHandles.h"
 #include "FfmpegLog.h"
+#include "IsolatedDecoderRun.h"
 #include "JobLog.h"
 #include "MediaInput.h"
 #include "PacketFeed.h"
@@ -142,9 +147,10 @@ class FallbackDecoder {
   void Rethread();
   // The serving codec on the threads asked for, opened beside the
   // one-thread trial as it opens and fed the same packets from the start on
-  // a thread of its own (BesideRun), unless it runs in a worker (then
-  // Rethread() after the first frame).
+  // a thread of its own (BesideRun), or in a worker of its own when the
+  // trial runs in one.
   void StartBeside();
+  void StartBesideWorker(const std::string& name, const AVCodec& codec);
   // Gives the decoder beside the trial its packets, drops the frames it
   // gives again and takes over at its first frame not delivered.
   void TendBeside();
@@ -155,6 +161,18 @@ class FallbackDecoder {
   bool GiveBeside(std::size_t most);
   // Its decoder serves from its next frame, given in `outputs`, on.
   void TakeOver(std::deque<BesideOutput> outputs);
+  // The same for the decoder beside the trial in a worker: it drops the
+  // frames it gives again, polled for while the trial delivers, and takes
+  // over at its first frame not delivered.
+  void TendBesideWorker();
+  void TakeOverWorker(FramePtr frame);
+  // Shows `start` the packets from `fedTrial` on that only the decoder
+  // beside the trial took, up to `next`, and the end if it took it.
+  void ShowBesidePackets(MediaHost::StartCheck* start, std::uint64_t fedTrial, std::uint64_t next,
+                         bool tookEnd);
+  // The settings of a worker for `codec` of `name` on `threads`.
+  IsolatedDecoderRun::Settings WorkerSettings(const std::string& name, const AVCodec& codec,
+                                              int threads, WorkerFault fault);
   void DropBeside() noexcept;
   // After a restart: which delivered frames the packets fed again give.
   void BeginCatchUp();
@@ -240,6 +258,10 @@ class FallbackDecoder {
   bool m_besideGivenEnd = false;
   bool m_besideGave = false;  // a frame, so far
   std::map<std::int64_t, int> m_besideSkip;
+  // The decoder beside the trial in a worker, while it catches up, and the
+  // frames it gave so far.
+  std::unique_ptr<IsolatedDecoderRun> m_besideWorker;
+  std::int64_t m_besideGiven = 0;
 };
 
 }  // namespace MediaHost

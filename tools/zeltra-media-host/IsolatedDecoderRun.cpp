@@ -143,6 +143,7 @@ std::unique_ptr<IsolatedDecoderRun> IsolatedDecoderRun::Open(
     return nullptr;
   }
   auto run = std::make_unique<IsolatedDecoderRun>(input, feed, settings, worker.m_pid, worker.m_fd);
+  run->m_peekNext = feed.FirstKept();
   OpenRequest request;
   request.m_codec = settings.m_codec->name;
   request.m_timebase = input.Stream().time_base;
@@ -155,6 +156,18 @@ std::unique_ptr<IsolatedDecoderRun> IsolatedDecoderRun::Open(
   request.m_faultMs = settings.m_faultMs;
   request.m_verbose = settings.m_verbose ? 1 : 0;
   WorkerReply reply;
+  if (settings.m_beside) {
+    // Its answer comes on the way, before its first frame.
+    run->m_opening = true;
+    if (!run->Send(MessageType::kOpen, EncodeOpen(request, *input.Stream().codecpar), Phase::kOpen,
+                   settings.m_watchdogMs)) {
+      reason = run->m_failure;
+      outcome = run->m_outcome;
+      return nullptr;
+    }
+    run->m_sinceFrame = DeadlineWatch();
+    return run;
+  }
   if (!run->Ask(MessageType::kOpen, EncodeOpen(request, *input.Stream().codecpar), Phase::kOpen,
                 settings.m_watchdogMs, ReplyKind::kOpened, false, reply)) {
     reason = run->m_failure;
@@ -327,7 +340,7 @@ bool IsolatedDecoderRun::Receive(Phase phase, double deadlineMs, const DeadlineW
       while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) {
         line.pop_back();
       }
-      CaptureMessage(nullptr, line, lineEnds);
+      CaptureMarkedMessage(nullptr, m_settings.m_logMark, line, lineEnds);
       continue;
     }
     if (reply.m_taken > m_lastTag) {
@@ -413,8 +426,25 @@ double IsolatedDecoderRun::FrameDeadline() const noexcept {
 bool IsolatedDecoderRun::SendAhead() {
   while (!m_flushed && !m_sendsFail && m_inFlight.size() < kPacketsAhead &&
          (m_inFlight.empty() || m_bytesInFlight < kBytesAhead)) {
-    const std::int64_t tag = static_cast<std::int64_t>(m_feed.Position()) + 1;
-    if (!m_feed.Next(*m_packet)) {
+    const std::int64_t tag =
+        static_cast<std::int64_t>(m_settings.m_beside ? m_peekNext : m_feed.Position()) + 1;
+    bool got = false;
+    if (m_settings.m_beside) {
+      switch (m_feed.Peek(m_peekNext, *m_packet)) {
+        case PacketFeed::Peeked::kPacket:
+          ++m_peekNext;
+          got = true;
+          break;
+        case PacketFeed::Peeked::kEnd:
+          break;
+        case PacketFeed::Peeked::kGone:
+          m_peekGone = true;
+          return true;
+      }
+    } else {
+      got = m_feed.Next(*m_packet);
+    }
+    if (!got) {
       if (m_settings.m_start != nullptr) {
         m_settings.m_start->Sent(nullptr, 0);
       }
@@ -450,9 +480,9 @@ bool IsolatedDecoderRun::TakeFrame(const WorkerFrame& shared, AVFrame& frame) {
   std::array<std::uint8_t*, 4> planes{};
   PlanePointers(shared, base, planes);
   m_pool->Hold(shared.m_buffer);
-  if (m_pool->HeldCount() > kMostFrameBuffers / 2) {
+  if (m_pool->HeldCount() > kMostHeldFrameBuffers) {
     // The host holds many frames (an encoder's look-ahead): this one is
-    // copied out, so that the worker always has a buffer to decode into.
+    // copied out, so that the worker always has a buffer to send into.
     const int allocated = av_frame_get_buffer(&frame, 0);
     if (allocated >= 0) {
       av_image_copy(frame.data, frame.linesize, const_cast<const std::uint8_t**>(planes.data()),
@@ -511,7 +541,17 @@ bool IsolatedDecoderRun::TakeFrame(const WorkerFrame& shared, AVFrame& frame) {
   return true;
 }
 
-int IsolatedDecoderRun::NextFrame(AVFrame& frame) {
+int IsolatedDecoderRun::NextFrame(AVFrame& frame) { return Frame(frame, true); }
+
+int IsolatedDecoderRun::Poll(AVFrame& frame) { return Frame(frame, false); }
+
+void IsolatedDecoderRun::Resume(StartCheck* start) noexcept {
+  m_settings.m_start = start;
+  m_settings.m_beside = false;
+  m_settings.m_logMark = nullptr;
+}
+
+int IsolatedDecoderRun::Frame(AVFrame& frame, bool wait) {
   for (;;) {
     if (m_ended) {
       return kWorkerFailed;
@@ -523,9 +563,34 @@ int IsolatedDecoderRun::NextFrame(AVFrame& frame) {
     if (!m_kept.empty()) {
       reply = std::move(m_kept.front());
       m_kept.pop_front();
-    } else if (!SendReleases() || !SendAhead() ||
-               !Receive(Decoding(), FrameDeadline(), DeadlineWatch(), reply)) {
-      return kWorkerFailed;
+    } else {
+      if (!SendReleases() || !SendAhead()) {
+        return kWorkerFailed;
+      }
+      if (m_peekGone) {
+        return kPacketGone;
+      }
+      if (!wait && !m_channel.Readable()) {
+        return kNotYet;
+      }
+      if (!Receive(m_opening ? Phase::kOpen : Decoding(), FrameDeadline(), DeadlineWatch(),
+                   reply)) {
+        return kWorkerFailed;
+      }
+    }
+    if (m_opening) {
+      if (reply.m_kind != ReplyKind::kOpened) {
+        Malformed(Phase::kOpen, "not the open's answer");
+        return kWorkerFailed;
+      }
+      m_opening = false;
+      if (reply.m_code < 0) {
+        m_stopped = true;
+        m_stopCode = reply.m_code;
+        return m_stopCode;
+      }
+      m_threads = reply.m_state.m_threadCount;
+      continue;
     }
     m_taken = reply.m_taken;
     m_refused = reply.m_refused;

@@ -16,12 +16,20 @@
 // kWatchdogMultiple times the longest the worker has taken for a frame so
 // far, so that a slow but steady decoder is never cut off.
 //
+// A run beside another decoder (Settings::m_beside) is fed the packets
+// from the feed's first kept one by Peek(), its own place apart from the
+// feed's, and answers the open on the way: FallbackDecoder opens the
+// decoder on more threads beside the one-thread trial this way, polls it
+// for its frames while the trial serves, and lets it take over (Resume)
+// once caught up.
+//
 //   auto run = IsolatedDecoderRun::Open(input, feed, settings, log, reason, outcome);
 //   while (run->NextFrame(*frame) == 1) { ... }
 //   outcome = run->Close();
 #ifndef ZELTRA_MEDIA_HOST_ISOLATEDDECODERRUN_H
 #define ZELTRA_MEDIA_HOST_ISOLATEDDECODERRUN_H
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -63,7 +71,19 @@ class IsolatedDecoderRun : public DecoderSession {
     double m_watchdogMs = 0;          // the deadline's floor
     // The frames the stream has delivered so far, for the reasons.
     const std::int64_t* m_delivered = nullptr;
+    // Fed by Peek() from the feed's first kept packet, the open not waited
+    // for; until Resume().
+    bool m_beside = false;
+    // The worker's FFmpeg messages go to the capture of this mark; null:
+    // to the unmarked one.
+    const void* m_logMark = nullptr;
   };
+
+  // What Poll() returns when no frame has come yet, and what NextFrame()
+  // and Poll() return when a run beside another no longer has its next
+  // packet kept.
+  static constexpr int kNotYet = AVERROR(EAGAIN);
+  static constexpr int kPacketGone = AVERROR(ENOBUFS);
 
   // The deadline of an exchange after frames that took at most
   // `longestFrameMs` each.
@@ -78,6 +98,16 @@ class IsolatedDecoderRun : public DecoderSession {
   ~IsolatedDecoderRun() override;
 
   int NextFrame(AVFrame& frame) override;
+  // As NextFrame(), but kNotYet rather than waiting for the worker.
+  int Poll(AVFrame& frame);
+  // Beside another: the number of the first packet not sent, whether the
+  // end of the stream is, and the run from now on fed from the feed (put
+  // at NextPacket()), its packets shown to `start`, its messages unmarked.
+  std::uint64_t NextPacket() const noexcept { return m_peekNext; }
+  bool TookEnd() const noexcept { return m_flushed; }
+  void Resume(StartCheck* start) noexcept;
+  // Its worker's messages go to the capture of `mark` from now on.
+  void Mark(const void* mark) noexcept { m_settings.m_logMark = mark; }
   std::int64_t Tag(const AVFrame& frame) const noexcept override;
   std::int64_t Refused() const noexcept override { return m_refused; }
   // The packets that the worker has given its decoder, as it last said.
@@ -120,6 +150,7 @@ class IsolatedDecoderRun : public DecoderSession {
   bool Malformed(Phase phase, const std::string& problem);
   bool TakeFrame(const WorkerFrame& shared, AVFrame& frame);
   bool SendReleases();
+  int Frame(AVFrame& frame, bool wait);
   // The worker is ended: killed unless it has ended, and waited for.
   void EndWorker(Phase phase, const std::string& what);
   std::string Where(Phase phase) const;
@@ -150,6 +181,13 @@ class IsolatedDecoderRun : public DecoderSession {
   bool m_stopped = false;    // the worker said the stream ended or its decoder failed
   int m_stopCode = 0;        // and what NextFrame returns from then on
   bool m_ended = false;      // the worker process is gone
+
+  // Beside another: the open's answer is still to come; the next packet
+  // to send, and whether it is no longer kept.
+  bool m_opening = false;
+  std::uint64_t m_peekNext = 0;
+  bool m_peekGone = false;
+
   std::string m_failure;
   WorkerOutcome m_outcome;
   double m_longestFrameMs = 0;

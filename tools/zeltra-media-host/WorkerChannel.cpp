@@ -166,6 +166,14 @@ ChannelResult HostChannel::Receive(ReceivedMessage& message, double deadlineMs,
   return ReadExactly(m_fd, message.m_body.data(), message.m_body.size(), endMs, &message.m_fds);
 }
 
+bool HostChannel::Readable() const noexcept {
+  if (m_fd < 0) {
+    return true;
+  }
+  pollfd entry{m_fd, POLLIN, 0};
+  return poll(&entry, 1, 0) > 0;
+}
+
 bool SendToHost(int fd, MessageType type, const std::string& body, int passFd) {
   std::string bytes = Header(type, body.size()) + body;
   std::size_t done = 0;

@@ -49,6 +49,8 @@ class HostChannel {
   // One message from the worker, its body at most `longest` bytes.
   ChannelResult Receive(ReceivedMessage& message, double deadlineMs,
                         std::uint32_t longest = kLongestWorkerMessage) const;
+  // Whether a message (or the socket's end) is there to be received now.
+  bool Readable() const noexcept;
   void Close() noexcept;
 
  private:

@@ -69,6 +69,12 @@ constexpr std::uint32_t kLongestLogLine = 1024;
 // The frame buffers of one worker, at most, and the largest of them.
 constexpr std::uint32_t kMostFrameBuffers = 32;
 constexpr std::uint64_t kLargestFrameBuffer = std::uint64_t{1} << 31;
+// The frames that the host holds in a worker's frame buffers, at most: a
+// frame beyond them is copied out at once and its buffer given back, so
+// that with the decoder's own buffers bounded (DecoderWorker) the worker
+// always has one left to send its next frame in, however many frames the
+// host keeps (an encoder's look-ahead).
+constexpr std::uint32_t kMostHeldFrameBuffers = kMostFrameBuffers / 4;
 // The planes of a frame start at multiples of this.
 constexpr std::uint64_t kPlaneAlignment = 64;
 
