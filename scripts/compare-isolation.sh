@@ -7,7 +7,10 @@
 # wall clock), the ratio isolated / in process, and the time to the first
 # frame (the host's own to_first_frame_ms, and the whole process's run to
 # it includes the zygote's fork at the start). Builds an optimised host of
-# its own (build-compare/). ZELTRA_ROUNDS sets the rounds (default 7).
+# its own (build-compare/). ZELTRA_ROUNDS sets the rounds (default 7);
+# ZELTRA_FRAMES the frames of the H.264 and VP9 clips (default 300; the AV1
+# clip has half as many), so that what a worker costs once per run can be
+# told from what it costs per frame.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh media measure
@@ -24,20 +27,27 @@ make_clip() {
   [ -s "$1" ] || ffmpeg -nostdin -loglevel error -y -f lavfi -i "testsrc2=size=$2:rate=25" \
     -frames:v "$3" "${@:4}" "$1"
 }
-make_clip h264_1080p.mp4 1920x1080 300 -c:v libx264 -preset medium
-make_clip vp9_720p.webm 1280x720 300 -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1
-make_clip av1_720p.mkv 1280x720 150 -c:v libaom-av1 -cpu-used 8 -row-mt 1
+frames=${ZELTRA_FRAMES:-300}
+if ! [[ $frames =~ ^[1-9][0-9]{0,5}$ ]]; then
+  echo "compare-isolation: ZELTRA_FRAMES must be a whole number from 1 to 999999" >&2
+  exit 2
+fi
+make_clip "h264_1080p_$frames.mp4" 1920x1080 "$frames" -c:v libx264 -preset medium
+make_clip "vp9_720p_$frames.webm" 1280x720 "$frames" -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1
+make_clip "av1_720p_$frames.mkv" 1280x720 $((frames / 2)) -c:v libaom-av1 -cpu-used 8 -row-mt 1
 
-HOST=$host ROUNDS=${ZELTRA_ROUNDS:-7} python3 - <<'PY'
+HOST=$host FRAMES=$frames ROUNDS=${ZELTRA_ROUNDS:-7} python3 - <<'PY'
 import json, os, statistics, subprocess, time
 
 host = os.environ["HOST"]
 rounds = int(os.environ["ROUNDS"])
+frames = os.environ["FRAMES"]
 cases = [
-    ("decode H.264 1080p", ["decode", "h264_1080p.mp4"]),
-    ("decode VP9 720p", ["decode", "vp9_720p.webm"]),
-    ("decode AV1 720p", ["decode", "av1_720p.mkv"]),
-    ("transcode H.264 1080p to H.264", ["transcode", "h264_1080p.mp4", "out.mkv", "--codec", "h264"]),
+    ("decode H.264 1080p", ["decode", f"h264_1080p_{frames}.mp4"]),
+    ("decode VP9 720p", ["decode", f"vp9_720p_{frames}.webm"]),
+    ("decode AV1 720p", ["decode", f"av1_720p_{frames}.mkv"]),
+    ("transcode H.264 1080p to H.264",
+     ["transcode", f"h264_1080p_{frames}.mp4", "out.mkv", "--codec", "h264"]),
 ]
 modes = ["none", "all"]
 results = {(name, mode): [] for name, _ in cases for mode in modes}
