@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern "C" {
@@ -19,6 +18,7 @@ extern "C" {
 }
 
 #include "FfmpegInputTimestamps.h"
+#include "WorkerEnding.h"
 #include "WorkerZygote.h"
 
 namespace Zeltra {
@@ -117,11 +117,6 @@ void ReleaseFrame(void* opaque, std::uint8_t* /*data*/) {
   auto* hold = static_cast<FrameHold*>(opaque);
   hold->m_pool->Release(hold->m_index);
   delete hold;
-}
-
-std::string SignalName(int signal) {
-  const char* name = sigabbrev_np(signal);
-  return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
 }
 
 std::string FormatMs(double ms) { return std::to_string(std::llround(ms)); }
@@ -226,26 +221,13 @@ std::string IsolatedDecoderRun::Where(Phase phase) const {
 
 void IsolatedDecoderRun::EndWorker(Phase phase, const std::string& what) {
   m_channel.Close();
-  int status = 0;
-  // A worker that closed its socket but goes on is killed.
-  if (!WaitForWorker(m_pid, m_outcome.m_end == WorkerEnd::kWatchdog ? 0 : 1000, status)) {
-    KillWorker(m_pid);
-    WaitForWorker(m_pid, 5000, status);
-  }
+  const int status = ReapClosedWorker(m_pid, m_outcome.m_end == WorkerEnd::kWatchdog);
   m_ended = true;
   if (!what.empty()) {
     m_failure = what;
     return;
   }
-  if (WIFSIGNALED(status)) {
-    m_outcome.m_end = WorkerEnd::kSignal;
-    m_outcome.m_signal = SignalName(WTERMSIG(status));
-    m_failure = "crashed: " + m_outcome.m_signal + " " + Where(phase);
-  } else {
-    m_outcome.m_end = WorkerEnd::kExited;
-    m_outcome.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    m_failure = "exited with status " + std::to_string(m_outcome.m_status) + " " + Where(phase);
-  }
+  m_failure = RecordWorkerEnd(status, m_outcome) + " " + Where(phase);
 }
 
 bool IsolatedDecoderRun::Hung(Phase phase, double deadlineMs) {
@@ -662,13 +644,7 @@ WorkerOutcome IsolatedDecoderRun::Close() {
       int status = 0;
       if (WaitForWorker(m_pid, m_settings.m_watchdogMs, status)) {
         m_ended = true;
-        if (WIFSIGNALED(status)) {
-          m_outcome.m_end = WorkerEnd::kSignal;
-          m_outcome.m_signal = SignalName(WTERMSIG(status));
-        } else {
-          m_outcome.m_end = WorkerEnd::kExited;
-          m_outcome.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
+        RecordWorkerEnd(status, m_outcome);
       } else {
         m_outcome.m_end = WorkerEnd::kWatchdog;
         m_outcome.m_deadlineMs = m_settings.m_watchdogMs;

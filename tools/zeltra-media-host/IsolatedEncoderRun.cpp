@@ -8,23 +8,18 @@
 #include <new>
 
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include "WorkerEnding.h"
 #include "WorkerZygote.h"
 
 namespace Zeltra {
 namespace MediaHost {
 namespace {
-
-std::string SignalName(int signal) {
-  const char* name = sigabbrev_np(signal);
-  return name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(signal);
-}
 
 std::string FormatMs(double ms) { return std::to_string(std::llround(ms)); }
 
@@ -129,27 +124,14 @@ std::string IsolatedEncoderRun::OutOfMemory(Phase phase) const {
 
 void IsolatedEncoderRun::EndWorker(Phase phase, const std::string& what) {
   m_channel.Close();
-  int status = 0;
-  // A worker that closed its socket but goes on is killed.
-  if (!WaitForWorker(m_pid, m_outcome.m_end == WorkerEnd::kWatchdog ? 0 : 1000, status)) {
-    KillWorker(m_pid);
-    WaitForWorker(m_pid, 5000, status);
-  }
+  const int status = ReapClosedWorker(m_pid, m_outcome.m_end == WorkerEnd::kWatchdog);
   m_ended = true;
   m_packets.clear();
   if (!what.empty()) {
     m_failure = what;
     return;
   }
-  if (WIFSIGNALED(status)) {
-    m_outcome.m_end = WorkerEnd::kSignal;
-    m_outcome.m_signal = SignalName(WTERMSIG(status));
-    m_failure = "crashed: " + m_outcome.m_signal + " " + Where(phase);
-  } else {
-    m_outcome.m_end = WorkerEnd::kExited;
-    m_outcome.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    m_failure = "exited with status " + std::to_string(m_outcome.m_status) + " " + Where(phase);
-  }
+  m_failure = RecordWorkerEnd(status, m_outcome) + " " + Where(phase);
 }
 
 bool IsolatedEncoderRun::Malformed(Phase phase, const std::string& problem) {
@@ -451,13 +433,7 @@ WorkerOutcome IsolatedEncoderRun::Close() {
       int status = 0;
       if (WaitForWorker(m_pid, m_settings.m_watchdogMs, status)) {
         m_ended = true;
-        if (WIFSIGNALED(status)) {
-          m_outcome.m_end = WorkerEnd::kSignal;
-          m_outcome.m_signal = SignalName(WTERMSIG(status));
-        } else {
-          m_outcome.m_end = WorkerEnd::kExited;
-          m_outcome.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
+        RecordWorkerEnd(status, m_outcome);
       } else {
         m_outcome.m_end = WorkerEnd::kWatchdog;
         m_outcome.m_deadlineMs = m_settings.m_watchdogMs;

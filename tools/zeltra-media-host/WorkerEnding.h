@@ -1,0 +1,34 @@
+// WorkerEnding: how the host takes a worker process's end, for a decoder's
+// worker and an encoder's alike: the worker waited for and, if it goes on
+// once its socket is closed, killed; its wait status recorded in the
+// attempt's outcome and said as a failure's reason begins.
+//
+//   const int status = ReapClosedWorker(pid, outcome.m_end == WorkerEnd::kWatchdog);
+//   reason = RecordWorkerEnd(status, outcome) + " at frame 30";
+//   // "crashed: SIGSEGV at frame 30", "exited with status 3 at frame 30"
+#ifndef ZELTRA_MEDIA_HOST_WORKERENDING_H
+#define ZELTRA_MEDIA_HOST_WORKERENDING_H
+
+#include <string>
+
+#include "JobLog.h"
+
+namespace Zeltra {
+namespace MediaHost {
+
+// The signal's name as the report gives it: "SIGSEGV", or "signal 40".
+std::string SignalName(int signal);
+
+// Records in `outcome` how a worker whose wait status is `status` ended,
+// and says it: "crashed: SIGSEGV" or "exited with status 3".
+std::string RecordWorkerEnd(int status, WorkerOutcome& outcome);
+
+// The wait status of the worker `pid`, whose socket the host has closed:
+// waited for up to a second (not at all when it was killed), and killed
+// and waited for when it goes on.
+int ReapClosedWorker(int pid, bool killed);
+
+}  // namespace MediaHost
+}  // namespace Zeltra
+
+#endif  // ZELTRA_MEDIA_HOST_WORKERENDING_H
