@@ -119,8 +119,6 @@ void ReleaseFrame(void* opaque, std::uint8_t* /*data*/) {
   delete hold;
 }
 
-std::string FormatMs(double ms) { return std::to_string(std::llround(ms)); }
-
 }  // namespace
 
 double IsolatedDecoderRun::Deadline(double floorMs, double longestFrameMs) noexcept {
@@ -641,16 +639,11 @@ WorkerOutcome IsolatedDecoderRun::Close() {
     if (Ask(MessageType::kClose, {}, Phase::kClose, m_settings.m_watchdogMs, ReplyKind::kDone,
             false, reply)) {
       m_channel.Close();
-      int status = 0;
-      if (WaitForWorker(m_pid, m_settings.m_watchdogMs, status)) {
+      const std::string hung = AwaitEndAfterClose(m_pid, m_settings.m_watchdogMs, m_outcome);
+      if (hung.empty()) {
         m_ended = true;
-        RecordWorkerEnd(status, m_outcome);
       } else {
-        m_outcome.m_end = WorkerEnd::kWatchdog;
-        m_outcome.m_deadlineMs = m_settings.m_watchdogMs;
-        KillWorker(m_pid);
-        EndWorker(Phase::kClose,
-                  "hung: no end after the close for " + FormatMs(m_settings.m_watchdogMs) + " ms");
+        EndWorker(Phase::kClose, hung);
       }
     }
   }

@@ -21,8 +21,6 @@ namespace Zeltra {
 namespace MediaHost {
 namespace {
 
-std::string FormatMs(double ms) { return std::to_string(std::llround(ms)); }
-
 void CloseAll(const std::vector<int>& fds) {
   for (const int fd : fds) {
     close(fd);
@@ -430,16 +428,11 @@ WorkerOutcome IsolatedEncoderRun::Close() {
     EncoderReply reply;
     if (Exchange(MessageType::kClose, {}, Phase::kClose, reply)) {
       m_channel.Close();
-      int status = 0;
-      if (WaitForWorker(m_pid, m_settings.m_watchdogMs, status)) {
+      const std::string hung = AwaitEndAfterClose(m_pid, m_settings.m_watchdogMs, m_outcome);
+      if (hung.empty()) {
         m_ended = true;
-        RecordWorkerEnd(status, m_outcome);
       } else {
-        m_outcome.m_end = WorkerEnd::kWatchdog;
-        m_outcome.m_deadlineMs = m_settings.m_watchdogMs;
-        KillWorker(m_pid);
-        EndWorker(Phase::kClose,
-                  "hung: no end after the close for " + FormatMs(m_settings.m_watchdogMs) + " ms");
+        EndWorker(Phase::kClose, hung);
       }
     }
   }

@@ -1,5 +1,6 @@
 #include "WorkerEnding.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <sys/wait.h>
@@ -8,6 +9,8 @@
 
 namespace Zeltra {
 namespace MediaHost {
+
+std::string FormatMs(double ms) { return std::to_string(std::llround(ms)); }
 
 std::string SignalName(int signal) {
   const char* name = sigabbrev_np(signal);
@@ -32,6 +35,18 @@ int ReapClosedWorker(int pid, bool killed) {
     WaitForWorker(pid, 5000, status);
   }
   return status;
+}
+
+std::string AwaitEndAfterClose(int pid, double deadlineMs, WorkerOutcome& outcome) {
+  int status = 0;
+  if (WaitForWorker(pid, deadlineMs, status)) {
+    RecordWorkerEnd(status, outcome);
+    return {};
+  }
+  outcome.m_end = WorkerEnd::kWatchdog;
+  outcome.m_deadlineMs = deadlineMs;
+  KillWorker(pid);
+  return "hung: no end after the close for " + FormatMs(deadlineMs) + " ms";
 }
 
 }  // namespace MediaHost

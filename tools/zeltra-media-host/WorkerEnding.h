@@ -16,6 +16,9 @@
 namespace Zeltra {
 namespace MediaHost {
 
+// Milliseconds as a worker's reasons give them: whole, "5000".
+std::string FormatMs(double ms);
+
 // The signal's name as the report gives it: "SIGSEGV", or "signal 40".
 std::string SignalName(int signal);
 
@@ -27,6 +30,13 @@ std::string RecordWorkerEnd(int status, WorkerOutcome& outcome);
 // waited for up to a second (not at all when it was killed), and killed
 // and waited for when it goes on.
 int ReapClosedWorker(int pid, bool killed);
+
+// After the worker `pid` has answered the close and its socket is closed:
+// its end within `deadlineMs`, recorded in `outcome`, and an empty string;
+// or, when it does not end in time, the worker killed, `outcome` saying the
+// watchdog ended it, and the reason: "hung: no end after the close for
+// 5000 ms".
+std::string AwaitEndAfterClose(int pid, double deadlineMs, WorkerOutcome& outcome);
 
 }  // namespace MediaHost
 }  // namespace Zeltra
