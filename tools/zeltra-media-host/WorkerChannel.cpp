@@ -117,8 +117,8 @@ ChannelResult HostChannel::Send(MessageType type, const std::string& body, doubl
   // The header and the body in one write when the socket takes them; it
   // is waited for only when it is full.
   std::string header = Header(type, body.size());
-  std::array<iovec, 2> parts = {{{header.data(), header.size()},
-                                 {const_cast<char*>(body.data()), body.size()}}};
+  std::array<iovec, 2> parts = {
+      {{header.data(), header.size()}, {const_cast<char*>(body.data()), body.size()}}};
   std::size_t first = 0;  // the first part not sent whole
   bool passed = passFd < 0;
   bool wait = false;
