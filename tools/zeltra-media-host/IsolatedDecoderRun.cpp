@@ -414,7 +414,8 @@ double IsolatedDecoderRun::FrameDeadline() const noexcept {
 
 bool IsolatedDecoderRun::SendAhead() {
   while (!m_flushed && !m_sendsFail && m_inFlight.size() < kPacketsAhead &&
-         (m_inFlight.empty() || m_bytesInFlight < kBytesAhead)) {
+         (m_inFlight.empty() || m_bytesInFlight < kBytesAhead) &&
+         (!m_heldBack || m_lastTag < static_cast<std::int64_t>(kPacketsAhead))) {
     const std::int64_t tag =
         static_cast<std::int64_t>(m_settings.m_beside ? m_peekNext : m_feed.Position()) + 1;
     bool got = false;
