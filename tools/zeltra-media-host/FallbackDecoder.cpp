@@ -903,14 +903,18 @@ void FallbackDecoder::StartBesideWorker(const std::string& name, const AVCodec& 
 }
 
 void FallbackDecoder::TendBesideWorker() {
-  // Until the trial's first frame is out it is sent its first few packets
-  // only (IsolatedDecoderRun::HoldBack), from a file: its threads start on
-  // them, and all of its threads decoding in a fresh process beside the
-  // trial made the trial's first frame some 8 ms later at 1080p. From a
-  // pipe, where reading ahead could wait for the writer, it is sent none.
-  // On its threads it catches up within a few frames.
+  // Until the trial's first frame is out, a decoder on frame threads is
+  // sent its first few packets only (IsolatedDecoderRun::HoldBack), from a
+  // file: it gives no frame before it has one packet for each thread, and
+  // it starts on those, whereas all of its threads decoding in a fresh
+  // process beside the trial made the trial's first frame some 8 ms later
+  // at 1080p. A decoder with threads of its own (dav1d) was slower to catch
+  // up when sent packets early; it is sent none, nor is any from a pipe,
+  // where reading ahead could wait for the writer. On its threads it
+  // catches up within a few frames.
   const bool first = m_delivered == 0;
-  if (first && !ReadsAhead()) {
+  const AVCodec& codec = *m_order[m_current].second;
+  if (first && ((codec.capabilities & AV_CODEC_CAP_FRAME_THREADS) == 0 || !ReadsAhead())) {
     return;
   }
   m_besideWorker->HoldBack(first);
