@@ -61,7 +61,9 @@ std::vector<int> ChildrenOf(int parent) {
   return children;
 }
 
-std::size_t WorkerProcesses() {
+namespace {
+
+std::size_t WorkersNow() {
   std::size_t workers = 0;
   for (const int zygote : ChildrenOf(getpid())) {
     std::size_t spares = 0;
@@ -69,6 +71,18 @@ std::size_t WorkerProcesses() {
       (name == kSpareWorkerName ? spares : workers) += 1;
     }
     EXPECT_LE(spares, 1U);
+  }
+  return workers;
+}
+
+}  // namespace
+
+std::size_t WorkerProcesses() {
+  // A worker that has answered its close may still be exiting: up to 5 s.
+  std::size_t workers = WorkersNow();
+  for (int wait = 0; workers != 0 && wait < 100; ++wait) {
+    usleep(50000);
+    workers = WorkersNow();
   }
   return workers;
 }

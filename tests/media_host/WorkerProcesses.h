@@ -24,8 +24,9 @@ std::vector<std::pair<int, std::string>> NamedChildrenOf(int parent);
 std::vector<int> ChildrenOf(int parent);
 
 // The workers alive: the children of this process's children (the zygote)
-// but for the spare that the zygote keeps ready. More than one spare fails
-// the calling test.
+// but for the spare that the zygote keeps ready, once those still exiting
+// after their close have ended (up to 5 s). More than one spare fails the
+// calling test.
 std::size_t WorkerProcesses();
 
 }  // namespace MediaHost

@@ -136,7 +136,7 @@ TEST(EncoderProtocolTest, AMalformedMessageIsRefusedWithWhatIsWrong) {
        "is not below"},
       {"more buffers let go than the pool has", kReply,
        [](P&, R& r) { r.m_released.assign(kMostFrameBuffers + 1, 0); }, 0,
-       "33 frame buffers let go"},
+       "65 frame buffers let go, more than 64"},
       {"no time base", kReply,
        [](P&, R& r) {
          r.m_opened.m_timeBase = {0, 1};

@@ -331,10 +331,12 @@ class Worker {
             return Tools::kWorkerExitBadRequest;
           }
           break;
-        case MessageType::kClose:
+        case MessageType::kClose: {
           avcodec_free_context(&m_context);
-          Reply(ReplyKind::kDone);
-          return Tools::kExitSuccess;
+          WorkerReply done;
+          done.m_kind = ReplyKind::kDone;
+          EndAfterClose(MessageType::kReply, Encoded(done));
+        }
         default:
           return Tools::kWorkerExitBadRequest;
       }
@@ -648,6 +650,11 @@ class Worker {
   }
 
   void Send(WorkerReply& reply, int passFd) {
+    SendFromWorker(MessageType::kReply, Encoded(reply), passFd);
+  }
+
+  // The reply with what every reply says besides its own.
+  std::string Encoded(WorkerReply& reply) const {
     reply.m_refused = m_refused;
     reply.m_taken = m_taken;
     if (m_context != nullptr) {
@@ -657,7 +664,7 @@ class Worker {
       reply.m_state.m_hasBFrames = m_context->has_b_frames;
       reply.m_state.m_threadCount = m_context->thread_count;
     }
-    SendFromWorker(MessageType::kReply, EncodeReply(reply), passFd);
+    return EncodeReply(reply);
   }
 
   int m_socket;

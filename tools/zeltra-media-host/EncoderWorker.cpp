@@ -92,12 +92,14 @@ class Worker {
         case MessageType::kInject:
           good = fds.empty() && Inject(body);
           break;
-        case MessageType::kClose:
+        case MessageType::kClose: {
           CloseAll(fds);
           // Closing the encoder completes a statistics file it writes.
           avcodec_free_context(&m_context);
-          Reply(EncoderReplyKind::kDone);
-          return Tools::kExitSuccess;
+          EncoderReply done;
+          done.m_kind = EncoderReplyKind::kDone;
+          EndAfterClose(MessageType::kEncoderReply, EncodeEncoderReply(done));
+        }
         default:
           good = false;
           break;

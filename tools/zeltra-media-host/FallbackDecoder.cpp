@@ -859,12 +859,17 @@ void FallbackDecoder::StartBeside() {
                                          m_request.m_injections.ThreadedFailsAtOpen(name),
                                          m_request.m_injections.ThreadedFailingFrame(name));
   // From a file it has its first packets at once, so that it fills its
-  // threads while the trial decodes the first frame; from a pipe, where
-  // reading ahead could wait for the writer, only once that frame is out.
-  const AVIOContext* io = m_input.Format().pb;
-  if (io != nullptr && (io->seekable & AVIO_SEEKABLE_NORMAL) != 0 && !GiveBeside(kBesideGiven)) {
+  // threads while the trial decodes the first frame; from a pipe only once
+  // that frame is out.
+  if (ReadsAhead() && !GiveBeside(kBesideGiven)) {
     DropBeside();
   }
+}
+
+bool FallbackDecoder::ReadsAhead() const {
+  // A pipe's next packets may not have been written yet.
+  const AVIOContext* io = m_input.Format().pb;
+  return io != nullptr && (io->seekable & AVIO_SEEKABLE_NORMAL) != 0;
 }
 
 void FallbackDecoder::StartBesideWorker(const std::string& name, const AVCodec& codec) {
@@ -898,21 +903,29 @@ void FallbackDecoder::StartBesideWorker(const std::string& name, const AVCodec& 
 }
 
 void FallbackDecoder::TendBesideWorker() {
-  // It is sent packets only once the trial's first frame is out: from a
-  // pipe, reading ahead could wait for the writer, and from a file its
-  // threads' decoding in a fresh process made the trial's first frame some
-  // 8 ms later at 1080p. On its threads it catches up within a few frames.
-  if (m_delivered == 0) {
+  // Until the trial's first frame is out, a decoder on frame threads is
+  // sent its first few packets only (IsolatedDecoderRun::HoldBack), from a
+  // file: it gives no frame before it has one packet for each thread, and
+  // it starts on those, whereas all of its threads decoding in a fresh
+  // process beside the trial made the trial's first frame some 8 ms later
+  // at 1080p. A decoder with threads of its own (dav1d) was slower to catch
+  // up when sent packets early; it is sent none, nor is any from a pipe,
+  // where reading ahead could wait for the writer. On its threads it
+  // catches up within a few frames.
+  const bool first = m_delivered == 0;
+  const AVCodec& codec = *m_order[m_current].second;
+  if (first && ((codec.capabilities & AV_CODEC_CAP_FRAME_THREADS) == 0 || !ReadsAhead())) {
     return;
   }
+  m_besideWorker->HoldBack(first);
   const std::string& name = m_order[m_current].first;
   FramePtr frame = AllocateFrame();
   for (;;) {
     // As for the decoder beside the trial in process (TendBeside), and
     // while the trial has had packets that it has not: the feed lets go of
     // those before a start point that the trial has passed.
-    const bool wait = m_delivered >= kTrialFrames || m_besideGave ||
-                      m_feed.Position() > m_besideWorker->NextPacket();
+    const bool wait = !first && (m_delivered >= kTrialFrames || m_besideGave ||
+                                 m_feed.Position() > m_besideWorker->NextPacket());
     const int got = wait ? m_besideWorker->NextFrame(*frame) : m_besideWorker->Poll(*frame);
     if (got == IsolatedDecoderRun::kNotYet) {
       return;

@@ -159,6 +159,9 @@ class FallbackDecoder {
   // Gives it packets until `most` wait to be taken; false when the feed no
   // longer has the next.
   bool GiveBeside(std::size_t most);
+  // Whether the decoder beside the trial may read packets ahead of the
+  // trial's first frame: from a file, not from a pipe.
+  bool ReadsAhead() const;
   // Its decoder serves from its next frame, given in `outputs`, on.
   void TakeOver(std::deque<BesideOutput> outputs);
   // The same for the decoder beside the trial in a worker: it drops the

@@ -84,6 +84,15 @@ class HostFramePool {
     m_released.push_back(index);
   }
 
+  // Unmaps the buffers that no frame of the host's holds: a frame holds its
+  // buffer's mapping itself.
+  void LetGoOfMappings() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    for (std::shared_ptr<Mapping>& mapping : m_mappings) {
+      mapping.reset();
+    }
+  }
+
   std::uint32_t HeldCount() {
     const std::lock_guard<std::mutex> lock(m_mutex);
     return m_heldCount;
@@ -405,7 +414,8 @@ double IsolatedDecoderRun::FrameDeadline() const noexcept {
 
 bool IsolatedDecoderRun::SendAhead() {
   while (!m_flushed && !m_sendsFail && m_inFlight.size() < kPacketsAhead &&
-         (m_inFlight.empty() || m_bytesInFlight < kBytesAhead)) {
+         (m_inFlight.empty() || m_bytesInFlight < kBytesAhead) &&
+         (!m_heldBack || m_lastTag < static_cast<std::int64_t>(kPacketsAhead))) {
     const std::int64_t tag =
         static_cast<std::int64_t>(m_settings.m_beside ? m_peekNext : m_feed.Position()) + 1;
     bool got = false;
@@ -636,15 +646,14 @@ WorkerOutcome IsolatedDecoderRun::Close() {
   if (!m_ended) {
     WorkerReply reply;
     m_kept.clear();
+    // No frame comes after the close: the pool's pages that the host lets
+    // go of now are the worker's to free as it exits, not the host's.
+    m_pool->LetGoOfMappings();
     if (Ask(MessageType::kClose, {}, Phase::kClose, m_settings.m_watchdogMs, ReplyKind::kDone,
             false, reply)) {
       m_channel.Close();
-      const std::string hung = AwaitEndAfterClose(m_pid, m_settings.m_watchdogMs, m_outcome);
-      if (hung.empty()) {
-        m_ended = true;
-      } else {
-        EndWorker(Phase::kClose, hung);
-      }
+      RecordEndAfterClose(m_pid, m_outcome);
+      m_ended = true;
     }
   }
   return m_outcome;

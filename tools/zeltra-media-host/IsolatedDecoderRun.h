@@ -106,6 +106,9 @@ class IsolatedDecoderRun : public DecoderSession {
   std::uint64_t NextPacket() const noexcept { return m_peekNext; }
   bool TookEnd() const noexcept { return m_flushed; }
   void Resume(StartCheck* start) noexcept;
+  // While held back, it is sent no more than its first kPacketsAhead
+  // packets in all.
+  void HoldBack(bool held) noexcept { m_heldBack = held; }
   // Its worker's messages go to the capture of `mark` from now on.
   void Mark(const void* mark) noexcept { m_settings.m_logMark = mark; }
   std::int64_t Tag(const AVFrame& frame) const noexcept override;
@@ -187,6 +190,7 @@ class IsolatedDecoderRun : public DecoderSession {
   bool m_opening = false;
   std::uint64_t m_peekNext = 0;
   bool m_peekGone = false;
+  bool m_heldBack = false;
 
   std::string m_failure;
   WorkerOutcome m_outcome;

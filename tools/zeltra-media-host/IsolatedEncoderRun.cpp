@@ -91,8 +91,15 @@ IsolatedEncoderRun::~IsolatedEncoderRun() {
   if (!m_ended) {
     Close();
   }
-  for (const Buffer& buffer : m_buffers) {
-    munmap(buffer.m_map, buffer.m_bytes);
+  UnmapBuffers();
+}
+
+void IsolatedEncoderRun::UnmapBuffers() noexcept {
+  for (Buffer& buffer : m_buffers) {
+    if (buffer.m_map != nullptr) {
+      munmap(buffer.m_map, buffer.m_bytes);
+      buffer.m_map = nullptr;
+    }
   }
 }
 
@@ -426,14 +433,13 @@ WorkerOutcome IsolatedEncoderRun::Close() {
   }
   if (!m_ended) {
     EncoderReply reply;
+    // No frame is sent after the close: the pool's pages are the worker's
+    // to free as it exits, not the host's.
+    UnmapBuffers();
     if (Exchange(MessageType::kClose, {}, Phase::kClose, reply)) {
       m_channel.Close();
-      const std::string hung = AwaitEndAfterClose(m_pid, m_settings.m_watchdogMs, m_outcome);
-      if (hung.empty()) {
-        m_ended = true;
-      } else {
-        EndWorker(Phase::kClose, hung);
-      }
+      RecordEndAfterClose(m_pid, m_outcome);
+      m_ended = true;
     }
   }
   return m_outcome;

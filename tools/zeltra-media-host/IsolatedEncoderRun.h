@@ -99,6 +99,8 @@ class IsolatedEncoderRun : public EncoderSession {
   // A buffer of the pool not held by the worker, with its memfd in `fd`
   // when the worker has not got it yet; -1 when there is none.
   int FreeBuffer(int& fd);
+  // The host's mappings of the pool's buffers go (the worker keeps its own).
+  void UnmapBuffers() noexcept;
   // The code of a reply after a frame, the end or a receive.
   int Status(const EncoderReply& reply);
 

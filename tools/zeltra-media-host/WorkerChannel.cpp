@@ -47,14 +47,17 @@ std::string Header(MessageType type, std::size_t size) {
 }
 
 // Reads exactly `size` bytes into `data`, taking the descriptors that come
-// with them; blocking when `endMs` is negative.
+// with them; blocking when `endMs` is negative. What has come is read at
+// once, and only a read that would block waits (until `endMs`).
 ChannelResult ReadExactly(int fd, void* data, std::size_t size, double endMs,
                           std::vector<int>* fds) {
   std::size_t done = 0;
+  bool wait = false;
   while (done < size) {
-    if (endMs >= 0 && !WaitFor(fd, POLLIN, endMs)) {
+    if (endMs >= 0 && (NowMs() >= endMs || (wait && !WaitFor(fd, POLLIN, endMs)))) {
       return ChannelResult::kTimedOut;
     }
+    wait = false;
     iovec part{static_cast<char*>(data) + done, size - done};
     alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int) * 4)> control{};
     msghdr message{};
@@ -64,6 +67,7 @@ ChannelResult ReadExactly(int fd, void* data, std::size_t size, double endMs,
     message.msg_controllen = control.size();
     const ssize_t got = recvmsg(fd, &message, MSG_CMSG_CLOEXEC | (endMs >= 0 ? MSG_DONTWAIT : 0));
     if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait = errno != EINTR;
       continue;
     }
     for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
@@ -110,35 +114,48 @@ ChannelResult HostChannel::Send(MessageType type, const std::string& body, doubl
     return ChannelResult::kClosed;
   }
   const double endMs = NowMs() + deadlineMs;
-  const std::string header = Header(type, body.size());
-  for (const std::string* part : {&header, &body}) {
-    std::size_t done = 0;
-    while (done < part->size()) {
-      if (!WaitFor(m_fd, POLLOUT, endMs)) {
-        return ChannelResult::kTimedOut;
-      }
-      iovec bytes{const_cast<char*>(part->data()) + done, part->size() - done};
-      alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
-      msghdr message{};
-      message.msg_iov = &bytes;
-      message.msg_iovlen = 1;
-      if (passFd >= 0 && part == &header && done == 0) {
-        message.msg_control = control.data();
-        message.msg_controllen = control.size();
-        cmsghdr* rights = CMSG_FIRSTHDR(&message);
-        rights->cmsg_level = SOL_SOCKET;
-        rights->cmsg_type = SCM_RIGHTS;
-        rights->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(rights), &passFd, sizeof passFd);
-      }
-      const ssize_t sent = sendmsg(m_fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-        continue;
-      }
-      if (sent <= 0) {
-        return ChannelResult::kClosed;
-      }
-      done += static_cast<std::size_t>(sent);
+  // The header and the body in one write when the socket takes them; it
+  // is waited for only when it is full.
+  std::string header = Header(type, body.size());
+  std::array<iovec, 2> parts = {
+      {{header.data(), header.size()}, {const_cast<char*>(body.data()), body.size()}}};
+  std::size_t first = 0;  // the first part not sent whole
+  bool passed = passFd < 0;
+  bool wait = false;
+  while (first < parts.size()) {
+    if (NowMs() >= endMs || (wait && !WaitFor(m_fd, POLLOUT, endMs))) {
+      return ChannelResult::kTimedOut;
+    }
+    wait = false;
+    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
+    msghdr message{};
+    message.msg_iov = &parts[first];
+    message.msg_iovlen = parts.size() - first;
+    if (!passed) {
+      message.msg_control = control.data();
+      message.msg_controllen = control.size();
+      cmsghdr* rights = CMSG_FIRSTHDR(&message);
+      rights->cmsg_level = SOL_SOCKET;
+      rights->cmsg_type = SCM_RIGHTS;
+      rights->cmsg_len = CMSG_LEN(sizeof(int));
+      std::memcpy(CMSG_DATA(rights), &passFd, sizeof passFd);
+    }
+    const ssize_t sent = sendmsg(m_fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      wait = errno != EINTR;
+      continue;
+    }
+    if (sent <= 0) {
+      return ChannelResult::kClosed;
+    }
+    passed = true;
+    auto left = static_cast<std::size_t>(sent);
+    for (; first < parts.size() && left >= parts[first].iov_len; ++first) {
+      left -= parts[first].iov_len;
+    }
+    if (first < parts.size()) {
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
+      parts[first].iov_len -= left;
     }
   }
   return ChannelResult::kDone;

@@ -37,16 +37,10 @@ int ReapClosedWorker(int pid, bool killed) {
   return status;
 }
 
-std::string AwaitEndAfterClose(int pid, double deadlineMs, WorkerOutcome& outcome) {
-  int status = 0;
-  if (WaitForWorker(pid, deadlineMs, status)) {
-    RecordWorkerEnd(status, outcome);
-    return {};
-  }
-  outcome.m_end = WorkerEnd::kWatchdog;
-  outcome.m_deadlineMs = deadlineMs;
-  KillWorker(pid);
-  return "hung: no end after the close for " + FormatMs(deadlineMs) + " ms";
+void RecordEndAfterClose(int pid, WorkerOutcome& outcome) noexcept {
+  ForgetWorker(pid);
+  outcome.m_end = WorkerEnd::kExited;
+  outcome.m_status = 0;
 }
 
 }  // namespace MediaHost

@@ -1,7 +1,8 @@
 // WorkerEnding: how the host takes a worker process's end, for a decoder's
-// worker and an encoder's alike: the worker waited for and, if it goes on
-// once its socket is closed, killed; its wait status recorded in the
-// attempt's outcome and said as a failure's reason begins.
+// worker and an encoder's alike: a worker that failed waited for and, if it
+// goes on once its socket is closed, killed, its wait status recorded in
+// the attempt's outcome and said as a failure's reason begins; one that
+// answered the close taken to have ended with it.
 //
 //   const int status = ReapClosedWorker(pid, outcome.m_end == WorkerEnd::kWatchdog);
 //   reason = RecordWorkerEnd(status, outcome) + " at frame 30";
@@ -31,12 +32,11 @@ std::string RecordWorkerEnd(int status, WorkerOutcome& outcome);
 // and waited for when it goes on.
 int ReapClosedWorker(int pid, bool killed);
 
-// After the worker `pid` has answered the close and its socket is closed:
-// its end within `deadlineMs`, recorded in `outcome`, and an empty string;
-// or, when it does not end in time, the worker killed, `outcome` saying the
-// watchdog ended it, and the reason: "hung: no end after the close for
-// 5000 ms".
-std::string AwaitEndAfterClose(int pid, double deadlineMs, WorkerOutcome& outcome);
+// The end of the worker `pid`, which has answered the close, recorded in
+// `outcome`: that answer is its last act before it exits with status 0
+// (EndAfterClose), so the host does not wait while the kernel takes its
+// memory back; the zygote reaps it.
+void RecordEndAfterClose(int pid, WorkerOutcome& outcome) noexcept;
 
 }  // namespace MediaHost
 }  // namespace Zeltra

@@ -55,6 +55,12 @@ void StartWorkerProcess(int socket, MessageType type, const std::string& outOfMe
   av_log_set_callback(ForwardLog);
 }
 
+void EndAfterClose(MessageType type, const std::string& body) noexcept {
+  SendFromWorker(type, body);
+  close(STDERR_FILENO);
+  _exit(Tools::kExitSuccess);
+}
+
 void EndOutOfMemory() noexcept {
   const ssize_t written = write(gSocket, gOutOfMemory.data(), gOutOfMemory.size());
   _exit(written < 0 ? Tools::kWorkerExitSilent : Tools::kWorkerExitOutOfMemory);

@@ -3,12 +3,13 @@
 // log lines go to the host as kLog messages, from whichever of FFmpeg's
 // threads logs them; every message goes out whole, one at a time; when the
 // worker's bounded memory runs out, an answer made beforehand says so and
-// the worker ends; and the rehearsed faults happen as a broken
-// implementation's would.
+// the worker ends; its answer to the close is its last act; and the
+// rehearsed faults happen as a broken implementation's would.
 //
 //   StartWorkerProcess(socket, MessageType::kReply, EncodeReply(outOfMemory));
 //   SetWorkerVerbose(request.m_verbose != 0);
 //   SendFromWorker(MessageType::kReply, EncodeReply(reply));
+//   EndAfterClose(MessageType::kReply, EncodeReply(done));  // does not return
 //   RehearseFault(WorkerFault::kCrash);  // does not return
 #ifndef ZELTRA_MEDIA_HOST_WORKERPROCESS_H
 #define ZELTRA_MEDIA_HOST_WORKERPROCESS_H
@@ -35,6 +36,13 @@ void SetWorkerVerbose(bool verbose);
 // Sends one message to the host, after any other in progress from another
 // thread; false when the host has gone.
 bool SendFromWorker(MessageType type, const std::string& body, int passFd = -1);
+
+// Sends the answer to the host's close, a message of `type` with `body`,
+// and ends the worker at once with status 0: its address space goes back
+// to the kernel whole, not freed piece by piece, and without its standard
+// error, which it shares with the host, so that nothing that reads the
+// host's waits for that. The host takes the answer as the worker's end.
+[[noreturn]] void EndAfterClose(MessageType type, const std::string& body) noexcept;
 
 // Makes the rehearsed `fault` happen now: SIGSEGV, abort, exit status 3, a
 // block or a busy loop for ever.

@@ -66,8 +66,12 @@ constexpr std::uint32_t kMostSideData = 32;
 constexpr std::uint32_t kLongestSideData = 192 << 10;
 // A log line, at most.
 constexpr std::uint32_t kLongestLogLine = 1024;
-// The frame buffers of one worker, at most, and the largest of them.
-constexpr std::uint32_t kMostFrameBuffers = 32;
+// The frame buffers of one worker, at most, and the largest of them: as
+// many as a decoder on 16 frame threads refers to at once at 1080p, beside
+// those the host holds, so that it decodes into them all (with 32, a third
+// of an H.264 decode's frames were decoded into buffers of libavcodec's own
+// and copied, a tenth of its time).
+constexpr std::uint32_t kMostFrameBuffers = 64;
 constexpr std::uint64_t kLargestFrameBuffer = std::uint64_t{1} << 31;
 // The frames that the host holds in a worker's frame buffers, at most: a
 // frame beyond them is copied out at once and its buffer given back, so

@@ -39,7 +39,7 @@ struct ZygoteMessage {
 int gControl = -1;          // the host's end of the zygote's socket
 std::map<int, int> gEnded;  // wait statuses not yet asked for, by pid
 std::set<int> gLive;        // workers spawned, not waited for
-std::set<int> gAbandoned;   // workers killed whose end is not kept
+std::set<int> gAbandoned;   // workers whose end is not kept
 
 double NowMs() {
   return std::chrono::duration<double, std::milli>(
@@ -424,11 +424,15 @@ void KillWorker(int pid) noexcept {
   SendMessage(gControl, request);
 }
 
-void AbandonWorker(int pid) noexcept {
-  KillWorker(pid);
+void ForgetWorker(int pid) noexcept {
   if (gLive.erase(pid) != 0 && gEnded.erase(pid) == 0) {
     gAbandoned.insert(pid);
   }
+}
+
+void AbandonWorker(int pid) noexcept {
+  KillWorker(pid);
+  ForgetWorker(pid);
 }
 
 bool WaitForWorker(int pid, double deadlineMs, int& status) {

@@ -56,8 +56,11 @@ bool SpawnWorker(std::uint64_t memoryBytes, double deadlineMs, WorkerProcess& wo
 // Kills the worker `pid` with SIGKILL unless it has ended already.
 void KillWorker(int pid) noexcept;
 
-// Kills the worker `pid`, whose end nobody waits for: the zygote reaps it
-// and its end is not kept.
+// Leaves the worker `pid`, which is ending, to the zygote: it reaps it, and
+// its end is not kept.
+void ForgetWorker(int pid) noexcept;
+
+// Kills the worker `pid`, whose end nobody waits for, and forgets it.
 void AbandonWorker(int pid) noexcept;
 
 // The wait status of the worker `pid` once it has ended; false when it has
