@@ -46,6 +46,20 @@ std::string Header(MessageType type, std::size_t size) {
   return {reinterpret_cast<const char*>(words.data()), kHeaderBytes};
 }
 
+// Room for one descriptor beside a message.
+using DescriptorRoom = std::array<char, CMSG_SPACE(sizeof(int))>;
+
+// Makes `fd` go with `message`, in `room`.
+void AttachDescriptor(msghdr& message, DescriptorRoom& room, int fd) {
+  message.msg_control = room.data();
+  message.msg_controllen = room.size();
+  cmsghdr* rights = CMSG_FIRSTHDR(&message);
+  rights->cmsg_level = SOL_SOCKET;
+  rights->cmsg_type = SCM_RIGHTS;
+  rights->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
+}
+
 // Reads exactly `size` bytes into `data`, taking the descriptors that come
 // with them; blocking when `endMs` is negative. What has come is read at
 // once, and only a read that would block waits (until `endMs`).
@@ -127,18 +141,12 @@ ChannelResult HostChannel::Send(MessageType type, const std::string& body, doubl
       return ChannelResult::kTimedOut;
     }
     wait = false;
-    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
+    alignas(cmsghdr) DescriptorRoom room{};
     msghdr message{};
     message.msg_iov = &parts[first];
     message.msg_iovlen = parts.size() - first;
     if (!passed) {
-      message.msg_control = control.data();
-      message.msg_controllen = control.size();
-      cmsghdr* rights = CMSG_FIRSTHDR(&message);
-      rights->cmsg_level = SOL_SOCKET;
-      rights->cmsg_type = SCM_RIGHTS;
-      rights->cmsg_len = CMSG_LEN(sizeof(int));
-      std::memcpy(CMSG_DATA(rights), &passFd, sizeof passFd);
+      AttachDescriptor(message, room, passFd);
     }
     const ssize_t sent = sendmsg(m_fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -196,18 +204,12 @@ bool SendToHost(int fd, MessageType type, const std::string& body, int passFd) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     iovec part{bytes.data() + done, bytes.size() - done};
-    alignas(cmsghdr) std::array<char, CMSG_SPACE(sizeof(int))> control{};
+    alignas(cmsghdr) DescriptorRoom room{};
     msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
     if (done == 0 && passFd >= 0) {
-      message.msg_control = control.data();
-      message.msg_controllen = control.size();
-      cmsghdr* header = CMSG_FIRSTHDR(&message);
-      header->cmsg_level = SOL_SOCKET;
-      header->cmsg_type = SCM_RIGHTS;
-      header->cmsg_len = CMSG_LEN(sizeof(int));
-      std::memcpy(CMSG_DATA(header), &passFd, sizeof passFd);
+      AttachDescriptor(message, room, passFd);
     }
     const ssize_t sent = sendmsg(fd, &message, MSG_NOSIGNAL);
     if (sent < 0 && errno == EINTR) {
