@@ -75,8 +75,9 @@ class WorkerTest : public testing::Test {
   static void TearDownTestSuite() { s_scratch.reset(); }
 
   // Decodes the clip with FFmpeg's VP9 decoder, then libvpx's, both in
-  // workers.
-  static Pictures Decode(DecodeRequest request, Job& job) {
+  // workers; the first `most` frames only, when given, as a consumer that
+  // stops early takes them.
+  static Pictures Decode(DecodeRequest request, Job& job, std::size_t most = SIZE_MAX) {
     request.m_input = s_scratch->File("clip.webm");
     request.m_isolation = Isolation::kAll;
     CandidateSet candidates;
@@ -88,7 +89,7 @@ class WorkerTest : public testing::Test {
     FallbackDecoder decoder(input, request, *policy, "vp9", candidates, job);
     Pictures pictures;
     const FramePtr frame = AllocateFrame();
-    while (decoder.Next(*frame)) {
+    while (pictures.size() < most && decoder.Next(*frame)) {
       pictures.push_back(PictureBytes(*frame));
       av_frame_unref(frame.get());
     }
@@ -239,6 +240,33 @@ TEST_F(WorkerTest, TheThreadedDecoderInAWorkerBesideTheTrialTakesOverOnceCaughtU
       }
       EXPECT_EQ(LiveWorkers(), 0);
     }
+  }
+}
+
+TEST_F(WorkerTest, AConsumerThatStopsEarlyClosesTheWorkerWithFramesOnTheirWay) {
+  // The worker decodes ahead: frames are on their way when the host closes
+  // it, before the decoder on more threads took over (2), after (20), and
+  // on one thread (no decoder beside the trial).
+  struct Case {
+    std::size_t m_frames;
+    int m_threads;
+  };
+  constexpr Case kCases[] = {{2, 0}, {20, 0}, {20, 1}};
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(std::to_string(test.m_frames) + " frames on " + std::to_string(test.m_threads) +
+                 " threads");
+    DecodeRequest request;
+    request.m_threads = test.m_threads;
+    Job job;
+    const Pictures pictures = Decode(request, job, test.m_frames);
+    ASSERT_EQ(pictures.size(), test.m_frames);
+    EXPECT_TRUE(std::equal(pictures.begin(), pictures.end(), Expected().begin()));
+    ASSERT_FALSE(job.m_attempts.empty());
+    const Attempt& last = job.m_attempts.back();
+    EXPECT_EQ(last.m_reason, "");
+    EXPECT_EQ(last.m_worker.m_end, WorkerEnd::kExited);
+    EXPECT_EQ(last.m_worker.m_status, 0);
+    EXPECT_EQ(WorkerProcesses(), 0U);
   }
 }
 

@@ -344,6 +344,14 @@ bool IsolatedDecoderRun::Receive(Phase phase, double deadlineMs, const DeadlineW
       m_bytesInFlight -= m_inFlight.front().second;
       m_inFlight.pop_front();
     }
+    if (reply.m_kind == ReplyKind::kFrame && phase == Phase::kClose) {
+      // Sent before the close, and nobody's: the host has let go of the
+      // pool's buffers.
+      if (fd >= 0) {
+        close(fd);
+      }
+      return true;
+    }
     if (reply.m_kind == ReplyKind::kFrame) {
       const std::string taken =
           m_pool->Take(reply.m_frame.m_buffer, fd, reply.m_frame.m_bufferBytes);
