@@ -918,14 +918,21 @@ void FallbackDecoder::TendBesideWorker() {
     return;
   }
   m_besideWorker->HoldBack(first);
+  if (first) {
+    // The first frame is the trial's, whichever is the faster.
+    if (!m_besideWorker->SendPackets()) {
+      DropBeside();
+    }
+    return;
+  }
   const std::string& name = m_order[m_current].first;
   FramePtr frame = AllocateFrame();
   for (;;) {
     // As for the decoder beside the trial in process (TendBeside), and
     // while the trial has had packets that it has not: the feed lets go of
     // those before a start point that the trial has passed.
-    const bool wait = !first && (m_delivered >= kTrialFrames || m_besideGave ||
-                                 m_feed.Position() > m_besideWorker->NextPacket());
+    const bool wait = m_delivered >= kTrialFrames || m_besideGave ||
+                      m_feed.Position() > m_besideWorker->NextPacket();
     const int got = wait ? m_besideWorker->NextFrame(*frame) : m_besideWorker->Poll(*frame);
     if (got == IsolatedDecoderRun::kNotYet) {
       return;
@@ -998,6 +1005,9 @@ void FallbackDecoder::ShowBesidePackets(MediaHost::StartCheck* start, std::uint6
 void FallbackDecoder::TendBeside() {
   // While waiting, it is given more packets when fewer than this are left.
   constexpr std::size_t kFewest = 8;
+  if (m_delivered == 0) {
+    return;  // the first frame is the trial's, whichever is the faster
+  }
   for (;;) {
     const bool wait = m_delivered >= kTrialFrames || m_besideGave;
     if (m_delivered > 0 && !GiveBeside(kBesideGiven)) {

@@ -539,6 +539,8 @@ bool IsolatedDecoderRun::TakeFrame(const WorkerFrame& shared, AVFrame& frame) {
   return true;
 }
 
+bool IsolatedDecoderRun::SendPackets() { return SendReleases() && SendAhead() && !m_peekGone; }
+
 int IsolatedDecoderRun::NextFrame(AVFrame& frame) { return Frame(frame, true); }
 
 int IsolatedDecoderRun::Poll(AVFrame& frame) { return Frame(frame, false); }

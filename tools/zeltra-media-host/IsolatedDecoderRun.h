@@ -109,6 +109,10 @@ class IsolatedDecoderRun : public DecoderSession {
   // While held back, it is sent no more than its first kPacketsAhead
   // packets in all.
   void HoldBack(bool held) noexcept { m_heldBack = held; }
+  // Sends what the buffers let go of and the packets in flight allow, and
+  // takes nothing; false when the worker failed or the next packet is no
+  // longer kept.
+  bool SendPackets();
   // Its worker's messages go to the capture of `mark` from now on.
   void Mark(const void* mark) noexcept { m_settings.m_logMark = mark; }
   std::int64_t Tag(const AVFrame& frame) const noexcept override;
