@@ -211,30 +211,15 @@ IsolatedDecoderRun::~IsolatedDecoderRun() {
 }
 
 std::string IsolatedDecoderRun::Where(Phase phase) const {
-  const std::string frame =
-      m_settings.m_delivered != nullptr ? std::to_string(*m_settings.m_delivered) : "?";
-  switch (phase) {
-    case Phase::kOpen:
-      return "at open";
-    case Phase::kFrames:
-      return "at frame " + frame;
-    case Phase::kDrain:
-      return "at frame " + frame + ", in the drain at the end of the stream";
-    case Phase::kClose:
-      return "at close";
-  }
-  return {};
+  return WhereIn(phase,
+                 m_settings.m_delivered != nullptr ? std::to_string(*m_settings.m_delivered) : "?",
+                 "in the drain at the end of the stream");
 }
 
 void IsolatedDecoderRun::EndWorker(Phase phase, const std::string& what) {
   m_channel.Close();
-  const int status = ReapClosedWorker(m_pid, m_outcome.m_end == WorkerEnd::kWatchdog);
+  m_failure = EndOfClosedWorker(m_pid, m_outcome, Where(phase), what);
   m_ended = true;
-  if (!what.empty()) {
-    m_failure = what;
-    return;
-  }
-  m_failure = RecordWorkerEnd(status, m_outcome) + " " + Where(phase);
 }
 
 bool IsolatedDecoderRun::Hung(Phase phase, double deadlineMs) {
@@ -616,8 +601,7 @@ int IsolatedDecoderRun::Frame(AVFrame& frame, bool wait) {
 }
 
 std::string IsolatedDecoderRun::OutOfMemory(Phase phase) const {
-  return "out of memory " + Where(phase) + " (the worker's limit is " +
-         std::to_string(m_settings.m_memoryBytes >> 20) + " MiB, --worker-memory)";
+  return OutOfMemoryAt(Where(phase), m_settings.m_memoryBytes);
 }
 
 std::int64_t IsolatedDecoderRun::Tag(const AVFrame& frame) const noexcept {

@@ -42,6 +42,7 @@
 #include "StartCheck.h"
 #include "Stopwatch.h"
 #include "WorkerChannel.h"
+#include "WorkerEnding.h"
 
 namespace Zeltra {
 namespace MediaHost {
@@ -131,7 +132,7 @@ class IsolatedDecoderRun : public DecoderSession {
                      int fd);
 
  private:
-  enum class Phase { kOpen, kFrames, kDrain, kClose };
+  using Phase = WorkerPhase;
   // Sends one message within `deadlineMs`; false when the worker hung (and
   // is ended). A worker that is gone is told by the next Receive, after
   // the messages it left.

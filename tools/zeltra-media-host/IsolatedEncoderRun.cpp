@@ -108,35 +108,18 @@ std::string IsolatedEncoderRun::FrameNow() const {
 }
 
 std::string IsolatedEncoderRun::Where(Phase phase) const {
-  const std::string frame = FrameNow();
-  switch (phase) {
-    case Phase::kOpen:
-      return "at open";
-    case Phase::kFrames:
-      return "at frame " + frame;
-    case Phase::kDrain:
-      return "at frame " + frame + ", in the drain at the end of the frames";
-    case Phase::kClose:
-      return "at close";
-  }
-  return {};
+  return WhereIn(phase, FrameNow(), "in the drain at the end of the frames");
 }
 
 std::string IsolatedEncoderRun::OutOfMemory(Phase phase) const {
-  return "out of memory " + Where(phase) + " (the worker's limit is " +
-         std::to_string(m_settings.m_memoryBytes >> 20) + " MiB, --worker-memory)";
+  return OutOfMemoryAt(Where(phase), m_settings.m_memoryBytes);
 }
 
 void IsolatedEncoderRun::EndWorker(Phase phase, const std::string& what) {
   m_channel.Close();
-  const int status = ReapClosedWorker(m_pid, m_outcome.m_end == WorkerEnd::kWatchdog);
+  m_failure = EndOfClosedWorker(m_pid, m_outcome, Where(phase), what);
   m_ended = true;
   m_packets.clear();
-  if (!what.empty()) {
-    m_failure = what;
-    return;
-  }
-  m_failure = RecordWorkerEnd(status, m_outcome) + " " + Where(phase);
 }
 
 bool IsolatedEncoderRun::Malformed(Phase phase, const std::string& problem) {

@@ -32,6 +32,7 @@
 #include "FfmpegLog.h"
 #include "Stopwatch.h"
 #include "WorkerChannel.h"
+#include "WorkerEnding.h"
 
 namespace Zeltra {
 namespace MediaHost {
@@ -72,7 +73,7 @@ class IsolatedEncoderRun : public EncoderSession {
   std::string ErrorText(int error) const override;
 
  private:
-  enum class Phase { kOpen, kFrames, kDrain, kClose };
+  using Phase = WorkerPhase;
   struct Buffer {
     void* m_map = nullptr;
     std::uint64_t m_bytes = 0;

@@ -28,13 +28,33 @@ std::string RecordWorkerEnd(int status, WorkerOutcome& outcome) {
   return "exited with status " + std::to_string(outcome.m_status);
 }
 
-int ReapClosedWorker(int pid, bool killed) {
+std::string WhereIn(WorkerPhase phase, const std::string& frame, const std::string& drain) {
+  switch (phase) {
+    case WorkerPhase::kOpen:
+      return "at open";
+    case WorkerPhase::kFrames:
+      return "at frame " + frame;
+    case WorkerPhase::kDrain:
+      return "at frame " + frame + ", " + drain;
+    case WorkerPhase::kClose:
+      return "at close";
+  }
+  return {};
+}
+
+std::string OutOfMemoryAt(const std::string& where, std::uint64_t memoryBytes) {
+  return "out of memory " + where + " (the worker's limit is " + std::to_string(memoryBytes >> 20) +
+         " MiB, --worker-memory)";
+}
+
+std::string EndOfClosedWorker(int pid, WorkerOutcome& outcome, const std::string& where,
+                              const std::string& what) {
   int status = 0;
-  if (!WaitForWorker(pid, killed ? 0 : 1000, status)) {
+  if (!WaitForWorker(pid, outcome.m_end == WorkerEnd::kWatchdog ? 0 : 1000, status)) {
     KillWorker(pid);
     WaitForWorker(pid, 5000, status);
   }
-  return status;
+  return what.empty() ? RecordWorkerEnd(status, outcome) + " " + where : what;
 }
 
 void RecordEndAfterClose(int pid, WorkerOutcome& outcome) noexcept {
