@@ -904,7 +904,7 @@ void FallbackDecoder::StartBesideWorker(const std::string& name, const AVCodec& 
 
 void FallbackDecoder::TendBesideWorker() {
   // Until the trial's first frame is out, a decoder on frame threads is
-  // sent its first few packets only (IsolatedDecoderRun::HoldBack), from a
+  // sent its first few packets only (SendFirstPackets), from a
   // file: it gives no frame before it has one packet for each thread, and
   // it starts on those, whereas all of its threads decoding in a fresh
   // process beside the trial made the trial's first frame some 8 ms later
@@ -917,10 +917,9 @@ void FallbackDecoder::TendBesideWorker() {
   if (first && ((codec.capabilities & AV_CODEC_CAP_FRAME_THREADS) == 0 || !ReadsAhead())) {
     return;
   }
-  m_besideWorker->HoldBack(first);
   if (first) {
     // The first frame is the trial's, whichever is the faster.
-    if (!m_besideWorker->SendPackets()) {
+    if (!m_besideWorker->SendFirstPackets()) {
       DropBeside();
     }
     return;

@@ -405,10 +405,9 @@ double IsolatedDecoderRun::FrameDeadline() const noexcept {
   return Deadline(m_settings.m_watchdogMs, m_longestFrameMs);
 }
 
-bool IsolatedDecoderRun::SendAhead() {
-  while (!m_flushed && !m_sendsFail && m_inFlight.size() < kPacketsAhead &&
-         (m_inFlight.empty() || m_bytesInFlight < kBytesAhead) &&
-         (!m_heldBack || m_lastTag < static_cast<std::int64_t>(kPacketsAhead))) {
+bool IsolatedDecoderRun::SendAhead(std::int64_t before) {
+  while (!m_flushed && !m_sendsFail && m_lastTag < before && m_inFlight.size() < kPacketsAhead &&
+         (m_inFlight.empty() || m_bytesInFlight < kBytesAhead)) {
     const std::int64_t tag =
         static_cast<std::int64_t>(m_settings.m_beside ? m_peekNext : m_feed.Position()) + 1;
     bool got = false;
@@ -524,7 +523,9 @@ bool IsolatedDecoderRun::TakeFrame(const WorkerFrame& shared, AVFrame& frame) {
   return true;
 }
 
-bool IsolatedDecoderRun::SendPackets() { return SendReleases() && SendAhead() && !m_peekGone; }
+bool IsolatedDecoderRun::SendFirstPackets() {
+  return SendAhead(static_cast<std::int64_t>(m_feed.FirstKept() + kPacketsAhead)) && !m_peekGone;
+}
 
 int IsolatedDecoderRun::NextFrame(AVFrame& frame) { return Frame(frame, true); }
 

@@ -107,13 +107,10 @@ class IsolatedDecoderRun : public DecoderSession {
   std::uint64_t NextPacket() const noexcept { return m_peekNext; }
   bool TookEnd() const noexcept { return m_flushed; }
   void Resume(StartCheck* start) noexcept;
-  // While held back, it is sent no more than its first kPacketsAhead
-  // packets in all.
-  void HoldBack(bool held) noexcept { m_heldBack = held; }
-  // Sends what the buffers let go of and the packets in flight allow, and
-  // takes nothing; false when the worker failed or the next packet is no
-  // longer kept.
-  bool SendPackets();
+  // Sends no more than its first kPacketsAhead packets in all, as the
+  // packets in flight allow, and takes nothing; false when the worker
+  // failed or the next packet is no longer kept.
+  bool SendFirstPackets();
   // Its worker's messages go to the capture of `mark` from now on.
   void Mark(const void* mark) noexcept { m_settings.m_logMark = mark; }
   std::int64_t Tag(const AVFrame& frame) const noexcept override;
@@ -147,8 +144,9 @@ class IsolatedDecoderRun : public DecoderSession {
   bool Ask(MessageType type, const std::string& body, Phase phase, double deadlineMs,
            ReplyKind answer, bool keep, WorkerReply& reply);
   // Sends the next packets, or the end of the stream, while the packets in
-  // flight allow; false when the worker failed.
-  bool SendAhead();
+  // flight allow and the last sent is before packet `before`; false when
+  // the worker failed.
+  bool SendAhead(std::int64_t before = INT64_MAX);
   // The phase of the decoding: the drain once the decoder has been given
   // every packet and the end of the stream is sent.
   Phase Decoding() const noexcept;
@@ -195,7 +193,6 @@ class IsolatedDecoderRun : public DecoderSession {
   bool m_opening = false;
   std::uint64_t m_peekNext = 0;
   bool m_peekGone = false;
-  bool m_heldBack = false;
 
   std::string m_failure;
   WorkerOutcome m_outcome;
